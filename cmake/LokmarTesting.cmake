@@ -1,0 +1,26 @@
+include(GoogleTest)
+
+# lokmar_test(<name> LABEL <unit|pty|db|gui|web|e2e> SOURCES ... [LIBS ...] [FIXTURES ...])
+# One GoogleTest executable; each of its tests becomes a ctest entry with the label.
+# gui tests run with Qt's offscreen platform, so no display is needed.
+function(lokmar_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "lokmar_test(${name}) needs a LABEL")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    LOKMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LOKMAR_PROGRAM_DIR="${LOKMAR_PROGRAM_DIR}")
+  set(props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace lokmar {
+
+// Raised where the serial control cannot do what was asked (port missing, already open, closed).
+class CommError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The serial control the link and the port probe talk through: a port number ("COMn"), a
+// settings string such as "9600,n,8,1", an open state, and byte input and output. Bytes travel
+// as std::string, one char per byte. Tag is free text that the owner keeps beside the port.
+// Methods are virtual so that logic tests can put a scripted port in its place.
+class CommControl {
+public:
+    CommControl();
+    virtual ~CommControl();
+    CommControl(const CommControl&) = delete;
+    CommControl& operator=(const CommControl&) = delete;
+
+    virtual int CommPort() const;
+    virtual void setCommPort(int port); // throws CommError while the port is open
+
+    virtual std::string Settings() const;
+    virtual void setSettings(const std::string& settings); // throws CommError when malformed
+
+    virtual bool PortOpen() const;
+    virtual void setPortOpen(bool open); // throws CommError when the device cannot be opened
+
+    virtual int InBufferCount() const;             // bytes waiting; 0 when closed
+    virtual std::string Input();                   // all waiting bytes; throws when closed
+    virtual void Output(const std::string& bytes); // throws when closed
+
+    std::string Tag;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_; // defined with the termios device
+};
+
+} // namespace lokmar
