@@ -1,6 +1,7 @@
 #include "core/DebugLog.h"
 
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/DateFormat.h"
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
@@ -75,20 +76,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 LogCounters& logCounters() {
@@ -160,7 +147,7 @@ void HourlyIniLog::Write(int counter, std::string_view module, std::string_view 
 void HourlyIniLog::Load(const std::string& path) {
     hour_ = {};
     hour_.path = path;
-    const auto content = ini::ReadWholeFile(path);
+    const auto content = ReadWholeFile(path);
     if (!content || content->empty()) {
         hour_.debugIsLastSection = true; // an empty file gets the section header first
         return;
@@ -204,7 +191,7 @@ bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
         text += hour_.lineEnd;
     }
     text += key + "=" + value + hour_.lineEnd;
-    if (WriteAll(file.get(), text)) {
+    if (WriteAllBytes(file.get(), text)) {
         hour_.size += static_cast<off_t>(text.size());
         hour_.endsWithLineEnd = true;
         hour_.keys.insert(Lower(key));
