@@ -30,14 +30,15 @@ class DBConnectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dbConnectSettings() = {};
-        paths = {folder.file("DBConnect.ini"), "/opt/lokmar"};
+        paths.DBConnectIniPath = folder.file("DBConnect.ini");
+        paths.AppPath = "/opt/lokmar";
     }
     void TearDown() override { dbConnectSettings() = {}; }
 
     void writeFile(const std::string& text) { std::ofstream(paths.DBConnectIniPath) << text; }
 
     test::TempFolder folder;
-    DBConnectPaths paths;
+    AppPaths paths;
 };
 
 TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
@@ -158,7 +159,8 @@ TEST_F(DBConnectFileTest, ProtectionRoundTripsAndUsesFreshNonces) {
 }
 
 TEST_F(DBConnectFileTest, UnwritableFolderGivesErrorText) {
-    const DBConnectPaths missing{folder.file("no/such/DBConnect.ini"), "/opt"};
+    AppPaths missing;
+    missing.DBConnectIniPath = folder.file("no/such/DBConnect.ini");
     const std::string result =
         SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", missing);
     EXPECT_EQ(result.rfind("Error :", 0), 0u) << result;
