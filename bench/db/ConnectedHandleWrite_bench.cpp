@@ -111,9 +111,8 @@ SqlBatch fullConnectedHandleWrite() {
          "field_data_5, field_data_6, field_data_7, field_data_8, field_data_9, field_data_10, "
          "field_data_11, sensor_mode, master_card, card_data) "
          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)",
-         {handleId, "MiFARE", "TKV-40 Handle", "SN0000000012345", "Rack door 12",
-          "front", "Zone A", "Rack 12", "2013/04/01 10:00", "731590731590", "11,01", "01",
-          masterCard, cardData}},
+         {handleId, "MiFARE", "TKV-40 Handle", "SN0000000012345", "Rack door 12", "front", "Zone A",
+          "Rack 12", "2013/04/01 10:00", "731590731590", "11,01", "01", masterCard, cardData}},
         {"DELETE FROM linkcardtohandle WHERE handle_id = $1", {handleId}},
         {"DELETE FROM linkmastertohandle WHERE handle_id = $1", {handleId}},
     };
