@@ -2,6 +2,7 @@
 
 #include "core/ByteText.h"
 #include "link/engine/Text.h"
+#include "link/protocol/ReplyFrame.h"
 
 #include <array>
 #include <stdexcept>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kUnsetField = "FFFFFFFFFFFFFFFF";
 constexpr std::string_view kEmptyCard = "FFFFFFFF";
-constexpr std::string_view kAcknowledgements[] = {"11", "13", "17", "1A", "1D", "41", "61"};
 
 // Rows of the buffer view's value list.
 enum ValueRow {
@@ -79,69 +79,46 @@ public:
 
 } // namespace
 
-// A received line taken apart: characters are 1-based as on the wire.
+// A received line with the frame it answers.
 struct ReplyParser::Reply {
-    std::string line;      // raw, with a field reply's single 0x10 widened to "10"
-    std::string code;      // characters 3-4
-    std::string status;    // characters 5-6
-    bool valueValid;       // repeats its code and answers a frame of that code
-    bool answersFrame;     // the answered frame carries the same code
-    int number;            // the answered frame's field or slot number, -1 when none
-    std::string address;   // that number as the frame carries it (characters 7-8)
+    ReplyFrame frame;
+    const AnsweredFrame& answered;
+    bool answersFrame; // the answered frame carries the reply's code
+    bool valueValid;   // the value may be stored: repeats its code and answers its frame
 
-    // Characters position .. position + length - 1; a line too short to carry them is refused.
-    std::string data(std::size_t position, std::size_t length) const {
-        if (line.size() < position - 1 + length + 2) {
-            throw AnalysisError("reply " + code + " too short for its data");
+    // The value of a Value reply; a line too short to carry all of it is refused.
+    const std::string& data() const {
+        if (!frame.dataComplete) {
+            throw AnalysisError("reply " + frame.code + " too short for its data");
         }
-        return line.substr(position - 1, length);
+        return frame.data;
     }
 };
-
-int AddressedNumber(std::string_view rawFrame) {
-    if (rawFrame.size() < 8 || !IsHexText(rawFrame.substr(6, 2))) {
-        return -1;
-    }
-    return HexPairToByte(rawFrame.substr(6, 2));
-}
 
 ReplyParser::ReplyParser(LinkWords& words, const LinkSettings& settings, ReplyParserSinks sinks,
                          LoadProgress& progress, std::function<int()> serialPortNumber)
     : words_(words), settings_(settings), sinks_(sinks), progress_(progress),
       serialPortNumber_(std::move(serialPortNumber)) {}
 
-void ReplyParser::DoAnalysis(std::string_view line, std::string_view answeredFrame) {
-    if (line.size() < 3 || !line.starts_with("\x02\x11") || !line.ends_with("\r\n")) {
+void ReplyParser::DoAnalysis(std::string_view line, const AnsweredFrame& answered) {
+    std::optional<ReplyFrame> frame = DecodeReplyFrame(line);
+    if (!frame) {
         return;
     }
     try {
-        Reply reply;
-        reply.line = line;
-        reply.code = std::string(line.substr(2, 2));
-        if (reply.code == "71" && reply.line.size() > 6 && reply.line[6] == '\x10') {
-            reply.line.replace(6, 1, "10");
-        }
-        reply.status = reply.line.substr(4, 2);
-        reply.answersFrame =
-            answeredFrame.size() >= 4 && answeredFrame.substr(2, 2) == reply.code;
-        reply.valueValid = reply.answersFrame && reply.status == reply.code;
-        reply.number = AddressedNumber(answeredFrame);
-        reply.address = answeredFrame.size() >= 8 ? std::string(answeredFrame.substr(6, 2)) : "";
-        analyse(reply);
+        const bool answersFrame = !answered.empty() && answered.code == frame->code;
+        const bool valueValid = answersFrame && frame->repeatsCode;
+        analyse(Reply{std::move(*frame), answered, answersFrame, valueValid});
     } catch (const std::exception& error) {
         sinks_.log.error("DoAnalysisError", error.what());
     }
 }
 
 void ReplyParser::analyse(const Reply& reply) {
-    const std::string& code = reply.code;
-    for (std::string_view ack : kAcknowledgements) {
-        if (code == ack) {
-            progress_.UpdateLoadProgress(false);
-            return;
-        }
-    }
-    if (code == "15") {
+    const std::string& code = reply.frame.code;
+    if (reply.frame.kind == ReplyKind::Acknowledgement) {
+        progress_.UpdateLoadProgress(false);
+    } else if (code == "15") {
         onSensorMode(reply);
     } else if (code == "19") {
         onSensorDetection(reply);
@@ -149,7 +126,7 @@ void ReplyParser::analyse(const Reply& reply) {
         onAdminMode(reply);
     } else if (code == "1C") {
         if (reply.answersFrame) {
-            words_.panel.verifyResult = reply.status == "90" ? 1 : 2;
+            words_.panel.verifyResult = reply.frame.ClockAccepted() ? 1 : 2;
         }
         progress_.UpdateLoadProgress(false);
     } else if (code == "51") {
@@ -170,15 +147,11 @@ void ReplyParser::analyse(const Reply& reply) {
 // --- Field replies --------------------------------------------------------------------------
 
 void ReplyParser::onFieldReply(const Reply& reply) {
-    const int n = reply.number;
+    const int n = reply.answered.number;
     if (n < 0 || n >= HandleBuffer::kFieldCount) {
         throw AnalysisError("field number " + std::to_string(n) + " outside the handle image");
     }
-    std::string value = reply.data(9, 16);
-    if (value == kUnsetField) {
-        value.clear();
-    }
-    storeField(n, trimBlanks(value));
+    storeField(n, StoredFieldValue(reply.data()));
 
     const bool rawForm = bufferViewShown() && sinks_.bufferView->rawDataTicked();
     showField(n, rawForm);
@@ -362,11 +335,11 @@ void ReplyParser::showConnectedMessage() {
 // --- Card-slot replies ----------------------------------------------------------------------
 
 void ReplyParser::onCardSlotReply(const Reply& reply) {
-    const int n = reply.number;
+    const int n = reply.answered.number;
     if (n < 0 || n >= HandleBuffer::kSlotCount) {
         throw AnalysisError("card slot " + std::to_string(n) + " outside the handle image");
     }
-    words_.handle.CardSlot[n] = reply.data(9, 8);
+    words_.handle.CardSlot[n] = reply.data();
     const std::string& card = words_.handle.CardSlot[n];
     LoadProgressWords& progress = words_.progress;
 
@@ -398,7 +371,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
     }
     if (words_.link.UpdateHandleConnectedFlag == kStateIdle &&
         words_.jobs.Proc_setHandleFlag != 2 && sinks_.store) {
-        const std::string& address = reply.address;
+        const std::string& address = reply.answered.address;
         ConnectedHandleStore& store = *sinks_.store;
         if (n < 50) {
             store.UpdateLinkCardToHandleOne(address, card, handleId());
@@ -466,7 +439,7 @@ void ReplyParser::followConfirmationBoxes() {
 void ReplyParser::onSensorMode(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
-        image.SensorMode = reply.data(9, 2);
+        image.SensorMode = reply.data();
     }
     progress_.UpdateLoadProgress(false);
     if (bufferViewShown()) {
@@ -485,7 +458,7 @@ void ReplyParser::onSensorMode(const Reply& reply) {
 void ReplyParser::onSensorDetection(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
-        image.SensorDetection = reply.data(9, 2);
+        image.SensorDetection = reply.data();
     }
     const std::string detection = trimBlanks(image.SensorDetection);
     if (bufferViewShown()) {
@@ -506,7 +479,7 @@ void ReplyParser::onSensorDetection(const Reply& reply) {
 void ReplyParser::onAdminMode(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
-        image.AdminMode = reply.data(9, 4);
+        image.AdminMode = reply.data();
     }
     const std::string mode = trimBlanks(image.AdminMode);
     if (bufferViewShown()) {
@@ -543,7 +516,7 @@ void ReplyParser::writeOptionSummary() {
 void ReplyParser::onLastCard(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
-        image.LastPresentedCard = reply.data(9, 8);
+        image.LastPresentedCard = reply.data();
     }
     PanelWords& panel = words_.panel;
     if (image.LastPresentedCard == kEmptyCard && utility() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/engine/AnsweredFrame.h"
 #include "link/engine/ConnectedHandleStore.h"
 #include "link/engine/LinkLog.h"
 #include "link/engine/LinkSettings.h"
@@ -30,10 +31,9 @@ public:
     ReplyParser(LinkWords& words, const LinkSettings& settings, ReplyParserSinks sinks,
                 LoadProgress& progress, std::function<int()> serialPortNumber);
 
-    // line: the raw received line, CR LF included. answeredFrame: the raw command frame the
-    // line answers (the frame written last), empty when none. A reply is stored only when its
-    // code is the code of that frame.
-    void DoAnalysis(std::string_view line, std::string_view answeredFrame);
+    // line: the raw received line, CR LF included. answered: the command frame the line
+    // answers (the frame written last). A reply is stored only when its code is that frame's.
+    void DoAnalysis(std::string_view line, const AnsweredFrame& answered);
 
 private:
     struct Reply;
@@ -68,9 +68,5 @@ private:
     LoadProgress& progress_;
     std::function<int()> serialPortNumber_;
 };
-
-// The field or slot number that a command frame (raw bytes) addresses: its bytes 7-8 read as
-// two hexadecimal digits; -1 when they are not.
-int AddressedNumber(std::string_view rawFrame);
 
 } // namespace lokmar
