@@ -50,11 +50,12 @@ protected:
     test::RecordingTraffic traffic;
     test::RecordingLog log;
     LoadProgress progress{words, settings, window, nullptr};
-    ReplyParser parser{words, settings, {window, &view, nullptr, log}, progress,
-                       [this] { return port.CommPort(); }};
-    LinkTimer timer{words, settings,
-                    LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser,
-                                   progress}};
+    ReplyParser parser{words, settings, {window, &view, nullptr, log}, progress, [this] {
+                           return port.CommPort();
+                       }};
+    LinkTimer timer{
+        words, settings,
+        LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser, progress}};
 };
 
 TEST_F(LinkTimerTest, AnsweredFrameOccupiesTheLinkForItsWaitPlusAHundredMs) {

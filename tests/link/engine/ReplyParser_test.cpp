@@ -109,8 +109,8 @@ TEST_F(ReplyParserTest, RawDataFormLeavesModelAndPanelAlone) {
 }
 
 TEST_F(ReplyParserTest, ShortFieldReplyFormGivesTheSameValue) {
-    const std::string shortForm = std::string("\x02\x11") + "7171\x10" + "LMID-000A1B2C3D4" +
-                                  "\x03\r\n";
+    const std::string shortForm =
+        std::string("\x02\x11") + "7171\x10" + "LMID-000A1B2C3D4" + "\x03\r\n";
     receive(shortForm, "710100");
     EXPECT_EQ(words.handle.HandleField[0], "LMID-000A1B2C3D4");
 }
@@ -220,9 +220,10 @@ TEST_F(ReplyParserTest, OptionSummaryAndSensorValues) {
     EXPECT_EQ(view.valueRows[12], "Normal Close");
     EXPECT_EQ(view.valueRows[15], "enable");
     EXPECT_EQ(view.valueRows[16], "enable");
-    EXPECT_THAT(store.calls, ElementsAre("UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1",
-                                         "UpdateHandleConnectedFieldOne|field_data_11|11,00|LMID-1",
-                                         "UpdateHandleConnectedFieldOne|field_data_11|11,01|LMID-1"));
+    EXPECT_THAT(store.calls,
+                ElementsAre("UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1",
+                            "UpdateHandleConnectedFieldOne|field_data_11|11,00|LMID-1",
+                            "UpdateHandleConnectedFieldOne|field_data_11|11,01|LMID-1"));
 }
 
 TEST_F(ReplyParserTest, NoCardReportArmsTheAutoAssign) {
@@ -252,8 +253,11 @@ TEST_F(ReplyParserTest, PasswordBoxesOfModels9To11) {
 }
 
 TEST_F(ReplyParserTest, LinesThatAreNoReplyAreDropped) {
-    for (const std::string& line : {std::string("\x11\x02" "7171"), std::string("\x02\x11" "71"),
-                                   std::string("\r\n"), std::string()}) {
+    for (const std::string& line : {std::string("\x11\x02"
+                                                "7171"),
+                                    std::string("\x02\x11"
+                                                "71"),
+                                    std::string("\r\n"), std::string()}) {
         receive(line, "710100");
     }
     EXPECT_TRUE(words.handle.HandleField[0].empty());

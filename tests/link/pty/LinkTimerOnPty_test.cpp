@@ -50,8 +50,7 @@ protected:
     }
 
     // Runs the timer as its form would, until done() holds or the time is up.
-    template <typename Done>
-    bool runUntil(Done done, Ms timeout = 5000ms) {
+    template <typename Done> bool runUntil(Done done, Ms timeout = 5000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -78,11 +77,12 @@ protected:
     test::RecordingTraffic traffic;
     test::RecordingLog log;
     LoadProgress progress{words, settings, window, nullptr};
-    ReplyParser parser{words, settings, {window, nullptr, nullptr, log}, progress,
-                       [this] { return port.CommPort(); }};
-    LinkTimer timer{words, settings,
-                    LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser,
-                                   progress}};
+    ReplyParser parser{words, settings, {window, nullptr, nullptr, log}, progress, [this] {
+                           return port.CommPort();
+                       }};
+    LinkTimer timer{
+        words, settings,
+        LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser, progress}};
 };
 
 TEST_F(LinkOnPty, AnsweredFrameGivesOneInputAndOneOutputLineAndFreesTheLinkAfterItsWait) {
@@ -99,7 +99,9 @@ TEST_F(LinkOnPty, AnsweredFrameGivesOneInputAndOneOutputLineAndFreesTheLinkAfter
     EXPECT_LT(gap(frames[0], frames[1]), Ms(kWaitMs + 1500));
     EXPECT_EQ(words.handle.CardSlot[5], "0A0B0C0D");
     EXPECT_EQ(traffic.countContaining("[Input]-><11><02>510105<03><0D><0A>"), 1);
-    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>515108" "0A0B0C0D<03><0D><0A>"), 1);
+    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>515108"
+                                      "0A0B0C0D<03><0D><0A>"),
+              1);
 }
 
 TEST_F(LinkOnPty, SilentHandleGetsFiveIdenticalWritesThenOneLossReport) {
@@ -118,7 +120,8 @@ TEST_F(LinkOnPty, SilentHandleGetsFiveIdenticalWritesThenOneLossReport) {
         EXPECT_GE(gap(frames[i - 1], frames[i]), Ms(kWaitMs - 50));
         EXPECT_LT(gap(frames[i - 1], frames[i]), Ms(kWaitMs + 1500));
     }
-    EXPECT_EQ(traffic.top().substr(21), " [Input]->No response from handle! handle is disconnected!");
+    EXPECT_EQ(traffic.top().substr(21),
+              " [Input]->No response from handle! handle is disconnected!");
     EXPECT_TRUE(queue.empty());
     EXPECT_TRUE(words.handle.HandleField[0].empty());
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
