@@ -1,6 +1,7 @@
 #include "link/engine/ReplyParser.h"
 
 #include "core/ByteText.h"
+#include "core/CodeText.h"
 #include "link/engine/Text.h"
 #include "link/protocol/ReplyFrame.h"
 
@@ -199,7 +200,8 @@ void ReplyParser::showField(int n, bool rawForm) {
     switch (n) {
     case 0:
         view.setValueRow(0, trimBlanks(field));
-        // PENDING-CODETEXT
+        view.setValueRow(kRowResetPassword, EncryptCodeText(view.valueRow(0), 2));
+        view.setResetPasswordText(DecryptCodeText(view.valueRow(kRowResetPassword), 2));
         break;
     case 1:
         view.setValueRow(1, readerTypeName(field));

@@ -1,5 +1,6 @@
 #include "LinkFakes.h"
 
+#include "core/CodeText.h"
 #include "link/engine/LoadProgress.h"
 #include "link/engine/ReplyParser.h"
 #include "link/protocol/FrameText.h"
@@ -81,6 +82,13 @@ TEST_F(ReplyParserTest, FirstAnswerOfTheHeldHandleSetsTheHeartbeatWithoutAnnounc
 
     field("00", "LMID-1"); // a later heartbeat refreshes the connection text
     EXPECT_EQ(window.text("labUtility(16)"), "LMID-1 on COM3");
+}
+
+TEST_F(ReplyParserTest, HandleIdFillsTheResetPasswordRow) {
+    field("00", "LMID-1");
+    EXPECT_EQ(view.valueRows[0], "LMID-1");
+    EXPECT_EQ(view.valueRows[18], EncryptCodeText("LMID-1", 2));
+    EXPECT_EQ(view.resetPassword, "LMID-1");
 }
 
 TEST_F(ReplyParserTest, FieldOneGivesModelReaderAndOption) {
