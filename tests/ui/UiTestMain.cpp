@@ -1,0 +1,44 @@
+// One QApplication for the whole test program, created before the first test runs.
+
+#include "UiTestSupport.h"
+
+#include "ui/forms/Forms.h"
+#include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/ToolkitSettings.h"
+
+#include <memory>
+
+namespace lokmar::test {
+
+void resetToolkitSettings() {
+    UiSettings() = ToolkitSettings{};
+    UiSettings().programFolder = QStringLiteral(LOKMAR_PROGRAM_DIR);
+}
+
+namespace {
+
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        PrepareApplicationForForms();
+        resetToolkitSettings();
+    }
+    void TearDown() override {
+        Forms::collection().UnloadOtherForms(QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app_.reset();
+    }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+} // namespace lokmar::test
