@@ -66,6 +66,10 @@ void ConfirmDialog::Form_QueryUnload(bool& /*cancel*/) {
     DialogArgs().DialogOption[2].clear();
 }
 
+void ConfirmDialog::paintEvent(QPaintEvent* /*event*/) {
+    DrawWindowOutline(*this);
+}
+
 void ConfirmDialog::showArgs() {
     labFormTitle_->SetCaption(DialogArgs().DialogTitle);
     setWindowTitle(DialogArgs().DialogTitle);

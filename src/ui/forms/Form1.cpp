@@ -104,6 +104,10 @@ Form1::Form1() : titleBar_(new UCTitleBar(this)) {
     }
 }
 
+void Form1::paintEvent(QPaintEvent* /*event*/) {
+    DrawWindowOutline(*this);
+}
+
 UCtrlQVXButton* Form1::button(int number) const {
     return buttons_.at(static_cast<std::size_t>(number - 1));
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,12 @@ double TwipsToPixelsX(double twips) {
 
 double TwipsToPixelsY(double twips) {
     return twips / factor(UiSettings().Screen_TwipsPerPixelY);
+}
+
+void DrawWindowOutline(QWidget& window) {
+    QPainter painter(&window);
+    painter.setPen(QColor(0x9F, 0xAE, 0xC1));
+    painter.drawRect(window.rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace lokmar

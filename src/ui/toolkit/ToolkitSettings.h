@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace lokmar {
 
 // The settings the window parts read, named after their keys in Setting.ini. The application
@@ -29,5 +31,8 @@ int PixelsToTwipsX(double pixels);
 int PixelsToTwipsY(double pixels);
 double TwipsToPixelsX(double twips);
 double TwipsToPixelsY(double twips);
+
+// The thin outline the program's frameless windows draw along their edge.
+void DrawWindowOutline(QWidget& window);
 
 } // namespace lokmar
