@@ -1,0 +1,75 @@
+#include "core/IniFormat.h"
+
+namespace lokmar::ini {
+namespace {
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool Lines::Next(Line& line) {
+    if (position_ >= content_.size()) {
+        return false;
+    }
+    const std::size_t newline = content_.find('\n', position_);
+    std::size_t textEnd = newline == std::string_view::npos ? content_.size() : newline;
+    line.begin = position_;
+    line.next = newline == std::string_view::npos ? content_.size() : newline + 1;
+    if (newline != std::string_view::npos && textEnd > position_ && content_[textEnd - 1] == '\r') {
+        --textEnd;
+    }
+    line.text = content_.substr(position_, textEnd - position_);
+    position_ = line.next;
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() != '[') {
+        return std::nullopt;
+    }
+    const std::string_view inside = trimmed.substr(1);
+    return Trim(inside.substr(0, inside.find(']')));
+}
+
+std::optional<Entry> EntryOf(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Entry{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+std::string_view LineEndOf(std::string_view content) {
+    const auto newline = content.find('\n');
+    if (newline != std::string_view::npos && (newline == 0 || content[newline - 1] != '\r')) {
+        return "\n";
+    }
+    return "\r\n";
+}
+
+} // namespace lokmar::ini
