@@ -6,7 +6,7 @@
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"
 #include "ui/forms/Forms.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 

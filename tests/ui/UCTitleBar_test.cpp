@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
-#include "ui/toolkit/ToolkitSettings.h"
+#include "core/AppSettings.h"
+#include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCTitleBar.h"
 
 #include <QFileInfo>
@@ -41,9 +42,9 @@ protected:
 TEST_F(TitleBar, DragMovesTheWindowOnlyWhenAllowed) {
     EXPECT_EQ(drag(Qt::LeftButton), QPoint(30, 10));
     EXPECT_EQ(drag(Qt::RightButton), QPoint(0, 0));
-    UiSettings().FormTitleMovable = 0;
+    appSettings().FormTitleMovable = 0;
     EXPECT_EQ(drag(Qt::LeftButton), QPoint(0, 0)) << "the setting is read at each move";
-    UiSettings().FormTitleMovable = 1;
+    appSettings().FormTitleMovable = 1;
     bar_->SetEnabled(false);
     EXPECT_EQ(drag(Qt::LeftButton), QPoint(0, 0)) << "a disabled title does not drag";
 }

@@ -1,7 +1,8 @@
 #include "UiTestSupport.h"
 
+#include "core/AppSettings.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
 #include <QFileInfo>
@@ -180,7 +181,7 @@ TEST_F(PictureButton, WarningStyleShowsTheImageWithoutCaption) {
 
 TEST_F(PictureButton, MissingFaceFileGivesAPlainFaceOfTheNominalSize) {
     QTemporaryDir empty;
-    UiSettings().programFolder = empty.path();
+    appPaths().AppPath = empty.path().toStdString();
     auto* lonely = new UCtrlQVXButton(host_.get());
     EXPECT_EQ(lonely->size(), QSize(73, 21));
     lonely->SetButtonStyleSet(8);

@@ -2,17 +2,20 @@
 
 #include "UiTestSupport.h"
 
+#include "core/AppSettings.h"
 #include "ui/forms/Forms.h"
 #include "ui/toolkit/Fonts.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 
 #include <memory>
 
 namespace lokmar::test {
 
 void resetToolkitSettings() {
-    UiSettings() = ToolkitSettings{};
-    UiSettings().programFolder = QStringLiteral(LOKMAR_PROGRAM_DIR);
+    appSettings() = AppSettings{};
+    appSettings().FormTitleMovable = 1;
+    appSettings().optLiteModeNoDB = 1;
+    appPaths() = AppPathsFor(LOKMAR_PROGRAM_DIR);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Shows Form1 and both confirmation dialogs on a real display and writes each window's picture,
 // plus a sheet of every drawn image, into the folder given on the command line.
 
+#include "core/AppSettings.h"
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"
@@ -9,7 +10,7 @@
 #include "ui/forms/Waits.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     PrepareApplicationForForms();
-    UiSettings().programFolder = QStringLiteral(LOKMAR_PROGRAM_DIR);
+    appPaths() = AppPathsFor(LOKMAR_PROGRAM_DIR);
+    appSettings().optLiteModeNoDB = 1;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 

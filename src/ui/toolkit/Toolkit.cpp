@@ -1,4 +1,6 @@
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
+
+#include "core/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +20,9 @@ double factor(int value) {
 
 } // namespace
 
-ToolkitSettings& UiSettings() {
-    static ToolkitSettings settings;
-    return settings;
-}
-
 QString ProgramFolder() {
-    const QString& folder = UiSettings().programFolder;
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    const std::string& folder = appPaths().AppPath;
+    return folder.empty() ? QCoreApplication::applicationDirPath() : QString::fromStdString(folder);
 }
 
 QString ImagePath(const QString& relative) {
@@ -33,19 +30,19 @@ QString ImagePath(const QString& relative) {
 }
 
 int PixelsToTwipsX(double pixels) {
-    return static_cast<int>(std::lround(pixels * factor(UiSettings().Screen_TwipsPerPixelX)));
+    return static_cast<int>(std::lround(pixels * factor(appSettings().Screen_TwipsPerPixelX)));
 }
 
 int PixelsToTwipsY(double pixels) {
-    return static_cast<int>(std::lround(pixels * factor(UiSettings().Screen_TwipsPerPixelY)));
+    return static_cast<int>(std::lround(pixels * factor(appSettings().Screen_TwipsPerPixelY)));
 }
 
 double TwipsToPixelsX(double twips) {
-    return twips / factor(UiSettings().Screen_TwipsPerPixelX);
+    return twips / factor(appSettings().Screen_TwipsPerPixelX);
 }
 
 double TwipsToPixelsY(double twips) {
-    return twips / factor(UiSettings().Screen_TwipsPerPixelY);
+    return twips / factor(appSettings().Screen_TwipsPerPixelY);
 }
 
 void DrawWindowOutline(QWidget& window) {
