@@ -4,7 +4,7 @@
 #include "app/forms/PanelPictures.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/panel/PanelRules.h"
-#include "app/panel/PanelSource.h"
+#include "link/engine/ProgramWords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,8 +69,8 @@ void SetValue(QCheckBox* box, CheckValue value) {
 
 } // namespace
 
-UtilityConfigPanel::UtilityConfigPanel(const PanelSource& source, QWidget* parent)
-    : QWidget(parent), source_(source) {
+UtilityConfigPanel::UtilityConfigPanel(const LinkWords& words, QWidget* parent)
+    : QWidget(parent), words_(words) {
     setObjectName(QStringLiteral("frmUtilityUI"));
     labUtility.fill(nullptr);
     BuildPictures();
@@ -373,7 +373,7 @@ void UtilityConfigPanel::EnableInputs(bool bEnable) {
         txtUtilityK32[i]->setEnabled(bEnable);
     chkUtilityK32->setEnabled(bEnable);
 
-    const bool adminCard = bEnable && HasAdminCardOption(source_.HandleField(1));
+    const bool adminCard = bEnable && HasAdminCardOption(words_.handle.HandleField[1]);
     txtUtilityCardNo->setEnabled(adminCard);
     chkMC[0]->setEnabled(adminCard);
     chkMC[1]->setEnabled(adminCard);
@@ -439,7 +439,7 @@ void UtilityConfigPanel::chkMC_Click(int index) {
     if (index < 0 || index > 1)
         return;
     // While a full read fills the panel, the pair is set box by box from the handle's values.
-    if (source_.UpdateHandleConnectedFlag() == 1)
+    if (words_.link.UpdateHandleConnectedFlag == kStateFullReadRunning)
         return;
     const CardMode mode = CardModeAfterClick(index, ValueOf(chkMC[index]));
     if (mode == CardMode::Unchanged)
@@ -456,7 +456,8 @@ void UtilityConfigPanel::ShowAdminCardBox(bool dual) {
     txtUtilityCardNo->setVisible(dual);
     txtUtilityCardNo->setEnabled(dual);
     if (dual)
-        txtUtilityCardNo->setText(QString::fromStdString(AdminCardBoxText(source_.CardSlot(50))));
+        txtUtilityCardNo->setText(
+            QString::fromStdString(AdminCardBoxText(words_.handle.CardSlot[50])));
     else
         txtUtilityCardNo->clear();
 }

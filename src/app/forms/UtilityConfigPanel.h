@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace lokmar {
 
-class PanelSource;
+struct LinkWords;
 
 // The handle configuration panel of the utility identity (frame `frmUtilityUI`): its controls in
 // the general and the models 9-11 layouts and the state switches of the whole panel. The main
@@ -22,7 +22,8 @@ class PanelSource;
 class UtilityConfigPanel : public QWidget {
     Q_OBJECT
 public:
-    UtilityConfigPanel(const PanelSource& source, QWidget* parent);
+    // Reads the handle image and the connection state from the program's link words.
+    UtilityConfigPanel(const LinkWords& words, QWidget* parent);
 
     // Panel part of EnableUIInputs: every step but the indicator timer.
     void EnableInputs(bool bEnable);
@@ -100,7 +101,7 @@ private:
     void SetCodePairMasked(int eye, bool masked);
     void UpdateAdminCardBoxVisibility();
 
-    const PanelSource& source_;
+    const LinkWords& words_;
 };
 
 } // namespace lokmar

@@ -1,5 +1,7 @@
 #include "app/panel/PanelRules.h"
 
+#include "link/engine/Text.h"
+
 namespace lokmar {
 
 std::optional<CheckValue> OtherBoxOfPair(CheckValue now) {
@@ -21,16 +23,8 @@ CardMode CardModeAfterClick(int index, CheckValue now) {
     return dual ? CardMode::Dual : CardMode::Normal;
 }
 
-std::string TrimBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 bool HasAdminCardOption(const std::string& field1) {
-    const std::string trimmed = TrimBlanks(field1);
+    const std::string trimmed = linktext::trimBlanks(field1);
     return trimmed.size() >= 2 && trimmed[1] == '1';
 }
 

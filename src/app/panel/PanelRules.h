@@ -27,7 +27,4 @@ std::string AdminCardBoxText(const std::string& cardSlot50);
 // Entries of the model list: "n) name" for each named model 1..20, in order.
 std::vector<std::string> ModelListEntries(const std::vector<std::string>& modelName);
 
-// Blanks cut from both ends, as the handle's fields are compared.
-std::string TrimBlanks(const std::string& text);
-
 } // namespace lokmar

@@ -1,7 +1,7 @@
 #include "QtTestApp.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
-#include "app/panel/PanelSource.h"
+#include "link/engine/ProgramWords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,28 +15,12 @@
 namespace lokmar {
 namespace {
 
-class TableSource : public PanelSource {
-public:
-    int flag = 0;
-    std::map<int, std::string> fields;
-    std::map<int, std::string> cardSlots;
-    int UpdateHandleConnectedFlag() const override { return flag; }
-    std::string HandleField(int i) const override {
-        auto it = fields.find(i);
-        return it == fields.end() ? std::string() : it->second;
-    }
-    std::string CardSlot(int i) const override {
-        auto it = cardSlots.find(i);
-        return it == cardSlots.end() ? std::string() : it->second;
-    }
-};
-
 class PanelTest : public ::testing::Test {
 protected:
     test::QtAppFirst app_;
-    TableSource source;
+    LinkWords words;
     QWidget host;
-    UtilityConfigPanel panel{source, &host};
+    UtilityConfigPanel panel{words, &host};
 
     int Ticked(const std::array<QCheckBox*, 2>& pair) {
         return int(pair[0]->isChecked()) + int(pair[1]->isChecked());
@@ -78,7 +62,7 @@ TEST_F(PanelTest, DualCardTakesTheAdministratorSlotOnlyWhenItHoldsACard) {
     const std::pair<std::string, QString> cases[] = {
         {"FFFFFFFF", ""}, {"", ""}, {"1234567", ""}, {"12345678", "12345678"}};
     for (const auto& [slot50, shown] : cases) {
-        source.cardSlots[50] = slot50;
+        words.handle.CardSlot[50] = slot50;
         panel.chkMC[0]->setChecked(true); // normal first
         panel.chkMC[1]->click();
         EXPECT_FALSE(panel.chkMC[0]->isChecked());
@@ -97,7 +81,7 @@ TEST_F(PanelTest, DualCardTakesTheAdministratorSlotOnlyWhenItHoldsACard) {
 
 TEST_F(PanelTest, CardModeClickDuringAFullReadChangesOnlyTheClickedBox) {
     panel.chkMC[0]->setChecked(true);
-    source.flag = 1;
+    words.link.UpdateHandleConnectedFlag = 1;
     panel.chkMC[1]->click();
     EXPECT_TRUE(panel.chkMC[0]->isChecked());
     EXPECT_TRUE(panel.chkMC[1]->isChecked());
@@ -106,7 +90,7 @@ TEST_F(PanelTest, CardModeClickDuringAFullReadChangesOnlyTheClickedBox) {
 TEST_F(PanelTest, EnableKeepsAdminCardLockedWithoutTheOption) {
     for (const auto& [field1, option] :
          std::vector<std::pair<std::string, bool>>{{"00;", false}, {" 11; ", true}, {"0", false}}) {
-        source.fields[1] = field1;
+        words.handle.HandleField[1] = field1;
         panel.EnableInputs(true);
         EXPECT_EQ(panel.txtUtilityCardNo->isEnabled(), option) << field1;
         EXPECT_EQ(panel.chkMC[0]->isEnabled(), option);
@@ -130,7 +114,7 @@ TEST_F(PanelTest, EnableAlwaysLeavesStopAndCardFramesDisabled) {
 }
 
 TEST_F(PanelTest, EnableHidesAdminCardBoxUnlessDualIsTicked) {
-    source.fields[1] = "01;";
+    words.handle.HandleField[1] = "01;";
     panel.txtUtilityCardNo->show();
     panel.EnableInputs(true);
     EXPECT_TRUE(panel.txtUtilityCardNo->isHidden());
@@ -138,8 +122,8 @@ TEST_F(PanelTest, EnableHidesAdminCardBoxUnlessDualIsTicked) {
 }
 
 TEST_F(PanelTest, ClearingAShownHandleReturnsToTheDefaultsLocked) {
-    source.fields[1] = "01;";
-    source.cardSlots[50] = "00001234";
+    words.handle.HandleField[1] = "01;";
+    words.handle.CardSlot[50] = "00001234";
     panel.EnableInputs(true);
     panel.chkHP[1]->click();
     panel.chkDS[1]->click();
@@ -176,7 +160,7 @@ TEST_F(PanelTest, ClearingAShownHandleReturnsToTheDefaultsLocked) {
 
 TEST_F(PanelTest, ClearingDuringAFullReadLeavesCardModeBothCleared) {
     panel.chkMC[1]->click();
-    source.flag = 1;
+    words.link.UpdateHandleConnectedFlag = 1;
     panel.ClearData();
     EXPECT_FALSE(panel.chkMC[0]->isChecked());
     EXPECT_FALSE(panel.chkMC[1]->isChecked());
