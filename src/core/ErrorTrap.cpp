@@ -16,7 +16,4 @@ void TrapCurrentException(std::string_view module, std::string_view procedure) {
     }
 }
 
-// Provisional until the error log lands in the next step.
-void TrapError(std::string_view, std::string_view, std::string_view) {}
-
 } // namespace lokmar

@@ -1,5 +1,7 @@
 #include "link/protocol/HandleCommands.h"
 
+#include "core/ByteText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +106,18 @@ TEST(HandleCommands, HeartbeatAndProbeAreTheReadOfField00) {
     EXPECT_EQ(LoopCmd, "<11><02>710100<03><0D><0A>");
     EXPECT_EQ(ProbeFrame, LoopCmd);
     EXPECT_EQ(WrapCommandFrame(CmdReadField(0).text), LoopCmd);
+}
+
+TEST(HandleCommands, ReadOfField00IsElevenExactBytes) {
+    const std::string bytes = CMixXXtoString(WrapCommandFrame(CmdReadField(0).text));
+    EXPECT_EQ(bytes, std::string("\x11\x02\x37\x31\x30\x31\x30\x30\x03\x0D\x0A", 11));
+}
+
+TEST(HandleCommands, TypedEscapesReachTheWireAsCharacters) {
+    const std::string bytes = CMixXXtoString(WrapCommandFrame(CmdWriteField(4, "a<0D><0A>").text));
+    EXPECT_EQ(bytes, "\021\002610904"
+                     "a<0D><0A>       "
+                     "\x03\r\n");
 }
 
 } // namespace
