@@ -11,7 +11,7 @@
 namespace lokmar {
 namespace {
 
-constexpr int SequenceEndSlot = 54;
+constexpr int SequenceEndSlot = kBatchEndSlot;
 constexpr int FirstAdminSlot = 50;
 constexpr std::string_view EmptyCard = "FFFFFFFF";
 

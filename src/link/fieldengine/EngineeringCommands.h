@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/fieldengine/FrameRows.h"
-#include "link/fieldengine/PendingShared.h"
+#include "link/engine/HandleBuffer.h"
 
 #include <optional>
 #include <string>

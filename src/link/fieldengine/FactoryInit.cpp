@@ -1,6 +1,7 @@
 #include "link/fieldengine/FactoryInit.h"
 
 #include "link/fieldengine/FieldText.h"
+#include "link/engine/HandleBuffer.h"
 #include "link/fieldengine/ModelDefaults.h"
 #include "link/protocol/HandleCommands.h"
 
@@ -12,7 +13,7 @@ namespace lokmar {
 namespace {
 
 constexpr int LastSlotOfImage = 55;
-constexpr int SequenceEndSlot = 54;
+constexpr int SequenceEndSlot = kBatchEndSlot;
 constexpr std::string_view EmptyCard = "FFFFFFFF";
 
 std::string HexPadded(long long value, int width) {
