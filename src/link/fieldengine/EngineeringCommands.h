@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/fieldengine/FrameRows.h"
 #include "link/engine/HandleBuffer.h"
+#include "link/fieldengine/FrameRows.h"
 
 #include <optional>
 #include <string>

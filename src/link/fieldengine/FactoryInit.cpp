@@ -1,7 +1,7 @@
 #include "link/fieldengine/FactoryInit.h"
 
-#include "link/fieldengine/FieldText.h"
 #include "link/engine/HandleBuffer.h"
+#include "link/fieldengine/FieldText.h"
 #include "link/fieldengine/ModelDefaults.h"
 #include "link/protocol/HandleCommands.h"
 

@@ -9,12 +9,12 @@
 
 namespace lokmar {
 
-// The two factory configuration passwords written into field 09. They are settings (section
-// FactoryInit of Setting.ini); these are the values used when the settings are missing.
+// The two factory configuration passwords written into field 09. They are settings of section
+// Application of Setting.ini; these are the values used when a key is missing or empty.
 struct FactoryCodes {
-    static constexpr const char* Section = "FactoryInit";
-    static constexpr const char* Key12Digits = "optFactoryPassword12";
-    static constexpr const char* Key8Digits = "optFactoryPassword8";
+    static constexpr const char* Section = "Application";
+    static constexpr const char* Key12Digits = "optFactoryCfgPassword12";
+    static constexpr const char* Key8Digits = "optFactoryCfgPassword8";
 
     std::string password12 = "731590731590"; // models 9 to 11
     std::string password8 = "58203716";      // every other model
