@@ -1,5 +1,7 @@
 #include "link/protocol/FrameText.h"
 
+#include "core/ByteText.h"
+
 #include <cstdio>
 
 namespace lokmar {
@@ -54,6 +56,19 @@ CommandBody SafeFrameValue(std::string_view value) {
             safe.push_back(static_cast<char>(byte));
     }
     return CommandBody::Built(std::move(safe));
+}
+
+std::string SafeMixXX(std::string_view raw) {
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t lessThan = raw.find('<', start);
+        text += CStringToMixXX(raw.substr(start, lessThan - start));
+        if (lessThan == std::string_view::npos)
+            return text;
+        text += kEscapedLessThan;
+        start = lessThan + 1;
+    }
 }
 
 } // namespace lokmar

@@ -40,4 +40,8 @@ std::string pad16(std::string_view value);
 // never turn into a control byte. Returns the refusal reason for any other byte.
 CommandBody SafeFrameValue(std::string_view value);
 
+// Raw bytes to MixXX in which "<" is written "<3C>" as well, so that the text reads back as
+// exactly these bytes even where the raw bytes hold something like "<0D>".
+std::string SafeMixXX(std::string_view raw);
+
 } // namespace lokmar

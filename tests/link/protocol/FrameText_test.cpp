@@ -1,5 +1,7 @@
 #include "link/protocol/FrameText.h"
 
+#include "core/ByteText.h"
+
 #include <gtest/gtest.h>
 
 namespace lokmar {
@@ -30,6 +32,13 @@ TEST(FrameText, SafeValueEscapesOnlyTheLessThanSign) {
     const CommandBody safe = SafeFrameValue("<a>b<<");
     ASSERT_TRUE(safe.ok());
     EXPECT_EQ(safe.text, "<3C>a>b<3C><3C>");
+}
+
+TEST(FrameText, SafeMixXXReadsBackAsTheSameBytes) {
+    const std::string raws[] = {"", "<", "a<0D><0A>", "\021\002710100\x03\r\n", "<<41>", "x <3C>y"};
+    for (const std::string& raw : raws)
+        EXPECT_EQ(CMixXXtoString(SafeMixXX(raw)), raw) << raw;
+    EXPECT_EQ(SafeMixXX("a<0D> b"), "a<3C>0D><20>b");
 }
 
 } // namespace
