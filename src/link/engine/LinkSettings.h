@@ -24,6 +24,9 @@ struct LinkSettings {
     std::string msgLoadProgress;  // AppMsg 9
     std::string msgConnected;     // AppMsg 10
 
+    // The program's settings and messages as loaded at start-up.
+    static LinkSettings FromProgramSettings();
+
     bool utilityIdentity() const { return optLiteModeNoDB == 1; }
     bool balloonsShown() const { return optShowInSysTray == 1 && optSystrayHideAllPop != 1; }
 };
