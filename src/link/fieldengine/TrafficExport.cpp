@@ -1,5 +1,6 @@
 #include "link/fieldengine/TrafficExport.h"
 
+#include "core/AtomicFile.h"
 #include "core/IniFormat.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ bool ExportTrafficList(const std::string& path, const std::vector<std::string>& 
     if (lines.empty()) {
         return true;
     }
-    const std::string old = ini::ReadWholeFile(path).value_or("");
+    const std::string old = ReadWholeFile(path).value_or("");
     const std::string lineEnd(ini::LineEndOf(old));
     std::string content = WithoutSection(old);
     if (!content.empty() && content.back() != '\n') {
@@ -52,7 +53,7 @@ bool ExportTrafficList(const std::string& path, const std::vector<std::string>& 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         content += std::to_string(i) + "=" + ValueOf(lines[i]) + lineEnd;
     }
-    return ini::ReplaceFileAtomically(path, content);
+    return ReplaceFileAtomically(path, content);
 }
 
 } // namespace lokmar
