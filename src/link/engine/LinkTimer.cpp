@@ -18,14 +18,15 @@ constexpr std::string_view kLossText = "No response from handle! handle is disco
 constexpr std::string_view kTrafficStampPicture = "MMM-DD-YYYY  HH:NN:SS";
 
 // The heartbeat's send line, as it ends a traffic line.
-std::string heartbeatSendLine() { return "[Input]->" + std::string(LoopCmd); }
+std::string heartbeatSendLine() {
+    return "[Input]->" + std::string(LoopCmd);
+}
 
 // A waiting time held as text in the settings; fallback when it does not read as one.
 int intervalFrom(const std::string& text, int fallback) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value
-                                                                               : fallback;
+    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : fallback;
 }
 
 } // namespace

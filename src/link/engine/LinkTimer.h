@@ -34,9 +34,9 @@ struct LinkTimerParts {
 class LinkTimer {
 public:
     struct Tick {
-        int nextIntervalMs;  // never 0
-        bool timerEnabled;   // false: the tick switched the timer off
-        bool startPortScan;  // the link failed: Timer1 must scan for the port again
+        int nextIntervalMs; // never 0
+        bool timerEnabled;  // false: the tick switched the timer off
+        bool startPortScan; // the link failed: Timer1 must scan for the port again
     };
 
     static constexpr int kDesignIntervalMs = 400;

@@ -14,13 +14,6 @@
 namespace lokmar {
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 unsigned fileMode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0xFFFFu;
@@ -47,7 +40,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
                                  "PostgreSQL", paths),
               "");
 
-    const std::string bytes = fileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
     EXPECT_EQ(bytes.find(password), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd=p"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd="), std::string::npos) << bytes;
@@ -73,7 +66,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
 
 TEST_F(DBConnectFileTest, KeysAreWrittenInTheirOrder) {
     ASSERT_EQ(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", paths), "");
-    const std::string bytes = fileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
     std::size_t last = 0;
     for (const char* key : {"[DB]", "Mode=", "Host=", "Port=", "DatabaseName=", "UserName=",
                             "UserPassword=", "DatabasePath=", "ConnectionString="}) {

@@ -10,10 +10,10 @@
 
 #include <deque>
 #include <functional>
-#include <utility>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lokmar::test {

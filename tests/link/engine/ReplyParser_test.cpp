@@ -1,5 +1,6 @@
 #include "LinkFakes.h"
 
+#include "core/CodeText.h"
 #include "link/engine/LoadProgress.h"
 #include "link/engine/ReplyParser.h"
 #include "link/protocol/FrameText.h"
@@ -83,6 +84,13 @@ TEST_F(ReplyParserTest, FirstAnswerOfTheHeldHandleSetsTheHeartbeatWithoutAnnounc
     EXPECT_EQ(window.text("labUtility(16)"), "LMID-1 on COM3");
 }
 
+TEST_F(ReplyParserTest, HandleIdFillsTheResetPasswordRow) {
+    field("00", "LMID-1");
+    EXPECT_EQ(view.valueRows[0], "LMID-1");
+    EXPECT_EQ(view.valueRows[18], EncryptCodeText("LMID-1", 2));
+    EXPECT_EQ(view.resetPassword, "LMID-1");
+}
+
 TEST_F(ReplyParserTest, FieldOneGivesModelReaderAndOption) {
     words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
     field("01", "11;");
@@ -109,8 +117,8 @@ TEST_F(ReplyParserTest, RawDataFormLeavesModelAndPanelAlone) {
 }
 
 TEST_F(ReplyParserTest, ShortFieldReplyFormGivesTheSameValue) {
-    const std::string shortForm = std::string("\x02\x11") + "7171\x10" + "LMID-000A1B2C3D4" +
-                                  "\x03\r\n";
+    const std::string shortForm =
+        std::string("\x02\x11") + "7171\x10" + "LMID-000A1B2C3D4" + "\x03\r\n";
     receive(shortForm, "710100");
     EXPECT_EQ(words.handle.HandleField[0], "LMID-000A1B2C3D4");
 }
@@ -220,9 +228,10 @@ TEST_F(ReplyParserTest, OptionSummaryAndSensorValues) {
     EXPECT_EQ(view.valueRows[12], "Normal Close");
     EXPECT_EQ(view.valueRows[15], "enable");
     EXPECT_EQ(view.valueRows[16], "enable");
-    EXPECT_THAT(store.calls, ElementsAre("UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1",
-                                         "UpdateHandleConnectedFieldOne|field_data_11|11,00|LMID-1",
-                                         "UpdateHandleConnectedFieldOne|field_data_11|11,01|LMID-1"));
+    EXPECT_THAT(store.calls,
+                ElementsAre("UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1",
+                            "UpdateHandleConnectedFieldOne|field_data_11|11,00|LMID-1",
+                            "UpdateHandleConnectedFieldOne|field_data_11|11,01|LMID-1"));
 }
 
 TEST_F(ReplyParserTest, NoCardReportArmsTheAutoAssign) {
@@ -252,8 +261,11 @@ TEST_F(ReplyParserTest, PasswordBoxesOfModels9To11) {
 }
 
 TEST_F(ReplyParserTest, LinesThatAreNoReplyAreDropped) {
-    for (const std::string& line : {std::string("\x11\x02" "7171"), std::string("\x02\x11" "71"),
-                                   std::string("\r\n"), std::string()}) {
+    for (const std::string& line : {std::string("\x11\x02"
+                                                "7171"),
+                                    std::string("\x02\x11"
+                                                "71"),
+                                    std::string("\r\n"), std::string()}) {
         receive(line, "710100");
     }
     EXPECT_TRUE(words.handle.HandleField[0].empty());
