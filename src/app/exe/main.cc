@@ -1,6 +1,22 @@
+#include "app/forms/FormScreenSizeSelection.h"
+#include "app/shell/ProgramClose.h"
+#include "app/shell/TerminationSignals.h"
+#include "ui/forms/Forms.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName(QStringLiteral("LokmarUtilities"));
+    // The manager's main window is hidden: the program ends with its last form, not its last
+    // visible window.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&lokmar::Forms::collection(), &lokmar::Forms::allFormsUnloaded, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    lokmar::TerminationSignals termination([](int) { lokmar::CloseProgramOnRequest(); });
+
+    lokmar::Forms::Default<lokmar::FormScreenSizeSelection>();
+    if (lokmar::Forms::collection().count() == 0)
+        return 0;
+    return app.exec();
 }
