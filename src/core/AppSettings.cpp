@@ -31,4 +31,13 @@ AppPaths& appPaths() {
     return paths;
 }
 
+AppPaths AppPathsFor(const std::string& programFolder) {
+    return AppPaths{programFolder,
+                    programFolder + "/Setting.ini",
+                    programFolder + "/temp/cache.ini",
+                    programFolder + "/Restart/Restart.ini",
+                    programFolder + "/Data/DBConnect.ini",
+                    programFolder + "/Backup/Setting.ini"};
+}
+
 } // namespace lokmar

@@ -116,4 +116,7 @@ struct AppPaths {
 };
 AppPaths& appPaths();
 
+// The paths of a program folder, as the start-up sets them.
+AppPaths AppPathsFor(const std::string& programFolder);
+
 } // namespace lokmar

@@ -1,6 +1,7 @@
 #include "core/DebugLog.h"
 
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/DateFormat.h"
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
@@ -160,7 +161,7 @@ void HourlyIniLog::Write(int counter, std::string_view module, std::string_view 
 void HourlyIniLog::Load(const std::string& path) {
     hour_ = {};
     hour_.path = path;
-    const auto content = ini::ReadWholeFile(path);
+    const auto content = ReadWholeFile(path);
     if (!content || content->empty()) {
         hour_.debugIsLastSection = true; // an empty file gets the section header first
         return;

@@ -1,5 +1,6 @@
 #include "core/Ini.h"
 
+#include "core/AtomicFile.h"
 #include "core/IniFormat.h"
 
 #include <optional>
@@ -57,7 +58,7 @@ std::string ReadWithDefault(std::string_view section, std::string_view key, cons
                             int size, std::string_view fallback) {
     const std::size_t limit = static_cast<std::size_t>(size > 0 ? size : kDefaultReadSize) - 1;
     std::string value(fallback);
-    if (const auto content = ini::ReadWholeFile(path)) {
+    if (const auto content = ReadWholeFile(path)) {
         if (auto found = FindKey(*content, ini::Trim(section), ini::Trim(key)).value) {
             value = std::move(*found);
         }
@@ -91,7 +92,7 @@ int WriteIniValue(std::string_view section, std::string_view key, std::string_vi
     }
     section = ini::Trim(section);
     key = ini::Trim(key);
-    std::string content = ini::ReadWholeFile(path).value_or(std::string());
+    std::string content = ReadWholeFile(path).value_or(std::string());
     const std::string_view eol = ini::LineEndOf(content);
     const std::string entry = std::string(key) + "=" + std::string(value);
     const KeyPlace place = FindKey(content, section, key);
@@ -110,7 +111,7 @@ int WriteIniValue(std::string_view section, std::string_view key, std::string_vi
         }
         content += "[" + std::string(section) + "]" + std::string(eol) + entry + std::string(eol);
     }
-    return ini::ReplaceFileAtomically(path, content) ? 1 : 0;
+    return ReplaceFileAtomically(path, content) ? 1 : 0;
 }
 
 std::string SplitTextAt(std::string_view text, std::string_view delimiter, int part) {

@@ -1,7 +1,6 @@
 #pragma once
 
-// The line-level grammar of INI files and the atomic file replacement, shared by the INI
-// functions and the debug-log writer.
+// The line-level grammar of INI files, shared by the INI functions and the debug-log writer.
 
 #include <cstddef>
 #include <optional>
@@ -48,13 +47,5 @@ std::optional<Entry> EntryOf(std::string_view line);
 
 // "\r\n" unless the file's first line ends with a bare LF.
 std::string_view LineEndOf(std::string_view content);
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
-
-// Replaces the file at path (following a symbolic link) with content through a temporary file
-// in the same folder and a rename, keeping the old file's mode. False, and nothing changed,
-// when the folder is missing or the existing file is not writable.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 } // namespace lokmar::ini

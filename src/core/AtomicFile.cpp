@@ -1,0 +1,122 @@
+#include "core/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+bool WriteAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Closes the descriptor and removes the temporary file unless it was committed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target) {
+        static std::atomic<unsigned> sequence{0};
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            path_ = target.parent_path() /
+                    ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                     std::to_string(sequence++));
+            // 0666 before the umask, as any new file of the program gets.
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!committed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+
+    bool CommitAs(const std::filesystem::path& target) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
+            return false;
+        }
+        committed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    return std::move(content).str();
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path target(path);
+    if (fs::is_symlink(target, error)) {
+        target = fs::weakly_canonical(target, error);
+        if (error) {
+            return false;
+        }
+    }
+    if (target.filename().empty()) {
+        return false;
+    }
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (!fs::is_directory(folder, error)) {
+        return false;
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 ||
+                   ::access(target.c_str(), W_OK) != 0)) {
+        return false; // a read-only file stays as it is, even for root
+    }
+    TemporaryFile temporary(folder / target.filename());
+    if (temporary.fd() < 0 || !WriteAll(temporary.fd(), content)) {
+        return false;
+    }
+    if (exists) {
+        ::fchmod(temporary.fd(), existing.st_mode & 07777);
+        if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+            // Only root may give the file back to its owner; the content matters more.
+        }
+    }
+    return temporary.CommitAs(folder / target.filename());
+}
+
+} // namespace lokmar

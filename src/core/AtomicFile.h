@@ -1,0 +1,20 @@
+#pragma once
+
+// Whole-file reads and atomic replacement: other programs read our INI and configuration files
+// while we run, so a file is never seen half written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lokmar {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Replaces the file at path (following a symbolic link) with content through a temporary file
+// in the same folder and a rename, keeping the old file's mode and owner. False, and nothing
+// changed, when the folder is missing or the existing file is not writable.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+
+} // namespace lokmar
