@@ -4,6 +4,7 @@
 #include "ui/forms/Forms.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -15,8 +16,8 @@ int main(int argc, char* argv[]) {
                      &QCoreApplication::quit, Qt::QueuedConnection);
     lokmar::TerminationSignals termination([](int) { lokmar::CloseProgramOnRequest(); });
 
-    lokmar::Forms::Default<lokmar::FormScreenSizeSelection>();
-    if (lokmar::Forms::collection().count() == 0)
-        return 0;
+    // The start-up runs inside the event loop, so that a termination request arriving during
+    // its waits and message boxes can end the loop.
+    QTimer::singleShot(0, [] { lokmar::Forms::Default<lokmar::FormScreenSizeSelection>(); });
     return app.exec();
 }

@@ -12,12 +12,14 @@
 #include "core/AppSettings.h"
 #include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
+#include "ui/dialogs/DialogArgs.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 #include "ui/systray/frmSysTray.h"
 #include "ui/toolkit/UCTitleBar.h"
 
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -45,8 +47,17 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
+std::function<std::unique_ptr<SysTrayBackend>()>& SysTrayBackendFactory() {
+    static std::function<std::unique_ptr<SysTrayBackend>()> factory = [] {
+        return MakeDesktopSysTrayBackend();
+    };
+    return factory;
+}
+
 FormCommunication::FormCommunication()
-    : Form(FormStateIndex::FormCommunication), settings_(appSettings()), shell_(shellState()),
+    // The start-up form, not this load, marks the main window loaded: a window closed once in
+    // this run must find its entry unchanged and refuse to come back.
+    : Form(-1), settings_(appSettings()), shell_(shellState()),
       controls_(*this), msComm1_(std::make_unique<CommControl>(appPaths().AppPath)),
       testCom_(std::make_unique<CommControl>(appPaths().AppPath)) {
     setObjectName(QStringLiteral("FormCommunication"));
@@ -248,7 +259,7 @@ void FormCommunication::PlaceTitleBarButtons() {
 }
 
 void FormCommunication::CreateSysTray() {
-    m_frmSysTray = new frmSysTray(this);
+    m_frmSysTray = new frmSysTray(SysTrayBackendFactory()());
     if (settings_.optEnableDEBUG_view == 1)
         m_frmSysTray->AddMenuItem(tr("&Debug View"), QStringLiteral("Debug View"), true);
     m_frmSysTray->AddMenuItem(tr("&Open"), QStringLiteral("Open"), true);
@@ -428,18 +439,18 @@ void FormCommunication::ToggleServiceMode() {
 // ---- dialogs ----
 
 void FormCommunication::ShowYesNo(const QString& title, const QString& message) {
-    lokmar::ShowYesNo(*this, title, message);
+    lokmar::ShowYesNo(title, message, this);
 }
 
 void FormCommunication::ShowConfirmOK(const QString& title, const QString& message) {
-    lokmar::ShowConfirmOK(*this, title, message);
+    lokmar::ShowConfirmOK(title, message, this);
 }
 
 // ---- closing ----
 
 void FormCommunication::ConfirmCloseApplication() {
     ShowYesNo(tr("Close"), Text(AppMsg(34)));
-    if (dialogArgs().DialogAnswer == QLatin1String("YES"))
+    if (DialogArgs().DialogAnswer == QLatin1String("YES"))
         ShutDwonApplication(true);
 }
 
@@ -467,10 +478,8 @@ void FormCommunication::Form_QueryUnload(bool& cancel) {
 }
 
 void FormCommunication::Form_Unload() {
-    if (m_frmSysTray) {
-        delete m_frmSysTray;
-        m_frmSysTray = nullptr;
-    }
+    if (settings_.optShowInSysTray == 1 && m_frmSysTray)
+        Forms::collection().unload(m_frmSysTray);
     FormState()(FormStateIndex::FormCommunication) = FormUnloaded;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@ namespace lokmar {
 class UtilityConfigPanel;
 class UCTitleBar;
 class frmSysTray;
+class SysTrayBackend;
 struct AppSettings;
 struct ShellState;
 
@@ -97,7 +99,7 @@ public:
     QTimer* Timer3 = nullptr;   // card auto-assign
     QTimer* Timer4 = nullptr;   // indicators
     QTimer* TryTimer = nullptr; // port probe
-    frmSysTray* m_frmSysTray = nullptr;
+    QPointer<frmSysTray> m_frmSysTray;
     QListWidget* List1 = nullptr;
 
 protected:
@@ -142,5 +144,9 @@ private:
     std::array<QLabel*, 6> Image1{};
     QWidget* frmDEBUG = nullptr;
 };
+
+// Where the main window's tray icon lives: the desktop's notification area unless a test puts a
+// recording backend in its place.
+std::function<std::unique_ptr<SysTrayBackend>()>& SysTrayBackendFactory();
 
 } // namespace lokmar

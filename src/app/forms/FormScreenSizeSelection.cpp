@@ -12,7 +12,7 @@
 #include "app/startup/TableCheck.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
-#include "core/SettingsLoader.h"
+#include "core/SettingsLoaders.h"
 #include "platform/ProgramFolder.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace lokmar {
@@ -38,6 +39,15 @@ constexpr int kSplashLeftTopTwips = 120;
 std::unique_ptr<InstanceLock>& ProgramInstanceLock() {
     static std::unique_ptr<InstanceLock> lock;
     return lock;
+}
+
+// Twips per pixel of the screen the program starts on.
+DisplayTwips ScreenTwips() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->logicalDotsPerInchX() <= 0 || screen->logicalDotsPerInchY() <= 0)
+        return {};
+    return {static_cast<int>(std::lround(1440.0 / screen->logicalDotsPerInchX())),
+            static_cast<int>(std::lround(1440.0 / screen->logicalDotsPerInchY()))};
 }
 
 int Pixels(int twips) { return TwipsToPixels(twips, appSettings().Screen_TwipsPerPixelY); }
@@ -92,11 +102,11 @@ void FormScreenSizeSelection::Form_Load() {
 
 void FormScreenSizeSelection::RunStartup() {
     AppPaths& paths = appPaths();
-    SetStartupPaths(paths, programFolder_);
+    paths = AppPathsFor(programFolder_);
     CreateDataFolders(paths.AppPath);
     UseDebugLogFolder(paths.AppPath);
     LoadLogOptions();
-    LoadApplicationSettings();
+    LoadApplicationSettings(ScreenTwips());
     WriteStartFlags(paths.RestartIniPath);
 
     Frame2->move(Pixels(kSplashLeftTopTwips), Pixels(kSplashLeftTopTwips));
@@ -148,6 +158,8 @@ void FormScreenSizeSelection::ShowSetupPageLayout(int captionMessage) {
 void FormScreenSizeSelection::SetHeightTwips(int twips) { resize(width(), Pixels(twips)); }
 
 void FormScreenSizeSelection::ContinueStartup() {
+    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+        return;
     show();
     if (appSettings().optFirstTimeStart == 0)
         LaunchMainForm();
@@ -165,6 +177,8 @@ void FormScreenSizeSelection::LaunchMainForm() {
             settings.Screen_TwipsPerPixelY);
         if (fit.reduced) {
             ShowMessageBox(QString::fromStdString(fit.message));
+            if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+                return;
             settings.appWidth = fit.size.appWidth;
             settings.appHeight = fit.size.appHeight;
             settings.appWidthTwips = fit.size.appWidthTwips;
@@ -178,6 +192,9 @@ void FormScreenSizeSelection::LaunchMainForm() {
     Command2->setEnabled(false);
     Frame2->show();
     WaitSeconds(1);
+    // Closed while it waited (the user, or a termination request): no main window.
+    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+        return;
     // The main window's load unloads this form; nothing of it is touched afterwards.
     FormCommunication& main = Forms::Default<FormCommunication>();
     if (settings.optLiteModeNoDB != 0)
