@@ -16,6 +16,7 @@
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 #include "ui/systray/frmSysTray.h"
+#include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
 
 #include <QFrame>
@@ -43,7 +44,9 @@ QFrame* MakeShape(QWidget* parent, const char* name) {
     return shape;
 }
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -57,11 +60,13 @@ std::function<std::unique_ptr<SysTrayBackend>()>& SysTrayBackendFactory() {
 FormCommunication::FormCommunication()
     // The start-up form, not this load, marks the main window loaded: a window closed once in
     // this run must find its entry unchanged and refuse to come back.
-    : Form(-1), settings_(appSettings()), shell_(shellState()),
-      controls_(*this), msComm1_(std::make_unique<CommControl>(appPaths().AppPath)),
+    : Form(-1), settings_(appSettings()), shell_(shellState()), controls_(*this),
+      msComm1_(std::make_unique<CommControl>(appPaths().AppPath)),
       testCom_(std::make_unique<CommControl>(appPaths().AppPath)) {
     setObjectName(QStringLiteral("FormCommunication"));
     setWindowFlag(Qt::FramelessWindowHint);
+    setWindowIcon(
+        QIcon(QString::fromStdString(appPaths().AppPath + "/" + std::string(images::AppIcon))));
     BuildControls();
     Form_Load();
 }
@@ -107,6 +112,8 @@ void FormCommunication::BuildControls() {
     for (int i = 0; i < 6; ++i) {
         Image1[i] = new QLabel(this);
         Image1[i]->setObjectName(IndexedName("Image1", i));
+        Image1[i]->setPixmap(QPixmap(QString::fromStdString(
+            appPaths().AppPath + "/" + std::string(images::TrayIcons[static_cast<size_t>(i)]))));
         Image1[i]->hide();
     }
     BuildStatusArea();
@@ -264,7 +271,8 @@ void FormCommunication::CreateSysTray() {
         m_frmSysTray->AddMenuItem(tr("&Debug View"), QStringLiteral("Debug View"), true);
     m_frmSysTray->AddMenuItem(tr("&Open"), QStringLiteral("Open"), true);
     m_frmSysTray->AddMenuItem(tr("&Exit"), QStringLiteral("Exit"), false);
-    const QString name = Text(appIdentity().AppDisplayName) + " " + Text(appIdentity().AppModelCode);
+    const QString name =
+        Text(appIdentity().AppDisplayName) + " " + Text(appIdentity().AppModelCode);
     m_frmSysTray->SetToolTip(name);
     m_frmSysTray->SetIconHandle(windowIcon());
     connect(m_frmSysTray, &frmSysTray::MenuClick, this, &FormCommunication::m_frmSysTray_MenuClick);
@@ -302,14 +310,18 @@ void FormCommunication::LoadHiddenForms() {
     Forms::Default<FormCheckHandle>();
 }
 
-void FormCommunication::StartLocalServices() { queue_.emulationRing().Start(); }
+void FormCommunication::StartLocalServices() {
+    queue_.emulationRing().Start();
+}
 
 void FormCommunication::LoadModelList() {
     const auto& names = modelTable().ModelName;
     frmUtilityUI->LoadModelList(ModelListEntries({names.begin(), names.end()}));
 }
 
-void FormCommunication::cmbModelList_Click(int position) { (void)position; }
+void FormCommunication::cmbModelList_Click(int position) {
+    (void)position;
+}
 
 // ---- panel state ----
 
@@ -356,7 +368,9 @@ bool FormCommunication::isEnabled(const std::string& control) const {
 void FormCommunication::setValue(const std::string& control, int value) {
     controls_.setValue(control, value);
 }
-int FormCommunication::value(const std::string& control) const { return controls_.value(control); }
+int FormCommunication::value(const std::string& control) const {
+    return controls_.value(control);
+}
 
 // ---- tray ----
 
@@ -392,7 +406,9 @@ void FormCommunication::m_frmSysTray_SysTrayMouseDown(int button) {
         m_frmSysTray->ShowMenu();
 }
 
-void FormCommunication::m_frmSysTray_SysTrayDoubleClick(int button) { (void)button; }
+void FormCommunication::m_frmSysTray_SysTrayDoubleClick(int button) {
+    (void)button;
+}
 
 void FormCommunication::DoTrayMenuAction(int action) {
     switch (action) {

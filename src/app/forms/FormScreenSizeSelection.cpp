@@ -50,7 +50,9 @@ DisplayTwips ScreenTwips() {
             static_cast<int>(std::lround(1440.0 / screen->logicalDotsPerInchY()))};
 }
 
-int Pixels(int twips) { return TwipsToPixels(twips, appSettings().Screen_TwipsPerPixelY); }
+int Pixels(int twips) {
+    return TwipsToPixels(twips, appSettings().Screen_TwipsPerPixelY);
+}
 
 } // namespace
 
@@ -155,7 +157,9 @@ void FormScreenSizeSelection::ShowSetupPageLayout(int captionMessage) {
     setWindowTitle(QString::fromStdString(AppMsg(captionMessage)));
 }
 
-void FormScreenSizeSelection::SetHeightTwips(int twips) { resize(width(), Pixels(twips)); }
+void FormScreenSizeSelection::SetHeightTwips(int twips) {
+    resize(width(), Pixels(twips));
+}
 
 void FormScreenSizeSelection::ContinueStartup() {
     if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
@@ -170,11 +174,12 @@ void FormScreenSizeSelection::LaunchMainForm() {
     AppSettings& settings = appSettings();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
-        const ScreenFit fit = FitWindowToScreen(
-            {settings.appWidth, settings.appHeight, settings.appWidthTwips, settings.appHeightTwips},
-            size.width() * settings.Screen_TwipsPerPixelX,
-            size.height() * settings.Screen_TwipsPerPixelY, settings.Screen_TwipsPerPixelX,
-            settings.Screen_TwipsPerPixelY);
+        const ScreenFit fit =
+            FitWindowToScreen({settings.appWidth, settings.appHeight, settings.appWidthTwips,
+                               settings.appHeightTwips},
+                              size.width() * settings.Screen_TwipsPerPixelX,
+                              size.height() * settings.Screen_TwipsPerPixelY,
+                              settings.Screen_TwipsPerPixelX, settings.Screen_TwipsPerPixelY);
         if (fit.reduced) {
             ShowMessageBox(QString::fromStdString(fit.message));
             if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)

@@ -26,7 +26,8 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
-        TrapError("FormCommunication", "StartDetachedError", program + ": " + std::strerror(failed));
+        TrapError("FormCommunication", "StartDetachedError",
+                  program + ": " + std::strerror(failed));
         return false;
     }
     return true;
