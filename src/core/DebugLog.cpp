@@ -1,4 +1,5 @@
 #include "core/DebugLog.h"
+#include "platform/UniqueFd.h"
 
 #include "core/AppSettings.h"
 #include "core/AtomicFile.h"
@@ -58,36 +59,6 @@ std::string OneLine(std::string_view message) {
         }
     }
     return line;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -186,8 +157,7 @@ void HourlyIniLog::Load(const std::string& path) {
 }
 
 bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
-    FileDescriptor file(
-        ::open(hour_.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd file(::open(hour_.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         return false;
@@ -205,7 +175,7 @@ bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
         text += hour_.lineEnd;
     }
     text += key + "=" + value + hour_.lineEnd;
-    if (WriteAll(file.get(), text)) {
+    if (WriteAllBytes(file.get(), text)) {
         hour_.size += static_cast<off_t>(text.size());
         hour_.endsWithLineEnd = true;
         hour_.keys.insert(Lower(key));

@@ -1,9 +1,11 @@
 #include "ui/dialogs/ConfirmDialog.h"
 
+#include "core/AppSettings.h"
+
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/toolkit/FaceImages.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
@@ -66,6 +68,10 @@ void ConfirmDialog::Form_QueryUnload(bool& /*cancel*/) {
     DialogArgs().DialogOption[2].clear();
 }
 
+void ConfirmDialog::paintEvent(QPaintEvent* /*event*/) {
+    DrawWindowOutline(*this);
+}
+
 void ConfirmDialog::showArgs() {
     labFormTitle_->SetCaption(DialogArgs().DialogTitle);
     setWindowTitle(DialogArgs().DialogTitle);
@@ -81,7 +87,7 @@ void ConfirmDialog::setSizePixels(int width, int height) {
 }
 
 PlacementInput ConfirmDialog::placementInput() const {
-    const auto& settings = UiSettings();
+    const auto& settings = appSettings();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenPixels = screen != nullptr ? screen->geometry().size() : QSize(1024, 768);
     PlacementInput in;

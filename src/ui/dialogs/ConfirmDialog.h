@@ -27,6 +27,7 @@ protected:
     ConfirmDialog();
 
     void Form_QueryUnload(bool& cancel) override;
+    void paintEvent(QPaintEvent* event) override;
 
     // Title and message from DialogArgs; Label1 takes the size of its lines.
     void showArgs();

@@ -4,7 +4,7 @@
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"
 #include "ui/forms/Forms.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 
 #include <QPointer>
 

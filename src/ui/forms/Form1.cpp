@@ -3,7 +3,7 @@
 #include "ui/forms/Forms.h"
 #include "ui/toolkit/FaceImages.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
@@ -102,6 +102,10 @@ Form1::Form1() : titleBar_(new UCTitleBar(this)) {
         connect(button(number), &UCtrlQVXButton::Click, this,
                 [this] { Forms::collection().unload(this); });
     }
+}
+
+void Form1::paintEvent(QPaintEvent* /*event*/) {
+    DrawWindowOutline(*this);
 }
 
 UCtrlQVXButton* Form1::button(int number) const {

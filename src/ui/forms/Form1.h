@@ -21,6 +21,9 @@ public:
     // Buttons 1 to 9 by their number.
     UCtrlQVXButton* button(int number) const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     UCTitleBar* titleBar_;
     std::array<UCtrlQVXButton*, 9> buttons_{};

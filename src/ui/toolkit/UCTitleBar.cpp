@@ -1,8 +1,10 @@
 #include "ui/toolkit/UCTitleBar.h"
 
+#include "core/AppSettings.h"
+
 #include "ui/toolkit/FaceImages.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -252,7 +254,7 @@ void UCTitleBar::DoDownForm(QPointF twips) {
 
 void UCTitleBar::DoMoveForm(QMouseEvent* event, QPointF twips) {
     QWidget* form = parentForm_;
-    if (form == nullptr || UiSettings().FormTitleMovable != 1) {
+    if (form == nullptr || appSettings().FormTitleMovable != 1) {
         return;
     }
     if (form->isMaximized() || form->isMinimized() || !(event->buttons() & Qt::LeftButton)) {

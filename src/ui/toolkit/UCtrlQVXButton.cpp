@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/FaceImages.h"
 #include "ui/toolkit/ImageCatalog.h"
-#include "ui/toolkit/ToolkitSettings.h"
+#include "ui/toolkit/Toolkit.h"
 
 #include <QApplication>
 #include <QBitmap>
