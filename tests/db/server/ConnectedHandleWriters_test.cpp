@@ -176,7 +176,8 @@ TEST_F(WriterTest, ExecuteSqlNowRunsABatchAllOrNothing) {
     wrong.password = "wrong";
     EXPECT_EQ(ExecuteSQLNow(good, AdminConnectionTemplate(wrong)), 0);
     EXPECT_EQ(ExecuteSQLNow(good, "Pwd={unterminated"), 0);
-    EXPECT_EQ(ExecuteSQLNow(good, ""), 0); // no server on the default socket for this login
+    // Without Server, Database and Uid nothing is connected, whatever the machine offers.
+    EXPECT_EQ(ExecuteSQLNow(good, ""), 0);
 }
 
 } // namespace
