@@ -139,7 +139,7 @@ std::optional<PgConnectParams> PgParamsFromConnectionString(std::string_view con
         }
     }
     params.emplace_back("connect_timeout", std::to_string(kConnectTimeoutSeconds));
-    params.emplace_back("client_encoding", "UTF8");
+    params.emplace_back("client_encoding", kClientEncoding);
     params.emplace_back("passfile", kNoPasswordFile);
     return params;
 }

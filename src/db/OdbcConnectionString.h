@@ -43,6 +43,12 @@ std::string MissingConnectionAttributes(const PgConnectParams& params);
 // nothing to warn about).
 inline constexpr const char* kNoPasswordFile = "/dev/null/no-password-file";
 
+// The client encoding of every connection. The program's text is one byte per character in a
+// single-byte code page; LATIN1 maps each of the 256 bytes to one character, so every value
+// reaches the database (which stores UTF-8, as the web application reads it) and comes back as
+// the same bytes. Under UTF8 a single byte above 0x7F made a whole batch fail.
+inline constexpr const char* kClientEncoding = "LATIN1";
+
 // Seconds libpq waits for a server before giving up on a connection.
 inline constexpr int kConnectTimeoutSeconds = 10;
 

@@ -75,6 +75,7 @@ TEST(OdbcConnectionStringTest, MapsToLibpqKeywordsFirstOccurrenceWins) {
     EXPECT_EQ(paramOf(*params, "sslmode"), "disable");
     EXPECT_EQ(paramOf(*params, "connect_timeout"), std::to_string(kConnectTimeoutSeconds));
     EXPECT_EQ(paramOf(*params, "passfile"), kNoPasswordFile);
+    EXPECT_EQ(paramOf(*params, "client_encoding"), "LATIN1");
     EXPECT_EQ(paramOf(*params, "Foo"), "<unset>");
     EXPECT_EQ(params->size(), 9u);
     EXPECT_EQ(MissingConnectionAttributes(*params), "");
