@@ -162,6 +162,31 @@ TEST_F(PictureButton, DisabledWhileFocusedShowsDisabledThenNormalFace) {
     EXPECT_EQ(button_->FaceState(), 0);
 }
 
+TEST_F(PictureButton, ButtonInADisabledContainerWorksAgainOnceTheContainerIsEnabled) {
+    host_->setEnabled(false);
+    button_->SetCaption(QStringLiteral("Apply")); // refreshes while the container is disabled
+    EXPECT_TRUE(button_->Enabled()) << "the button's own state, not its container's";
+    host_->setEnabled(true);
+    EXPECT_EQ(button_->FaceState(), 0);
+    test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
+    test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {4, 6});
+    EXPECT_EQ(log_.count(QStringLiteral("Click")), 1) << log_.join(',').toStdString();
+}
+
+TEST_F(PictureButton, PlainWidgetEnablingSwitchesTheFaceAndTheEvents) {
+    QWidget* widget = button_; // as a host holding only a QWidget* switches it
+    widget->setEnabled(false);
+    EXPECT_EQ(button_->FaceState(), 1);
+    EXPECT_FALSE(button_->Enabled());
+    button_->SetEnabled(false);
+    widget->setEnabled(true);
+    EXPECT_EQ(button_->FaceState(), 0);
+    EXPECT_TRUE(button_->EnabledButton());
+    test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
+    test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {4, 6});
+    EXPECT_EQ(log_.count(QStringLiteral("Click")), 1) << log_.join(',').toStdString();
+}
+
 TEST_F(PictureButton, NewCaptionWhilePressedKeepsThePressedFace) {
     test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
     button_->SetCaption(QStringLiteral("Busy"));
