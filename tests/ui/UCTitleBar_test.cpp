@@ -83,6 +83,18 @@ TEST_F(TitleBar, CloseImageReportsPressAndReleaseWithItsPictures) {
     EXPECT_TRUE(bar_->CloseImagePath().contains(QStringLiteral("/Images/Sys/TitleBar/")));
 }
 
+TEST_F(TitleBar, DoubleClickOnTheCloseImageIsOneClick) {
+    QStringList log;
+    QObject::connect(bar_, &UCTitleBar::MouseDown,
+                     [&](short&, short&, float&, float&) { log << QStringLiteral("MouseDown"); });
+    QObject::connect(bar_, &UCTitleBar::MouseUp,
+                     [&](short&, short&, float&, float&) { log << QStringLiteral("MouseUp"); });
+    QObject::connect(bar_, &UCTitleBar::Click, [&] { log << QStringLiteral("Click"); });
+    test::sendDoubleClick(closeImage(), {5, 5});
+    EXPECT_EQ(log, (QStringList{"MouseDown", "MouseUp", "Click", "MouseUp"}));
+    EXPECT_TRUE(bar_->CloseImagePath().endsWith(QStringLiteral("BuClose20x21n.png")));
+}
+
 TEST_F(TitleBar, DisabledCloseImageShowsItsPictureAndRaisesNothing) {
     int events = 0;
     QObject::connect(bar_, &UCTitleBar::MouseDown,

@@ -102,6 +102,12 @@ TEST_F(PictureButton, PressAndReleaseShowTheirFaceBeforeTheEvent) {
     EXPECT_FLOAT_EQ(lastY_, 6 * 15.0f);
 }
 
+TEST_F(PictureButton, DoubleClickIsOneClick) {
+    test::sendDoubleClick(caption(), {4, 6});
+    EXPECT_EQ(log_, (QStringList{"MouseDown 1 Button73x21mds.png", "MouseUp 1 Button73x21n.png",
+                                 "Click", "MouseUp 1 Button73x21n.png"}));
+}
+
 TEST_F(PictureButton, RightButtonGivesMouseEventsButNoClick) {
     test::sendMouse(face(), QEvent::MouseButtonPress, Qt::RightButton, {2, 2});
     test::sendMouse(face(), QEvent::MouseButtonRelease, Qt::RightButton, {2, 2});

@@ -287,8 +287,11 @@ bool UCTitleBar::closeImageMouse(QMouseEvent* event) {
     auto y = static_cast<float>(at.y());
     short shift = vbShift(event->modifiers());
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double-click is no new press: its release gives MouseUp only.
+        closePressed_ = false;
+        break;
+    case QEvent::MouseButtonPress: {
         short button = vbButtons(event->button());
         closePressed_ = true;
         showCloseImage(images::FacePressed);

@@ -371,9 +371,12 @@ bool UCtrlQVXButton::forwardMouse(QWidget* part, QMouseEvent* event) {
     const short shift = vbShift(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
         pressedPart_ = part;
         DoMouseDown(vbButton(event->button()), shift, x, y);
+        break;
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double-click is no new press: its release gives MouseUp only.
+        pressedPart_ = nullptr;
         break;
     case QEvent::MouseButtonRelease: {
         const bool clicked = pressedPart_ == part && part->rect().contains(at.toPoint());
