@@ -80,9 +80,8 @@ TEST_F(PictureButton, FacePathsFollowStyleAndState) {
         }
         button_->setFocus();
         QApplication::processEvents();
-        if (button_->hasFocus()) {
-            EXPECT_EQ(button_->FacePath(), expected("mc"));
-        }
+        ASSERT_TRUE(button_->hasFocus());
+        EXPECT_EQ(button_->FacePath(), expected("mc"));
         test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {5, 5});
         EXPECT_EQ(button_->FacePath(), expected("mds"));
         test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5});
@@ -217,7 +216,11 @@ TEST_F(PictureButton, MissingFaceFileGivesAPlainFaceOfTheNominalSize) {
     EXPECT_EQ(lonely->size(), QSize(73, 21));
     lonely->SetButtonStyleSet(8);
     EXPECT_EQ(lonely->size(), QSize(20, 20));
-    EXPECT_FALSE(face()->pixmap().isNull());
+    const auto* lonelyFace = lonely->findChild<QLabel*>(QStringLiteral("picQVXButton"));
+    ASSERT_NE(lonelyFace, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(lonely->FacePath())) << "the face file is really missing";
+    EXPECT_FALSE(lonelyFace->pixmap().isNull());
+    EXPECT_EQ(lonelyFace->pixmap().size(), QSize(20, 20));
 }
 
 TEST_F(PictureButton, PropertiesRoundTripAndDefaultsAreNotWritten) {
