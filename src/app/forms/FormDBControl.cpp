@@ -596,8 +596,7 @@ void FormDBControl::Command5_Click(int index) {
         }
         break;
     case 6:
-        DoWriteField(selected);
-        DoReadField(selected);
+        engine_->WriteThenRead(selected, rawDataTicked(), S(text4_->text()));
         break;
     case 7: {
         const CardConversion conversion = ConvertCardNumber(S(hexCard_->text()));

@@ -236,8 +236,15 @@ CommandOutcome DoReadFieldRows(int row) {
     return OutcomeOf(std::move(rows));
 }
 
+bool IsUntypedPasswordWrite(int row, std::string_view value) {
+    return row == RowPassword && value.empty();
+}
+
 CommandOutcome DoWriteFieldRows(int row, bool rawView, std::string_view value,
                                 const FieldWriteContext& context) {
+    if (IsUntypedPasswordWrite(row, value)) {
+        return Refusal(UntypedPasswordMessage);
+    }
     return rawView ? RawWrite(row, value, context) : DecodedWrite(row, value, context);
 }
 

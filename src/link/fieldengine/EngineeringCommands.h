@@ -13,6 +13,7 @@ namespace lokmar {
 enum FieldRow : int {
     RowField00 = 0,
     RowField01 = 1,
+    RowPassword = 9,
     RowField0A = 10,
     RowSeparator = 11,
     RowSensorType = 12,
@@ -39,6 +40,14 @@ CommandOutcome DoReadFieldRows(int row);
 // The decoded view (Check37 unticked) and the raw view (ticked) of DoWriteField.
 CommandOutcome DoWriteFieldRows(int row, bool rawView, std::string_view value,
                                 const FieldWriteContext& context);
+
+// The password row shows only its mask, and a click on it leaves Text4 empty. An empty value for
+// that row therefore never stands for a typed password: writing it would blank the handle's
+// configuration password, so it is refused in both views.
+bool IsUntypedPasswordWrite(int row, std::string_view value);
+inline constexpr const char* UntypedPasswordMessage =
+    "The configuration password (field 09) is shown masked and is never written back from the "
+    "list. Type the new password in the edit box first. Nothing was sent.";
 
 // Write All (buffer --> H/W). An image that was never read is refused with a message, since
 // writing it would wipe every field and card of the handle.

@@ -113,6 +113,13 @@ void FieldEngine::DoReadField(int row) {
     Run(DoReadFieldRows(row));
 }
 
+void FieldEngine::WriteThenRead(int row, bool rawView, const std::string& value) {
+    DoWriteField(row, rawView, value);
+    if (!IsUntypedPasswordWrite(row, value)) {
+        DoReadField(row);
+    }
+}
+
 void FieldEngine::WriteAll() {
     Run(WriteAllRows(words_.handle, settings_.MaxCardAddress));
 }

@@ -44,6 +44,8 @@ public:
 
     void DoWriteField(int row, bool rawView, const std::string& value);
     void DoReadField(int row);
+    // Write then read (Selected): a refused password write reads nothing either.
+    void WriteThenRead(int row, bool rawView, const std::string& value);
     void WriteAll();
     void WriteCardSlot(const std::string& slotText, const std::string& card);
     void ReadCardSlot(const std::string& slotText);

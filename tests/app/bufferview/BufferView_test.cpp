@@ -2,6 +2,7 @@
 #include "app/forms/FormDBControl.h"
 #include "core/AppSettings.h"
 #include "link/fieldengine/BufferViewRows.h"
+#include "link/fieldengine/EngineeringCommands.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 
@@ -86,6 +87,20 @@ protected:
         return text.str();
     }
 
+    // Records every OK box the window opens and closes it at once.
+    std::vector<std::string>& RecordMessages() {
+        QObject::connect(&View(), &FormDBControl::messageShown, [this](const QString& message) {
+            messages_.push_back(message.toStdString());
+            QTimer::singleShot(0, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    box->close();
+                }
+            });
+        });
+        return messages_;
+    }
+
+    std::vector<std::string> messages_;
     std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() /
         ("bufferview_" + std::to_string(::getpid()) + "_" +
@@ -150,6 +165,28 @@ TEST_F(BufferViewWindow, Field01OfAPanelModelAndTheMaskedPassword) {
     EXPECT_EQ(Rows("List5(4)")[9], "********");
     View().List5_Click(4, 1);
     EXPECT_EQ(Child<QLineEdit>("Text4")->text(), "11:");
+}
+
+TEST_F(BufferViewWindow, TheMaskedPasswordRowIsNeverWrittenBack) {
+    words_.handle.HandleField[9] = "58203716";
+    const auto& messages = RecordMessages();
+    for (const bool raw : {false, true}) {
+        SetRaw(raw);
+        Child<QListWidget>("List5(4)")->setCurrentRow(9);
+        View().List5_Click(4, 9);
+        View().Command5_Click(12); // Write (Selected)
+        View().Command5_Click(6);  // Write then read (Selected)
+        EXPECT_TRUE(queue_.empty()) << raw;
+    }
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], UntypedPasswordMessage);
+
+    Child<QLineEdit>("Text4")->setText("11112222"); // a password typed on purpose
+    View().Command5_Click(6);
+    EXPECT_EQ(queue_.items(),
+              (std::deque<std::string>{
+                  "T0400:<11><02>61090911112222<20><20><20><20><20><20><20><20><03><0D><0A>",
+                  "T0400:<11><02>710109<03><0D><0A>"}));
 }
 
 TEST_F(BufferViewWindow, ExportHoldsNumberedLinesAndAShorterExportLeavesNoOldKeys) {

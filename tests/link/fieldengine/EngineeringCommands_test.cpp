@@ -130,6 +130,16 @@ TEST_F(Fixture, AValueThatCannotTravelIsRefusedWithNothingQueued) {
     EXPECT_EQ(WriteRow(5, false, "<0D>"), Strings{"610905<3C>0D>" + std::string(12, ' ')});
 }
 
+TEST_F(Fixture, AnEmptyPasswordValueIsRefusedInBothViews) {
+    image.HandleField[9] = "58203716";
+    for (const bool raw : {false, true}) {
+        EXPECT_EQ(MessageOf(9, raw, ""), UntypedPasswordMessage) << raw;
+        EXPECT_EQ(WriteRow(9, raw, "11112222"), Strings{Write("09", "11112222")}) << raw;
+    }
+    // Other fields may still be written blank on purpose.
+    EXPECT_EQ(WriteRow(7, false, ""), Strings{Write("07", "")});
+}
+
 TEST(WriteAllRows, ImageNeverReadIsRefused) {
     HandleBuffer image;
     const CommandOutcome outcome = WriteAllRows(image, 54);
