@@ -38,6 +38,8 @@ public:
     void LoadInitialPar(InitPanel& panel, const std::string& modelEntry,
                         const std::string& settingIniPath);
 
+    // False when a value cannot travel in a frame: the refusal is shown, nothing is queued and no
+    // word changes.
     bool DoResetManufactoryDefault(InitPanel& panel, const std::string& modelEntry);
     // -1 when linkState is not 0; otherwise UpdateHandleConnectedFlag after queuing.
     int ReadAllHandleFields(int linkState, bool bBufferOnly, bool includeCardSlots);

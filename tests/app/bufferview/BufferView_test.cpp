@@ -279,6 +279,20 @@ TEST_F(BufferViewWindow, EngineeringButtonsQueueAndRefuseWithAMessage) {
     EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
 }
 
+TEST_F(BufferViewWindow, ARefusedInitialisationLeavesTheProgramAsItWas) {
+    const auto& messages = RecordMessages();
+    words_.link.UpdateHandleConnectedFlag = kStateIdle;
+    Child<QLineEdit>("txtPar(8)")->setText(QStringLiteral("0\t"));
+    View().Command5_Click(4);
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_EQ(words_.progress.ApplyInProgress, 0);
+    EXPECT_EQ(words_.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_FALSE(View().Timer1()->isActive());
+    EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("nothing was sent"), std::string::npos);
+}
+
 TEST_F(BufferViewWindow, DebugFrameSendsTypedFramesAndNeverHidesBothAreas) {
     QWidget mainWindow;
     bool panelVisible = true;

@@ -147,6 +147,15 @@ TEST(WriteAllRows, ImageNeverReadIsRefused) {
     EXPECT_FALSE(outcome.message.empty());
 }
 
+TEST(WriteAllRows, AValueThatCannotTravelRefusesTheWholeBatch) {
+    HandleBuffer image;
+    image.HandleField[0] = "LMID-03FC5F1E240";
+    image.HandleField[3] = std::string("SN\x01") + "3FC5F00451E0E";
+    const CommandOutcome outcome = WriteAllRows(image, 54);
+    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_NE(outcome.message.find("0x01"), std::string::npos);
+}
+
 TEST(WriteAllRows, WritesTheImageBackWithAReadAfterEveryWrite) {
     HandleBuffer image;
     image.HandleField[0] = "LMID-03FC5F1E240";
