@@ -293,6 +293,28 @@ TEST_F(BufferViewWindow, ARefusedInitialisationLeavesTheProgramAsItWas) {
     EXPECT_NE(messages[0].find("nothing was sent"), std::string::npos);
 }
 
+TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
+    QWidget mainWindow;
+    std::vector<std::pair<std::string, std::string>> sent;
+    DebugFrameHooks hooks;
+    hooks.sendDirectCmd = [&](const std::string& cmd, const std::string& wait) {
+        sent.emplace_back(cmd, wait);
+        return true;
+    };
+    DebugFramePanel hooked(&mainWindow, hooks);
+    hooked.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
+    hooked.txtReturnTime()->setText(QStringLiteral("250"));
+    hooked.Command2_Click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<std::string, std::string>{"<3C>41>", "250"}));
+
+    // The queue decodes it once: the bytes "<41>", kept in the queue's own notation.
+    DebugFramePanel frame(&mainWindow);
+    frame.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
+    frame.Command2_Click();
+    EXPECT_EQ(queue_.items(), std::deque<std::string>{"T1000:<3C>41>"});
+}
+
 TEST_F(BufferViewWindow, DebugFrameSendsTypedFramesAndNeverHidesBothAreas) {
     QWidget mainWindow;
     bool panelVisible = true;

@@ -226,11 +226,5 @@ TEST(DebugView, NoSequenceOfViewButtonsHidesBothAreas) {
     }
 }
 
-TEST(DebugView, TypedFrameEscapesBecomeBytes) {
-    EXPECT_EQ(TypedFrameToByteText("<11><02>7101<30><30><03><0D><0A>"),
-              "<11><02>710100<03><0D><0A>");
-    EXPECT_EQ(TypedFrameToByteText("61 09"), "61<20>09");
-}
-
 } // namespace
 } // namespace lokmar
