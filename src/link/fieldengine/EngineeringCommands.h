@@ -49,10 +49,12 @@ inline constexpr const char* UntypedPasswordMessage =
     "The configuration password (field 09) is shown masked and is never written back from the "
     "list. Type the new password in the edit box first. Nothing was sent.";
 
-// Write All (buffer --> H/W). An image that was never read is refused with a message, since
-// writing it would wipe every field and card of the handle.
+// Write All (buffer --> H/W). It is refused with a message while any value it would send was
+// never read (fields 00-0A, sensor type, administrator mode, detection, the card slots up to
+// maxCardAddress, at most 54): an unread value goes out as blanks or "FFFFFFFF" and would wipe
+// that part of the handle.
 CommandOutcome WriteAllRows(const HandleBuffer& image, int maxCardAddress);
-bool ImageWasNeverRead(const HandleBuffer& image, int maxCardAddress);
+bool ImageHoldsAllWriteAllValues(const HandleBuffer& image, int maxCardAddress);
 
 // The slot box Text5(0): exactly two decimal digits naming a slot from 0 to 54.
 std::optional<int> ParseSlotNumber(std::string_view text);

@@ -1,5 +1,6 @@
 #include "link/fieldengine/FieldEngine.h"
 
+#include "ReadImage.h"
 #include "core/Ini.h"
 #include "link/fieldengine/DebugView.h"
 #include "link/fieldengine/WebReads.h"
@@ -125,6 +126,7 @@ TEST_F(EngineFixture, ReadAllHandleFieldsRefusesABusyStateAndReadsBufferOnlyWith
 }
 
 TEST_F(EngineFixture, FieldWritesUseTheAdministratorTimeoutOfTheHandlesModel) {
+    words.handle = FullyReadImage();
     words.handle.HandleField[1] = "11:";
     models.ModelParameter3[10] = "0000001E";
     engine.DoWriteField(15, false, "enable");
