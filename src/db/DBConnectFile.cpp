@@ -1,0 +1,207 @@
+#include "db/DBConnectFile.h"
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Ini.h"
+#include "db/DBConnectSettings.h"
+#include "db/DbErrorText.h"
+#include "db/OdbcConnectionString.h"
+#include "db/SecretProtection.h"
+
+namespace lokmar {
+
+namespace {
+
+constexpr const char* kSection = "DB";
+constexpr long kFileAccessError = 75;
+// Protected values are longer than the clear ones they carry (999 characters at most).
+constexpr int kProtectedReadSize = 4096;
+constexpr std::size_t kMaxValueLength = 999;
+
+std::string keyFolder(const DBConnectPaths& paths) {
+    return std::filesystem::path(paths.DBConnectIniPath).parent_path().string();
+}
+
+std::string readSecret(const char* key, const DBConnectPaths& paths) {
+    std::string clear = RevealSecret(
+        ReadIniText(kSection, key, paths.DBConnectIniPath, kProtectedReadSize), keyFolder(paths));
+    if (clear.size() > kMaxValueLength) {
+        clear.resize(kMaxValueLength);
+    }
+    return clear;
+}
+
+// The file holds a secret: make sure it exists as 0600 before the first write (the INI writer
+// keeps the mode of the file it replaces).
+void restrictFileMode(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("Cannot open " + path);
+    }
+    const int changed = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (changed != 0) {
+        throw std::runtime_error("Cannot restrict " + path);
+    }
+}
+
+void writeKey(const char* key, const std::string& value, const DBConnectPaths& paths) {
+    if (WriteIniValue(kSection, key, value, paths.DBConnectIniPath) == 0) {
+        throw std::runtime_error(std::string("Cannot write ") + key + " to " +
+                                 paths.DBConnectIniPath);
+    }
+}
+
+void writeSecret(const char* key, const std::string& clear, const DBConnectPaths& paths) {
+    const auto protectedValue = ProtectSecret(clear, keyFolder(paths));
+    if (!protectedValue) {
+        throw std::runtime_error(std::string("Cannot protect ") + key +
+                                 ": no key file in the Data folder");
+    }
+    writeKey(key, *protectedValue, paths);
+}
+
+// A value standing inside braces of the template ("Pwd={[UserPassword]}") only needs its "}"
+// doubled; anywhere else it is quoted as a whole when it must be.
+std::string templateValue(const std::string& value, bool insideBraces) {
+    if (!insideBraces) {
+        return QuoteOdbcValue(value);
+    }
+    std::string out;
+    for (char c : value) {
+        out += c;
+        if (c == '}') {
+            out += '}';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+DBConnectPaths& dbConnectPaths() {
+    static DBConnectPaths paths;
+    return paths;
+}
+
+std::string FillConnectionTemplate(const std::string& connectionTemplate,
+                                   const ConnectionValues& values) {
+    const std::array<std::pair<std::string_view, const std::string*>, 6> placeholders{{
+        {"[Host]", &values.host},
+        {"[Port]", &values.port},
+        {"[DatabaseName]", &values.databaseName},
+        {"[UserName]", &values.userName},
+        {"[UserPassword]", &values.password},
+        {"[DatabasePath]", &values.databasePath},
+    }};
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < connectionTemplate.size()) {
+        bool replaced = false;
+        for (const auto& [placeholder, value] : placeholders) {
+            if (connectionTemplate.compare(pos, placeholder.size(), placeholder) != 0) {
+                continue;
+            }
+            const std::size_t end = pos + placeholder.size();
+            const bool insideBraces = pos > 0 && connectionTemplate[pos - 1] == '{' &&
+                                      end < connectionTemplate.size() &&
+                                      connectionTemplate[end] == '}';
+            out += templateValue(*value, insideBraces);
+            pos = end;
+            replaced = true;
+            break;
+        }
+        if (!replaced) {
+            out += connectionTemplate[pos++];
+        }
+    }
+    return out;
+}
+
+std::string ReadFromDBConnect(const std::string&, const DBConnectPaths& paths) {
+    DBConnectSettings& settings = dbConnectSettings();
+    // The keys in the order of their letters A-G.
+    const std::array<std::pair<const char*, std::string*>, 7> keys{{
+        {"Host", &settings.Host},
+        {"Port", &settings.Port},
+        {"DatabaseName", &settings.DatabaseName},
+        {"UserName", &settings.UserName},
+        {"UserPassword", &settings.UserPassword},
+        {"DatabasePath", &settings.DatabasePath},
+        {"ConnectionString", &settings.ConnectionString},
+    }};
+    std::string letters;
+    try {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto& [key, member] = keys[i];
+            *member = member == &settings.UserPassword || member == &settings.ConnectionString
+                          ? readSecret(key, paths)
+                          : ReadIniText(kSection, key, paths.DBConnectIniPath);
+            if (member == &settings.DatabasePath && *member == "[AppPath]") {
+                *member = paths.AppPath;
+            }
+            if (member->empty()) {
+                letters += static_cast<char>('A' + i);
+            }
+        }
+        settings.Driver = kPostgreSqlDriver;
+        return letters;
+    } catch (const std::exception& error) {
+        return DbErrorText(error.what(), kFileAccessError, ", " + letters + ", ReadFromDBConnect");
+    }
+}
+
+std::string ReadFromDBConnect(const std::string& mode) {
+    return ReadFromDBConnect(mode, dbConnectPaths());
+}
+
+std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
+                               const std::string& userName, const std::string& password,
+                               const std::string& port, const std::string&, const std::string& mode,
+                               const DBConnectPaths& paths) {
+    try {
+        const std::string& ini = paths.DBConnectIniPath;
+        std::string connectionTemplate =
+            RevealSecret(ReadIniText(mode, "ConnectionString", ini), keyFolder(paths));
+        if (connectionTemplate.empty()) {
+            connectionTemplate = kDefaultConnectionTemplate;
+        }
+        std::string dataPath = ReadIniText(mode, "DatabasePath", ini);
+        if (dataPath.empty() || dataPath == "[AppPath]") {
+            dataPath = paths.AppPath;
+        }
+
+        restrictFileMode(ini);
+        writeKey("Mode", mode, paths);
+        writeKey("Host", host, paths);
+        writeKey("Port", port, paths);
+        writeKey("DatabaseName", databaseName, paths);
+        writeKey("UserName", userName, paths);
+        writeSecret("UserPassword", password, paths);
+        writeKey("DatabasePath", dataPath, paths);
+        writeSecret("ConnectionString",
+                    FillConnectionTemplate(connectionTemplate, {host, port, databaseName, userName,
+                                                                password, dataPath}),
+                    paths);
+        return {};
+    } catch (const std::exception& error) {
+        return DbErrorText(error.what(), kFileAccessError, ", SaveDBConnectToIni");
+    }
+}
+
+std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
+                               const std::string& userName, const std::string& password,
+                               const std::string& port, const std::string& driver,
+                               const std::string& mode) {
+    return SaveDBConnectToIni(host, databaseName, userName, password, port, driver, mode,
+                              dbConnectPaths());
+}
+
+} // namespace lokmar

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace lokmar {
+
+// Where DBConnect.ini lives (the Data folder) and the program folder that "[AppPath]" stands
+// for. The start-up sets dbConnectPaths() once the program's paths are known.
+struct DBConnectPaths {
+    std::string DBConnectIniPath;
+    std::string AppPath;
+};
+DBConnectPaths& dbConnectPaths();
+
+inline constexpr const char* kDefaultConnectionTemplate =
+    "Driver={PostgreSQL UNICODE};Server=[Host];Port=[Port];Database=[DatabaseName];"
+    "Uid=[UserName];Pwd=[UserPassword];";
+
+// Loads section DB into dbConnectSettings() (the argument has no effect) and returns the letters
+// A-G of the keys found empty, "" when none is, or the error text of the database module.
+// UserPassword and ConnectionString are read in clear from their protected form.
+std::string ReadFromDBConnect(const std::string& mode, const DBConnectPaths& paths);
+std::string ReadFromDBConnect(const std::string& mode);
+
+// Writes section DB (mode 0600 file; password and connection string protected) from the
+// template of the section named by mode; "" on success, else the error text. driver has no
+// effect.
+std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
+                               const std::string& userName, const std::string& password,
+                               const std::string& port, const std::string& driver,
+                               const std::string& mode, const DBConnectPaths& paths);
+std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
+                               const std::string& userName, const std::string& password,
+                               const std::string& port, const std::string& driver,
+                               const std::string& mode);
+
+// The connection template with each placeholder ("[Host]", "[Port]", "[DatabaseName]",
+// "[UserName]", "[UserPassword]", "[DatabasePath]") replaced by its value in one pass; values
+// are quoted by the ODBC rules, so a ";" in a password cannot add an attribute.
+struct ConnectionValues {
+    std::string host, port, databaseName, userName, password, databasePath;
+};
+std::string FillConnectionTemplate(const std::string& connectionTemplate,
+                                   const ConnectionValues& values);
+
+} // namespace lokmar

@@ -1,0 +1,132 @@
+#include "db/SchemaAdmin.h"
+
+#include <algorithm>
+#include <array>
+
+#include "db/DbErrorText.h"
+#include "db/PgConnection.h"
+#include "db/Schema.h"
+#include "db/WebLoginDefaults.h"
+
+namespace lokmar {
+
+namespace {
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string missingLetters(PgConnection& connection) {
+    const auto catalogue = ReadTableCatalogue(connection);
+    std::string letters;
+    for (const auto& table : BaseTables()) {
+        if (!contains(catalogue, table.name)) {
+            letters += table.letter;
+        }
+    }
+    return letters;
+}
+
+long countRows(PgConnection& connection, std::string_view table) {
+    const PgResult result =
+        connection.exec("SELECT count(*) from " + connection.quoteIdentifier(table));
+    return std::stol(result.value(0, 0));
+}
+
+void writeDefaultWebLoginWhenEmpty(PgConnection& connection) {
+    if (countRows(connection, "tblogin") > 0) {
+        return;
+    }
+    const auto& defaults = webLoginDefaults();
+    connection.exec({"INSERT INTO tblogin (login_id, login_name, login_pass) VALUES ($1, $2, $3)",
+                     {defaults.DefaultWebLoginName, defaults.DefaultWebLoginName,
+                      defaults.DefaultWebLoginDigest}});
+}
+
+// Runs body on a fresh administration connection; a failure becomes the module's error text.
+template <typename Body>
+std::string withAdminConnection(const DbLogin& login, std::string_view tail, Body body) {
+    try {
+        PgConnection connection(AdminConnectionTemplate(login));
+        return body(connection);
+    } catch (const DbError& error) {
+        return DbErrorText(error.description(), error.number(), tail);
+    } catch (const std::exception& error) {
+        return DbErrorText(error.what(), kDbErrorNumber, tail);
+    }
+}
+
+constexpr std::array kClearOrder{
+    "tblogin",
+    "tbhandle",
+    "tbuser",
+    "linkcardtohandle",
+    "tbhandle_connected",
+    "request_response",
+    "tbcomlog",
+    "tbevent",
+    "transaction_history",
+    "tbmaster",
+    "linkmastertohandle",
+    "tbconnection_status",
+};
+
+} // namespace
+
+std::string MissingTableLetters(const DbLogin& login) {
+    PgConnection connection(AdminConnectionTemplate(login));
+    return missingLetters(connection);
+}
+
+std::string myDBCreate(const DbLogin& login, const std::string&) {
+    return withAdminConnection(login, ",myDBCreate", [&](PgConnection& connection) {
+        const std::string letters = missingLetters(connection);
+        for (const auto& table : BaseTables()) {
+            if (letters.find(table.letter) != std::string::npos) {
+                connection.execBatch(
+                    CreateTableBatch(connection, table, table.name, login.userName, true));
+            }
+        }
+        return std::string();
+    });
+}
+
+std::string myDBTest(const DbLogin& login, const std::string&) {
+    return withAdminConnection(login, ", myDBTest", [&](PgConnection& connection) {
+        const auto catalogue = ReadTableCatalogue(connection);
+        if (catalogue.empty()) {
+            return std::string();
+        }
+        for (std::string_view name : TableCheckOrder()) {
+            if (!contains(catalogue, name)) {
+                return "Error : Table [" + std::string(name) + "] not found";
+            }
+        }
+        return std::string();
+    });
+}
+
+std::string myDBInitial(const DbLogin& login, short clearAll) {
+    return withAdminConnection(login, ",myDBInitial", [&](PgConnection& connection) {
+        if (clearAll == 1) {
+            SqlBatch batch;
+            for (std::string_view table : kClearOrder) {
+                if (countRows(connection, table) >= 1) {
+                    batch.push_back({"DELETE from " + connection.quoteIdentifier(table), {}});
+                }
+            }
+            connection.execBatch(batch);
+        }
+        writeDefaultWebLoginWhenEmpty(connection);
+        return std::string();
+    });
+}
+
+std::string myDBDataCheck(const DbLogin& login, const std::string&) {
+    return withAdminConnection(login, ", myDBDataCheck", [&](PgConnection& connection) {
+        writeDefaultWebLoginWhenEmpty(connection);
+        return std::string();
+    });
+}
+
+} // namespace lokmar

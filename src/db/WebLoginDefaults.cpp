@@ -1,0 +1,10 @@
+#include "db/WebLoginDefaults.h"
+
+namespace lokmar {
+
+WebLoginDefaults& webLoginDefaults() {
+    static WebLoginDefaults defaults;
+    return defaults;
+}
+
+} // namespace lokmar

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace lokmar {
+
+// The web login that a new database starts with: login name and the digest under which the web
+// application stores its password. Installation settings, not constants; the values below hold
+// until the settings are loaded.
+struct WebLoginDefaults {
+    std::string DefaultWebLoginName = "00000000";
+    std::string DefaultWebLoginDigest = "7C0A95E3B2D14F68A0C3E7B95D2F1A84";
+};
+
+WebLoginDefaults& webLoginDefaults();
+
+} // namespace lokmar

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/engine/HandleBuffer.h"
+#include "link/engine/LinkState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lokmar {
+
+// Progress words of a running write sequence (Apply, factory initialisation) and of a full poll.
+struct LoadProgressWords {
+    std::int16_t ApplyInProgress = 0;
+    int ApplyCmdCount = 0;
+    int ApplyReplyCount = 0;
+    std::string ApplyProgressText;
+    std::int16_t PollInProgress = 0;
+    int PollCmdCount = 0;
+    int PollReplyCount = 0;
+    std::string PollProgressText;
+};
+
+// Words of the main window's configuration panel that the reply parser writes.
+struct PanelWords {
+    std::int16_t ModelIndex = 9;     // model the program treats as current, 0-11
+    bool PresentedCardReady = false; // the handle reported "no card" while auto-assign waits
+    std::int16_t verifyResult = 0;   // last clock setting: 1 accepted, 2 refused
+    bool BufferViewUpdate = true;    // the parser also writes the buffer view's lists
+};
+
+// Job words of the web requests that the link reads or moves.
+struct WebRequestJobs {
+    std::int16_t Proc_getPresentedCardFlag = 0; // 0 idle, 1 asked, 6 answered
+    std::int16_t Proc_getSensorModeFlag = 0;    // 0 idle, 1 asked, 6 answered
+    std::int16_t Proc_setHandleFlag = 0;        // 0 idle, 1 accepted, 2 queued ... 6 finished
+    std::string Proc_setHandleRequest;          // the SetHandleJob in hand; empty when idle
+};
+
+// The program-wide words the link engine reads and writes, in one place so that the shell
+// owns one instance and hands it to the link, the discovery and the forms.
+struct LinkWords {
+    HandleBuffer handle;
+    LinkState link;
+    LoadProgressWords progress;
+    PanelWords panel;
+    WebRequestJobs jobs;
+};
+
+} // namespace lokmar

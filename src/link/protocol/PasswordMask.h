@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lokmar {
+
+// The configuration password travels in field 09. Logs, the traffic list and its export show
+// frames that carry it with its data bytes replaced by "*":
+//  - a write of field 09 ("6109" + "09" + 16 characters);
+//  - a field reply ("71") answering a frame that addresses field 09 (the reply names no field,
+//    so the frame in flight decides, as it does for the reply parser).
+// Every other frame is returned unchanged.
+
+// frameText and frameInFlightText are byte-text (MixXX or PureXX; "" when nothing is in
+// flight). A PureXX frame comes back as PureXX, anything else as MixXX.
+std::string MaskConfigPassword(std::string_view frameText, std::string_view frameInFlightText = {});
+
+} // namespace lokmar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/protocol/FrameText.h"
+#include "link/queue/EmulationRing.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lokmar {
+
+// The outbound command queue of the main window (its list List2), first in first out. Senders
+// append through SendDirectCmd and never touch the port; the link timer peeks at and takes the
+// head item, one per sending tick, and parses it with ParseCommandQueueItem.
+// Every call reads optCmdResponseTime1 and EmuMode from the program's settings afresh.
+class CommandQueue {
+public:
+    // Appends "T" + four-digit waiting time + ":" + Cmd. Cmd may be raw bytes, byte-text or both;
+    // it is stored as MixXX that reads back as exactly its bytes. RespTime is a whole number of
+    // milliseconds, "0" meaning optCmdResponseTime1. With EmuMode on, Cmd goes to the emulation
+    // ring and the queue receives the slot number instead. A time that is no whole number or lies
+    // outside 1-9999 queues nothing and is logged under "SendDirectCmdError". Returns whether
+    // something was queued; the program's callers ignore it.
+    bool SendDirectCmd(std::string_view Cmd, std::string_view RespTime);
+
+    // Wraps a command body into a frame and queues it with optCmdResponseTime1.
+    bool SendHandleCommand(std::string_view body);
+    // The same for a built body; a refused body queues nothing and is logged under
+    // "SendHandleCommandError" with the builder's reason.
+    bool SendHandleCommand(const CommandBody& body);
+
+    // The list itself.
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    const std::deque<std::string>& items() const { return items_; }
+    const std::string* head() const { return items_.empty() ? nullptr : &items_.front(); }
+    std::optional<std::string> takeHead();
+    // Appends an item as it stands (the link timer queues the heartbeat this way).
+    void append(std::string item);
+    // Empties the queue whole (ClearUtilityData): every frame not yet sent is dropped.
+    void clear();
+
+    EmulationRing& emulationRing() { return ring_; }
+    const EmulationRing& emulationRing() const { return ring_; }
+
+    // Called after every change of the list, so a window can show it.
+    void setChangedListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+private:
+    void QueueEmuCommand(std::string cmd);
+    void notifyChanged();
+
+    std::deque<std::string> items_;
+    EmulationRing ring_;
+    std::function<void()> changed_;
+};
+
+} // namespace lokmar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "db/DBConnectSettings.h"
+
+namespace lokmar::test {
+
+// The private PostgreSQL that tests/db/pg-start.sh started for this build tree (ctest fixture
+// "lokmar_pg"). Reading it fails the test when the server is not there: database tests never
+// skip.
+struct TestServer {
+    std::string host;
+    std::string port;
+    std::string socketDir;
+    std::string superuser;
+    std::string password;
+
+    // A login on the server through TCP with the superuser's password.
+    DbLogin login(const std::string& databaseName) const;
+    std::string connectionString(const std::string& databaseName) const;
+};
+
+// Throws std::runtime_error with a hint when the state file is missing.
+const TestServer& testServer();
+// Reads the server from a state file written by pg-start.sh.
+TestServer ReadTestServer(const std::string& stateFile);
+
+// A database of its own for one test, so tests run in parallel; dropped at the end.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& name() const { return name_; }
+    DbLogin login() const { return testServer().login(name_); }
+    std::string connectionString() const { return testServer().connectionString(name_); }
+
+private:
+    std::string name_;
+};
+
+} // namespace lokmar::test
