@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace lokmar {
+
+// Object name of an element of a control array, as the forms name them: "txtCardNoAssignment(3)".
+inline QString IndexedName(const char* base, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index);
+}
+
+// Forms are laid out in twips; Qt wants pixels.
+inline int TwipsToPixels(int twips, int twipsPerPixel) {
+    return twipsPerPixel > 0 ? twips / twipsPerPixel : twips / 15;
+}
+
+} // namespace lokmar

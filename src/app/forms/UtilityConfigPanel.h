@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lokmar {
+
+struct LinkWords;
+
+// The handle configuration panel of the utility identity (frame `frmUtilityUI`): its controls in
+// the general and the models 9-11 layouts and the state switches of the whole panel. The main
+// window owns the panel and the timers and queue around it.
+class UtilityConfigPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the handle image and the connection state from the program's link words.
+    UtilityConfigPanel(const LinkWords& words, QWidget* parent);
+
+    // Panel part of EnableUIInputs: every step but the indicator timer.
+    void EnableInputs(bool bEnable);
+    // Panel part of ClearUtilityData: indicators hidden, boxes emptied, pairs cleared and
+    // disabled, action buttons disabled. Timer, field states and queue are the window's.
+    void ClearData();
+    // Frames of the models 9-11 layout (true) or of the general layout (false).
+    void ShowModelLayout(bool models9to11);
+    // Shrinks the location frame and moves the frames below it up when no door sensor is used.
+    void ApplyNoDoorSensorLayout();
+
+    void LoadModelList(const std::vector<std::string>& entries);
+
+    void chkDS_Click(int index);
+    void chkHP_Click(int index);
+    void chkMC_Click(int index);
+    void imgShowText_Click(int index);
+    void DoFieldSlotSetFocus(int index);
+    void DoK32FieldSlotSetFocus(int index);
+
+    // Controls, by their array names.
+    std::array<QLabel*, 19> labUtility{};
+    std::array<QLabel*, 3> labHwInform{};
+    QLabel* labUtilityHandleID = nullptr;
+    std::array<QLineEdit*, 3> txtUtilityConfig{};
+    std::array<QLineEdit*, 9> txtUtilityK32{};
+    std::array<QLabel*, 9> labUtilityK32{};
+    std::array<QCheckBox*, 2> chkHP{};
+    std::array<QCheckBox*, 2> chkDS{};
+    std::array<QCheckBox*, 2> chkMC{};
+    QCheckBox* chkUtilityK32 = nullptr;
+    QLineEdit* txtUtilityCardNo = nullptr;
+    std::array<QLineEdit*, 50> txtCardNoAssignment{};
+    std::array<QLabel*, 50> labCardNoAssignmentIndex{};
+    std::array<QLabel*, 11> imgShowText{};
+    std::array<QLabel*, 4> imgShowTextTemplate{};
+    std::array<QGroupBox*, 4> frmUtilityK32{};
+    std::array<QGroupBox*, 2> Frame3{};
+    QGroupBox* frmUtilityMotorMode = nullptr;
+    QGroupBox* frmUtilityUIv2 = nullptr;
+    QGroupBox* frmDoorSensor = nullptr;
+    QGroupBox* frmUtilituMasterMode = nullptr;
+    QGroupBox* frmInitialization = nullptr;
+    QWidget* Frame4 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* cmbModelList = nullptr;
+    QWidget* cmdInitialization = nullptr;
+    QWidget* cmdUtilityApply = nullptr;
+    QWidget* cmdUtilityCancel = nullptr;
+    QWidget* cmdLoadConf = nullptr;
+    QWidget* cmdSaveConf = nullptr;
+    QWidget* cmdEditMode = nullptr;
+    QWidget* cmdClear = nullptr;
+    QWidget* cmdStartAutoAdd = nullptr;
+    QWidget* cmdStopAutoAdd = nullptr;
+    QWidget* cmdUtilityFirmwareUpgrade = nullptr;
+    QWidget* CmdFactoryResetDefault = nullptr;
+
+signals:
+    void cmbModelListClicked(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildInformationFrame();
+    void BuildLocationFrames();
+    void BuildPasscodeFrames();
+    void BuildCardArea();
+    void BuildActionButtons();
+    void BuildInitializationFrame();
+    void BuildPictures();
+    void ExclusivePairClick(std::array<QCheckBox*, 2>& pair, int index);
+    void ShowAdminCardBox(bool dual);
+    void SetCodePairMasked(int eye, bool masked);
+    void UpdateAdminCardBoxVisibility();
+
+    const LinkWords& words_;
+};
+
+} // namespace lokmar

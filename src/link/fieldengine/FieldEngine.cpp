@@ -1,0 +1,147 @@
+#include "link/fieldengine/FieldEngine.h"
+
+#include "core/ErrorTrap.h"
+#include "core/Ini.h"
+#include "link/fieldengine/EngineeringCommands.h"
+#include "link/fieldengine/FieldText.h"
+#include "link/fieldengine/ModelDefaults.h"
+#include "link/protocol/FrameText.h"
+
+namespace lokmar {
+namespace {
+
+constexpr const char* ModuleName = "FormDBControl";
+
+std::string SettingOr(const std::string& path, const char* section, const char* key,
+                      const std::string& fallback) {
+    const std::string value = ReadIniText(section, key, path);
+    return value.empty() ? fallback : value;
+}
+
+} // namespace
+
+FactoryCodes LoadFactoryCodes(const std::string& settingIniPath) {
+    FactoryCodes codes;
+    codes.password12 = SettingOr(settingIniPath, FactoryCodes::Section, FactoryCodes::Key12Digits,
+                                 codes.password12);
+    codes.password8 =
+        SettingOr(settingIniPath, FactoryCodes::Section, FactoryCodes::Key8Digits, codes.password8);
+    return codes;
+}
+
+FieldEngine::FieldEngine(LinkWords& words, const AppSettings& settings, ModelTable& models,
+                         SendDirectCmdFn send, FieldEngineHost& host, const Clock& clock)
+    : words_(words), settings_(settings), models_(models), send_(std::move(send)), host_(host),
+      clock_(clock) {}
+
+const std::string& FieldEngine::WaitText(WaitTime wait) const {
+    return wait == WaitTime::T2 ? settings_.optCmdResponseTime2 : settings_.optCmdResponseTime1;
+}
+
+int FieldEngine::Queue(const FrameRows& rows) {
+    for (const FrameRow& row : rows) {
+        send_(WrapCommandFrame(row.body), WaitText(row.wait));
+    }
+    return static_cast<int>(rows.size());
+}
+
+void FieldEngine::Run(const CommandOutcome& outcome) {
+    Queue(outcome.rows);
+    if (!outcome.message.empty()) {
+        host_.ShowMessage(outcome.message);
+    }
+}
+
+void FieldEngine::LoadInitialPar(InitPanel& panel, const std::string& modelEntry,
+                                 const std::string& settingIniPath) {
+    const ModelChoice choice =
+        lokmar::LoadInitialPar(panel, modelEntry, [&settingIniPath](const std::string& key) {
+            return ReadIniValue("AppModel", key, settingIniPath);
+        });
+    words_.panel.ModelIndex = static_cast<std::int16_t>(choice.model);
+    models_.ModelParameter1[choice.model] = choice.parameters[0];
+    models_.ModelParameter2[choice.model] = choice.parameters[1];
+    models_.ModelParameter3[choice.model] = choice.parameters[2];
+}
+
+bool FieldEngine::DoResetManufactoryDefault(InitPanel& panel, const std::string& modelEntry) {
+    FactoryInitInput input;
+    input.model = FactoryModelOfEntry(modelEntry);
+    input.motorParameterWithSensor = models_.ModelParameter1[input.model.model];
+    input.motorParameterWithoutSensor = models_.ModelParameter2[input.model.model];
+    input.now = clock_.localNow();
+    input.maxCardAddress = settings_.MaxCardAddress;
+    input.codes = codes_;
+
+    words_.panel.ModelIndex = static_cast<std::int16_t>(input.model.model);
+    host_.SetInitialProgress("0%");
+    LoadProgressWords& progress = words_.progress;
+    progress.ApplyInProgress = 1;
+    progress.ApplyCmdCount = 0;
+    progress.ApplyReplyCount = 0;
+    if (words_.link.UpdateHandleConnectedFlag == kStateIdle) {
+        words_.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+        host_.EnableSyncTimer();
+    }
+    host_.LoadDLX4StandaloneHandleCfg();
+
+    const RowSequence rows = FactoryInitRows(panel, input);
+    for (const FrameRow& row : rows.Rows()) {
+        send_(WrapCommandFrame(row.body), WaitText(row.wait));
+        ++progress.ApplyCmdCount;
+    }
+    if (rows.Refused()) {
+        TrapError(ModuleName, "DoResetManufactoryDefaultError", rows.Refusal());
+        return false;
+    }
+    return true;
+}
+
+int FieldEngine::ReadAllHandleFields(int linkState, bool bBufferOnly, bool includeCardSlots) {
+    if (linkState != kStateIdle) {
+        return -1;
+    }
+    if (!bBufferOnly) {
+        words_.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+        host_.EnableSyncTimer();
+        host_.LoadDLX4StandaloneHandleCfg();
+    }
+    Queue(ReadAllRows(includeCardSlots, settings_.MaxCardAddress, !bBufferOnly));
+    return words_.link.UpdateHandleConnectedFlag;
+}
+
+void FieldEngine::ReadAndUpdateDb(bool includeCardSlots) {
+    const int state = words_.link.UpdateHandleConnectedFlag;
+    if (ReadAllHandleFields(state, false, includeCardSlots) < 0) {
+        host_.ShowMessage("Not now! UpdateHandleConnectedFlag=" + std::to_string(state));
+    }
+}
+
+void FieldEngine::DoWriteField(int row, bool rawView, const std::string& value) {
+    const HandleBuffer& image = words_.handle;
+    const int model = ModelOfField01(image.HandleField[1]);
+    const FieldWriteContext context{image, AdminTimeout(models_.ModelParameter3[model])};
+    Run(DoWriteFieldRows(row, rawView, value, context));
+}
+
+void FieldEngine::DoReadField(int row) {
+    Run(DoReadFieldRows(row));
+}
+
+void FieldEngine::WriteAll() {
+    Run(WriteAllRows(words_.handle, settings_.MaxCardAddress));
+}
+
+void FieldEngine::WriteCardSlot(const std::string& slotText, const std::string& card) {
+    Run(WriteCardSlotRows(slotText, card));
+}
+
+void FieldEngine::ReadCardSlot(const std::string& slotText) {
+    Run(ReadCardSlotRows(slotText));
+}
+
+void FieldEngine::FactoryReset() {
+    Queue(FactoryResetRows());
+}
+
+} // namespace lokmar

@@ -1,0 +1,57 @@
+#include "link/fieldengine/FieldText.h"
+
+namespace lokmar {
+
+std::string DetectionSummary(std::string_view detection) {
+    return detection == "00" ? "01" : "00";
+}
+
+std::string CharAt(std::string_view text, std::size_t position) {
+    if (position == 0 || position > text.size()) {
+        return {};
+    }
+    return std::string(1, text[position - 1]);
+}
+
+std::string Right(std::string_view text, std::size_t count) {
+    return std::string(text.size() <= count ? text : text.substr(text.size() - count));
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<long long> ParseUpperHex(std::string_view text) {
+    if (text.empty() || text.size() > 12) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+int ModelOfField01(std::string_view field01) {
+    if (field01.size() < 3) {
+        return 0;
+    }
+    const int model = static_cast<unsigned char>(field01[2]) - 48;
+    return model >= 0 && model <= 11 ? model : 0;
+}
+
+} // namespace lokmar

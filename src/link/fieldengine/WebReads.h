@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include "link/engine/LoadProgress.h"
+#include "link/engine/ProgramWords.h"
+
+#include <functional>
+#include <string>
+
+namespace lokmar {
+
+// The handle reads behind the web requests getPresentedCard and getSensorMode, and the
+// acceptance of a setHandle request as the one job in hand.
+class WebReads {
+public:
+    WebReads(WebRequestJobs& jobs, const AppSettings& settings, SendDirectCmdFn send,
+             std::function<void()> enableSetHandleJobTimer);
+
+    // Mode 1 queues the read; any other mode marks the request answered (flag 6).
+    void ReadPresentedCard(int mode);
+    void ReadSensorMode(int mode);
+
+    // Mode 1 accepts the request only while no job is in hand; any other mode finishes the job.
+    bool RequestSetHandle(int mode, const std::string& request);
+
+private:
+    void ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag);
+
+    WebRequestJobs& jobs_;
+    const AppSettings& settings_;
+    SendDirectCmdFn send_;
+    std::function<void()> enableSetHandleJobTimer_;
+};
+
+} // namespace lokmar

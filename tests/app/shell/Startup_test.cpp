@@ -1,0 +1,156 @@
+#include "TempProgramFolder.h"
+#include "app/startup/InstanceLock.h"
+#include "app/startup/ScreenFit.h"
+#include "app/startup/StartFlags.h"
+#include "app/startup/StartupPaths.h"
+#include "app/startup/StartupRoute.h"
+#include "core/AppSettings.h"
+#include "core/Ini.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+TEST(StartupPaths, AreConcatenatedOnTheProgramFolder) {
+    AppPaths paths;
+    SetStartupPaths(paths, "/opt/lokmar/");
+    EXPECT_EQ(paths.AppPath, "/opt/lokmar");
+    EXPECT_EQ(paths.SettingIniPath, "/opt/lokmar/Setting.ini");
+    EXPECT_EQ(paths.RestartIniPath, "/opt/lokmar/Restart/Restart.ini");
+    EXPECT_EQ(paths.DBConnectIniPath, "/opt/lokmar/Data/DBConnect.ini");
+    EXPECT_EQ(paths.BackupSettingIniPath, "/opt/lokmar/Backup/Setting.ini");
+    EXPECT_EQ(paths.CacheIniPath, "/opt/lokmar/temp/cache.ini");
+}
+
+TEST(StartupPaths, DataFoldersAreCreatedAndABlockedOneIsSkipped) {
+    test::TempProgramFolder folder;
+    folder.write("debug", "a file where a folder should be");
+    CreateDataFolders(folder.path().string());
+    for (const char* made :
+         {"temp/backup_restore", "Data/backup_restore", "services/root/cache", "services/setting"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / made)) << made;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "debug"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Restart"));
+}
+
+TEST(StartFlags, AStartWritesTheFourMarksInOrder) {
+    test::TempProgramFolder folder;
+    folder.write("Restart/Restart.ini",
+                 "[Restart]\r\nStage=2\r\nStartOK=1\r\nRestartFlag=1\r\nSelfCloseOK=1\r\n"
+                 "StartDelay=3\r\n");
+    const std::string ini = folder.file("Restart/Restart.ini");
+    WriteStartFlags(ini);
+    for (const auto& [key, value] :
+         {std::pair{"StartOK", "0"}, std::pair{"RestartFlag", "0"}, std::pair{"SelfCloseOK", "0"},
+          std::pair{"Stage", "1"}, std::pair{"StartDelay", "3"}})
+        EXPECT_EQ(ReadIniValue("Restart", key, ini), value) << key;
+    MarkStartOK(ini);
+    EXPECT_EQ(ReadIniValue("Restart", "StartOK", ini), "1");
+    EXPECT_EQ(ReadIniValue("Restart", "Stage", ini), "1");
+}
+
+TEST(StartFlags, FreshFileHoldsTheMarksInTheirOrder) {
+    test::TempProgramFolder folder;
+    std::filesystem::create_directories(folder.path() / "Restart");
+    WriteStartFlags(folder.file("Restart/Restart.ini"));
+    EXPECT_EQ(folder.read("Restart/Restart.ini"),
+              "[Restart]\r\nStartOK=0\r\nRestartFlag=0\r\nSelfCloseOK=0\r\nStage=1\r\n");
+}
+
+TEST(StartFlags, WithoutTheRestartFolderNothingIsWritten) {
+    test::TempProgramFolder folder;
+    WriteStartFlags(folder.file("Restart/Restart.ini"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Restart"));
+}
+
+TEST(StartupRoute, IdentityDecisionTable) {
+    struct Case {
+        int lite, firstStart;
+        bool tables;
+        StartupRoute route;
+        int caption, firstInMemory;
+        bool checkRuns;
+    };
+    const Case cases[] = {
+        {1, 0, false, StartupRoute::MainWindow, 0, 0, false},
+        {1, 1, false, StartupRoute::MainWindow, 0, 0, false}, // utility never shows the page
+        {0, 1, true, StartupRoute::SetupPage, 1, 1, false},
+        {0, 0, false, StartupRoute::TablesMissing, 3, 1, true},
+        {0, 0, true, StartupRoute::MainWindow, 0, 0, true},
+        {2, 0, true, StartupRoute::MainWindow, 0, 0, true}, // anything but 1 is the manager
+    };
+    for (const Case& c : cases) {
+        bool checked = false;
+        const auto decision = DecideStartupRoute(c.lite, c.firstStart, [&] {
+            checked = true;
+            return c.tables;
+        });
+        EXPECT_EQ(decision.route, c.route) << c.lite << c.firstStart << c.tables;
+        EXPECT_EQ(decision.captionMessage, c.caption);
+        EXPECT_EQ(decision.optFirstTimeStart, c.firstInMemory);
+        EXPECT_EQ(checked, c.checkRuns);
+    }
+}
+
+TEST(ScreenFit, SmallScreenShrinksTheWindowAndSaysSo) {
+    const WindowSize configured{1024, 680, 1024 * 15, 680 * 15};
+    const auto fit = FitWindowToScreen(configured, 800 * 15, 600 * 15, 15, 15);
+    ASSERT_TRUE(fit.reduced);
+    EXPECT_EQ(fit.message, "Unable to apply the application resolution setting:1024x680.\r\n"
+                           "Screen resolution is used.");
+    EXPECT_EQ(fit.size.appWidth, 800);
+    EXPECT_EQ(fit.size.appHeight, 600);
+    EXPECT_EQ(fit.size.appWidthTwips, 12000);
+}
+
+TEST(ScreenFit, LargeEnoughScreenKeepsTheConfiguredSize) {
+    const WindowSize configured{1024, 680, 1024 * 15, 680 * 15};
+    const auto fit = FitWindowToScreen(configured, 1024 * 15, 680 * 15, 15, 15);
+    EXPECT_FALSE(fit.reduced);
+    EXPECT_TRUE(fit.message.empty());
+    EXPECT_EQ(fit.size.appWidth, 1024);
+    // One dimension too small is enough.
+    EXPECT_TRUE(FitWindowToScreen(configured, 2000 * 15, 600 * 15, 15, 15).reduced);
+}
+
+TEST(InstanceLock, SecondHolderInAnotherProcessIsRefusedUntilTheFirstEnds) {
+    test::TempProgramFolder folder;
+    const std::string lockPath = folder.file("temp/LokmarUtilities.lock");
+    auto first = std::make_unique<InstanceLock>(lockPath);
+    ASSERT_FALSE(first->AnotherInstanceRuns());
+    auto probeFromChild = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            InstanceLock second(lockPath);
+            ::_exit(second.AnotherInstanceRuns() ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WEXITSTATUS(status) == 1;
+    };
+    EXPECT_TRUE(probeFromChild());
+    first.reset();
+    EXPECT_FALSE(probeFromChild());
+}
+
+TEST(InstanceLock, ProgramFoldersDoNotSeeEachOther) {
+    test::TempProgramFolder a, b;
+    InstanceLock first(a.file("temp/LokmarUtilities.lock"));
+    InstanceLock other(b.file("temp/LokmarUtilities.lock"));
+    EXPECT_FALSE(first.AnotherInstanceRuns());
+    EXPECT_FALSE(other.AnotherInstanceRuns());
+}
+
+TEST(OpenBrowserNow, IsMarkedInSectionUI) {
+    test::TempProgramFolder folder;
+    std::filesystem::create_directories(folder.path() / "temp");
+    MarkOpenBrowserNow(folder.file("temp/cache.ini"));
+    EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+}
+
+} // namespace
+} // namespace lokmar

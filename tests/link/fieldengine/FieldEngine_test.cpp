@@ -1,0 +1,207 @@
+#include "link/fieldengine/FieldEngine.h"
+
+#include "core/Ini.h"
+#include "link/fieldengine/DebugView.h"
+#include "link/fieldengine/WebReads.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lokmar {
+namespace {
+
+struct FixedClock : Clock {
+    LocalDateTime now{2026, 12, 15, 12, 34, 56, 780, 2};
+    std::chrono::steady_clock::time_point steadyNow() const override { return {}; }
+    LocalDateTime localNow() const override { return now; }
+};
+
+struct RecordingHost : FieldEngineHost {
+    int resets = 0;
+    int syncTimerStarts = 0;
+    std::string progress;
+    std::vector<std::string> messages;
+    void LoadDLX4StandaloneHandleCfg() override { ++resets; }
+    void EnableSyncTimer() override { ++syncTimerStarts; }
+    void SetInitialProgress(const std::string& caption) override { progress = caption; }
+    void ShowMessage(const std::string& message) override { messages.push_back(message); }
+};
+
+struct EngineFixture : ::testing::Test {
+    LinkWords words;
+    AppSettings settings;
+    ModelTable models;
+    RecordingHost host;
+    FixedClock clock;
+    std::vector<std::string> queue; // CommandQueueItems as SendDirectCmd would append them
+    FieldEngine engine{words,
+                       settings,
+                       models,
+                       [this](const std::string& frame, const std::string& wait) {
+                           queue.push_back("T" + std::string(4 - wait.size(), '0') + wait + ":" +
+                                           frame);
+                       },
+                       host,
+                       clock};
+};
+
+TEST_F(EngineFixture, FactoryInitialisationCountsItsFramesAndStartsTheFullReadState) {
+    settings.MaxCardAddress = 54;
+    models.ModelParameter2[1] = "1E0A000A";
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    InitPanel panel;
+    EXPECT_TRUE(engine.DoResetManufactoryDefault(panel, "1) Standard"));
+    ASSERT_EQ(queue.size(), 139u);
+    EXPECT_EQ(queue.front(), "T0400:<11><02>610900LMID-03FC5F1E240<03><0D><0A>");
+    EXPECT_EQ(queue.back(), "T0400:<11><02>510136<03><0D><0A>");
+    EXPECT_EQ(words.progress.ApplyCmdCount, 139);
+    EXPECT_EQ(words.progress.ApplyInProgress, 1);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadRunning);
+    EXPECT_EQ(words.panel.ModelIndex, 1);
+    EXPECT_EQ(host.syncTimerStarts, 1);
+    EXPECT_EQ(host.resets, 1);
+    EXPECT_EQ(host.progress, "0%");
+}
+
+TEST_F(EngineFixture, FactoryInitialisationLeavesABusyStateAlone) {
+    words.link.UpdateHandleConnectedFlag = kStateHandleAnswered;
+    InitPanel panel;
+    EXPECT_TRUE(engine.DoResetManufactoryDefault(panel, "C) Twelve"));
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateHandleAnswered);
+    EXPECT_EQ(host.syncTimerStarts, 0);
+    EXPECT_EQ(words.panel.ModelIndex, 1);
+    EXPECT_EQ(queue.back(), "T0400:<11><02>510136<03><0D><0A>");
+}
+
+TEST_F(EngineFixture, RefusedModelNameStopsTheSequenceWithFalse) {
+    InitPanel panel;
+    EXPECT_FALSE(engine.DoResetManufactoryDefault(panel, "1) Bad\tname"));
+    EXPECT_EQ(words.progress.ApplyCmdCount, static_cast<int>(queue.size()));
+    EXPECT_EQ(queue.size(), 8u);
+}
+
+TEST_F(EngineFixture, ReadAllHandleFieldsRefusesABusyStateAndReadsBufferOnlyWithoutMovingIt) {
+    words.link.UpdateHandleConnectedFlag = kStateWritingRow;
+    engine.ReadAndUpdateDb(true);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Not now! UpdateHandleConnectedFlag=3"});
+
+    EXPECT_EQ(engine.ReadAllHandleFields(0, true, false), kStateWritingRow);
+    ASSERT_EQ(queue.size(), 15u);
+    EXPECT_EQ(queue[11], "T0500:<11><02>1500<03><0D><0A>");
+    EXPECT_EQ(host.resets, 0);
+
+    queue.clear();
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    EXPECT_EQ(engine.ReadAllHandleFields(0, false, true), kStateFullReadRunning);
+    EXPECT_EQ(queue.size(), 15u + 50 + 1); // MaxCardAddress 49, then slot 54
+    EXPECT_EQ(queue.back(), "T0400:<11><02>510136<03><0D><0A>");
+}
+
+TEST_F(EngineFixture, FieldWritesUseTheAdministratorTimeoutOfTheHandlesModel) {
+    words.handle.HandleField[1] = "11:";
+    models.ModelParameter3[10] = "0000001E";
+    engine.DoWriteField(15, false, "enable");
+    EXPECT_EQ(queue.front(), "T0400:<11><02>1A02010000001E<03><0D><0A>");
+    queue.clear();
+    engine.DoReadField(17);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(host.messages.back(), "write only");
+    engine.WriteAll();
+    EXPECT_EQ(queue.size(), 22u + 6 + 2 * 50); // MaxCardAddress 49
+}
+
+TEST_F(EngineFixture, WriteAllOfAnImageNeverReadShowsAMessageAndQueuesNothing) {
+    engine.WriteAll();
+    EXPECT_TRUE(queue.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(EngineFixture, LoadInitialParStoresModelIndexAndTheFreshParameters) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("fieldengine_" + std::to_string(::getpid()) + "_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Setting.ini").string();
+    std::ofstream(path) << "[AppModel]\nBParameter1=1\nBParameter3=0000000B\n"
+                        << "[Application]\noptFactoryCfgPassword8=11112222\n";
+    InitPanel panel;
+    engine.LoadInitialPar(panel, "B) Eleven", path);
+    EXPECT_EQ(words.panel.ModelIndex, 11);
+    EXPECT_EQ(models.ModelParameter1[11], "1");
+    EXPECT_EQ(models.ModelParameter2[11], "0");
+    EXPECT_EQ(models.ModelParameter3[11], "0000000B");
+
+    const FactoryCodes codes = LoadFactoryCodes(path);
+    EXPECT_EQ(codes.password8, "11112222");
+    EXPECT_EQ(codes.password12, "731590731590");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(WebReads, ReadsQueueWithTheSecondWaitingTimeOrAnswerAtOnce) {
+    WebRequestJobs jobs;
+    AppSettings settings;
+    std::vector<std::string> queue;
+    int timerStarts = 0;
+    WebReads reads(
+        jobs, settings,
+        [&](const std::string& frame, const std::string& wait) { queue.push_back(wait + frame); },
+        [&] { ++timerStarts; });
+    jobs.Proc_getPresentedCardFlag = 1;
+    reads.ReadPresentedCard(1);
+    EXPECT_EQ(queue, std::vector<std::string>{"500<11><02>8100<03><0D><0A>"});
+    EXPECT_EQ(jobs.Proc_getPresentedCardFlag, 1);
+    reads.ReadSensorMode(0);
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(jobs.Proc_getSensorModeFlag, 6);
+    reads.ReadSensorMode(1);
+    EXPECT_EQ(queue.back(), "500<11><02>1500<03><0D><0A>");
+
+    EXPECT_TRUE(reads.RequestSetHandle(1, "17,setHandle,first"));
+    EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(timerStarts, 1);
+    EXPECT_FALSE(reads.RequestSetHandle(1, "18,setHandle,second"));
+    EXPECT_EQ(jobs.Proc_setHandleRequest, "17,setHandle,first");
+    EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(timerStarts, 1);
+    jobs.Proc_setHandleFlag = 3;
+    EXPECT_TRUE(reads.RequestSetHandle(0, "ignored"));
+    EXPECT_EQ(jobs.Proc_setHandleFlag, 6);
+}
+
+TEST(DebugView, NoSequenceOfViewButtonsHidesBothAreas) {
+    BodyViews views;
+    views = cmdServiceView_Click(views).views;
+    EXPECT_EQ(views, (BodyViews{true, false}));
+    const ViewStep serviceView = Command4_Click(views, 0);
+    EXPECT_EQ(serviceView.views, (BodyViews{false, true}));
+    EXPECT_TRUE(serviceView.resetWindowSize);
+    EXPECT_EQ(Command4_Click(views, 1).views, (BodyViews{true, false}));
+    EXPECT_EQ(Command4_Click(BodyViews{false, true}, 1).views, (BodyViews{true, true}));
+    EXPECT_EQ(Command4_Click(views, 7).views, views);
+    EXPECT_EQ(cmdUtilityView_Click(views).views, (BodyViews{false, true}));
+
+    // Every state reachable from the start shows at least one area.
+    std::vector<BodyViews> reached{BodyViews{}};
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+        for (const ViewStep& step :
+             {cmdServiceView_Click(reached[i]), cmdUtilityView_Click(reached[i]),
+              Command4_Click(reached[i], 0), Command4_Click(reached[i], 1)}) {
+            EXPECT_TRUE(step.views.debugFrame || step.views.utilityPanel);
+            if (std::find(reached.begin(), reached.end(), step.views) == reached.end()) {
+                reached.push_back(step.views);
+            }
+        }
+    }
+}
+
+TEST(DebugView, TypedFrameEscapesBecomeBytes) {
+    EXPECT_EQ(TypedFrameToByteText("<11><02>7101<30><30><03><0D><0A>"),
+              "<11><02>710100<03><0D><0A>");
+    EXPECT_EQ(TypedFrameToByteText("61 09"), "61<20>09");
+}
+
+} // namespace
+} // namespace lokmar
