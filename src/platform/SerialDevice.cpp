@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -57,7 +58,10 @@ SerialDevice SerialDevice::open(const std::filesystem::path& device,
     UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         const int error = errno;
-        throw SerialDeviceError(device.string() + ": cannot open: " + describe(error));
+        // EBUSY: another user holds the terminal in exclusive mode.
+        throw SerialDeviceError(
+            device.string() + ": " +
+            (error == EBUSY ? std::string("port is in use") : "cannot open: " + describe(error)));
     }
     if (!::isatty(fd.get())) {
         throw SerialDeviceError(device.string() + ": not a serial device (not a terminal)");
@@ -155,11 +159,12 @@ void SerialDevice::writeAll(std::string_view bytes, std::chrono::milliseconds ti
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd entry{fd_.get(), POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+        if (left.count() <= 0) {
             throw SerialDeviceError(path_.string() + ": write timed out with " +
                                     std::to_string(bytes.size()) + " bytes unsent");
         }
+        pollfd entry{fd_.get(), POLLOUT, 0};
+        ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
     }
 }
 
