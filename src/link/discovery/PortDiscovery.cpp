@@ -57,9 +57,8 @@ std::optional<int> PortNumberFromText(const std::string& text) {
     return value;
 }
 
-PortDiscovery::PortDiscovery(LinkWords& words, AppSettings& settings,
-                             const AppMessages& messages, std::string settingIniPath,
-                             PortDiscoveryParts parts)
+PortDiscovery::PortDiscovery(LinkWords& words, AppSettings& settings, const AppMessages& messages,
+                             std::string settingIniPath, PortDiscoveryParts parts)
     : words_(words), settings_(settings), messages_(messages),
       settingIniPath_(std::move(settingIniPath)), parts_(std::move(parts)) {}
 
@@ -219,9 +218,9 @@ void PortDiscovery::ListSerialPorts() {
 }
 
 void PortDiscovery::LoadComPortList() {
-    const int lastPort = std::min(
-        configuredNumber("LastPort", ReadIniValue("COM", "LastPort", settingIniPath_)),
-        kMaxConfiguredPorts);
+    const int lastPort =
+        std::min(configuredNumber("LastPort", ReadIniValue("COM", "LastPort", settingIniPath_)),
+                 kMaxConfiguredPorts);
     PortDiscoveryWindow& ports = parts_.ports;
     ports.clearPorts();
     int remembered = -1;
@@ -315,8 +314,7 @@ void PortDiscovery::TryCommReturn() {
 bool PortDiscovery::Timer1_Timer() {
     try {
         TestComm();
-        return !(parts_.MSComm1.PortOpen() || parts_.servicePaused() ||
-                 parts_.window.isClosing());
+        return !(parts_.MSComm1.PortOpen() || parts_.servicePaused() || parts_.window.isClosing());
     } catch (const std::exception& error) {
         parts_.log.error("Timer1Error", error.what());
     }

@@ -2,10 +2,10 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "link/discovery/PortDiscoveryWindow.h"
 #include "link/engine/LinkLog.h"
 #include "link/engine/MainWindowControls.h"
 #include "link/engine/ProgramWords.h"
-#include "link/discovery/PortDiscoveryWindow.h"
 #include "platform/CommControl.h"
 
 #include <chrono>
@@ -31,7 +31,7 @@ struct PortDiscoveryParts {
     TraySink* tray;       // null when there is no notification-area icon
     LinkLog& log;
     std::function<std::vector<std::string>()> enumSerialPorts; // "COM3", ... ascending
-    std::function<bool()> servicePaused;                      // ServicePaused of the window
+    std::function<bool()> servicePaused;                       // ServicePaused of the window
     // InitialDBonConnected of the manager identity, run after every connect attempt; empty in
     // the utility identity.
     std::function<void()> initialDbOnConnected;
