@@ -12,20 +12,6 @@
 namespace lokmar {
 namespace {
 
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Closes the descriptor and removes the temporary file unless it was committed.
 class TemporaryFile {
 public:
@@ -41,12 +27,13 @@ public:
                 break;
             }
         }
+        created_ = fd_ >= 0;
     }
     ~TemporaryFile() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        if (!committed_) {
+        if (created_ && !committed_) {
             ::unlink(path_.c_str());
         }
     }
@@ -68,10 +55,25 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
+    bool created_ = false; // only a file of our own is ever removed
     bool committed_ = false;
 };
 
 } // namespace
+
+bool WriteAllBytes(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -107,7 +109,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
         return false; // a read-only file stays as it is, even for root
     }
     TemporaryFile temporary(folder / target.filename());
-    if (temporary.fd() < 0 || !WriteAll(temporary.fd(), content)) {
+    if (temporary.fd() < 0 || !WriteAllBytes(temporary.fd(), content)) {
         return false;
     }
     if (exists) {

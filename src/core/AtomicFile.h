@@ -9,6 +9,9 @@
 
 namespace lokmar {
 
+// Writes all of bytes to the descriptor, resuming after interruptions; false on failure.
+bool WriteAllBytes(int fd, std::string_view bytes);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

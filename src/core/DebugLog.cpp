@@ -76,20 +76,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 LogCounters& logCounters() {
@@ -205,7 +191,7 @@ bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
         text += hour_.lineEnd;
     }
     text += key + "=" + value + hour_.lineEnd;
-    if (WriteAll(file.get(), text)) {
+    if (WriteAllBytes(file.get(), text)) {
         hour_.size += static_cast<off_t>(text.size());
         hour_.endsWithLineEnd = true;
         hour_.keys.insert(Lower(key));

@@ -25,11 +25,11 @@ constexpr long kFileAccessError = 75;
 constexpr int kProtectedReadSize = 4096;
 constexpr std::size_t kMaxValueLength = 999;
 
-std::string keyFolder(const DBConnectPaths& paths) {
+std::string keyFolder(const AppPaths& paths) {
     return std::filesystem::path(paths.DBConnectIniPath).parent_path().string();
 }
 
-std::string readSecret(const char* key, const DBConnectPaths& paths) {
+std::string readSecret(const char* key, const AppPaths& paths) {
     std::string clear = RevealSecret(
         ReadIniText(kSection, key, paths.DBConnectIniPath, kProtectedReadSize), keyFolder(paths));
     if (clear.size() > kMaxValueLength) {
@@ -52,14 +52,14 @@ void restrictFileMode(const std::string& path) {
     }
 }
 
-void writeKey(const char* key, const std::string& value, const DBConnectPaths& paths) {
+void writeKey(const char* key, const std::string& value, const AppPaths& paths) {
     if (WriteIniValue(kSection, key, value, paths.DBConnectIniPath) == 0) {
         throw std::runtime_error(std::string("Cannot write ") + key + " to " +
                                  paths.DBConnectIniPath);
     }
 }
 
-void writeSecret(const char* key, const std::string& clear, const DBConnectPaths& paths) {
+void writeSecret(const char* key, const std::string& clear, const AppPaths& paths) {
     const auto protectedValue = ProtectSecret(clear, keyFolder(paths));
     if (!protectedValue) {
         throw std::runtime_error(std::string("Cannot protect ") + key +
@@ -85,11 +85,6 @@ std::string templateValue(const std::string& value, bool insideBraces) {
 }
 
 } // namespace
-
-DBConnectPaths& dbConnectPaths() {
-    static DBConnectPaths paths;
-    return paths;
-}
 
 std::string FillConnectionTemplate(const std::string& connectionTemplate,
                                    const ConnectionValues& values) {
@@ -125,7 +120,7 @@ std::string FillConnectionTemplate(const std::string& connectionTemplate,
     return out;
 }
 
-std::string ReadFromDBConnect(const std::string&, const DBConnectPaths& paths) {
+std::string ReadFromDBConnect(const std::string&, const AppPaths& paths) {
     DBConnectSettings& settings = dbConnectSettings();
     // The keys in the order of their letters A-G.
     const std::array<std::pair<const char*, std::string*>, 7> keys{{
@@ -159,13 +154,13 @@ std::string ReadFromDBConnect(const std::string&, const DBConnectPaths& paths) {
 }
 
 std::string ReadFromDBConnect(const std::string& mode) {
-    return ReadFromDBConnect(mode, dbConnectPaths());
+    return ReadFromDBConnect(mode, appPaths());
 }
 
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string&, const std::string& mode,
-                               const DBConnectPaths& paths) {
+                               const AppPaths& paths) {
     try {
         const std::string& ini = paths.DBConnectIniPath;
         std::string connectionTemplate =
@@ -201,7 +196,7 @@ std::string SaveDBConnectToIni(const std::string& host, const std::string& datab
                                const std::string& port, const std::string& driver,
                                const std::string& mode) {
     return SaveDBConnectToIni(host, databaseName, userName, password, port, driver, mode,
-                              dbConnectPaths());
+                              appPaths());
 }
 
 } // namespace lokmar

@@ -2,24 +2,21 @@
 
 #include <string>
 
-namespace lokmar {
+#include "core/AppSettings.h"
 
-// Where DBConnect.ini lives (the Data folder) and the program folder that "[AppPath]" stands
-// for. The start-up sets dbConnectPaths() once the program's paths are known.
-struct DBConnectPaths {
-    std::string DBConnectIniPath;
-    std::string AppPath;
-};
-DBConnectPaths& dbConnectPaths();
+namespace lokmar {
 
 inline constexpr const char* kDefaultConnectionTemplate =
     "Driver={PostgreSQL UNICODE};Server=[Host];Port=[Port];Database=[DatabaseName];"
     "Uid=[UserName];Pwd=[UserPassword];";
 
+// The overloads without paths work on appPaths(): DBConnectIniPath (the Data folder, which also
+// holds the key file) and AppPath (what "[AppPath]" stands for).
+
 // Loads section DB into dbConnectSettings() (the argument has no effect) and returns the letters
 // A-G of the keys found empty, "" when none is, or the error text of the database module.
 // UserPassword and ConnectionString are read in clear from their protected form.
-std::string ReadFromDBConnect(const std::string& mode, const DBConnectPaths& paths);
+std::string ReadFromDBConnect(const std::string& mode, const AppPaths& paths);
 std::string ReadFromDBConnect(const std::string& mode);
 
 // Writes section DB (mode 0600 file; password and connection string protected) from the
@@ -28,7 +25,7 @@ std::string ReadFromDBConnect(const std::string& mode);
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string& driver,
-                               const std::string& mode, const DBConnectPaths& paths);
+                               const std::string& mode, const AppPaths& paths);
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string& driver,

@@ -14,4 +14,8 @@ struct WebLoginDefaults {
 
 WebLoginDefaults& webLoginDefaults();
 
+// Reads keys DefaultWebLoginName and DefaultWebLoginDigest of section Application of Setting.ini;
+// a missing or empty key keeps its default.
+void LoadWebLoginDefaults(const std::string& settingIniPath);
+
 } // namespace lokmar

@@ -20,9 +20,9 @@ struct LinkSettings {
     int MaxCardAddress = 49;
     // Code the model 9-11 panel shows for an unset configuration password.
     std::string FactoryDefaultCode = "731590";
-    std::string msgLinkLost;      // AppMsg 8
-    std::string msgLoadProgress;  // AppMsg 9
-    std::string msgConnected;     // AppMsg 10
+    std::string msgLinkLost;     // AppMsg 8
+    std::string msgLoadProgress; // AppMsg 9
+    std::string msgConnected;    // AppMsg 10
 
     // The program's settings and messages as loaded at start-up.
     static LinkSettings FromProgramSettings();

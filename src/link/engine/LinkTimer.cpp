@@ -5,9 +5,9 @@
 #include "link/engine/Text.h"
 #include "link/protocol/HandleCommands.h"
 #include "link/protocol/PasswordMask.h"
+#include "link/queue/CommandQueueItem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace lokmar {
@@ -16,22 +16,17 @@ namespace {
 
 constexpr std::string_view kLossText = "No response from handle! handle is disconnected!";
 constexpr std::string_view kTrafficStampPicture = "MMM-DD-YYYY  HH:NN:SS";
-constexpr int kMaxItemWaitMs = 9999; // the four digits of a queue item
 
 // The heartbeat's send line, as it ends a traffic line.
-std::string heartbeatSendLine() { return "[Input]->" + std::string(LoopCmd); }
+std::string heartbeatSendLine() {
+    return "[Input]->" + std::string(LoopCmd);
+}
 
 // A waiting time held as text in the settings; fallback when it does not read as one.
 int intervalFrom(const std::string& text, int fallback) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value
-                                                                               : fallback;
-}
-
-std::string fourDigits(int value) {
-    std::string digits = "0000" + std::to_string(value);
-    return digits.substr(digits.size() - 4);
+    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : fallback;
 }
 
 } // namespace
@@ -66,7 +61,7 @@ LinkTimer::Tick LinkTimer::Timer2_Timer() {
 // --- Sending tick ---------------------------------------------------------------------------
 
 void LinkTimer::sendingTick(Tick& tick) {
-    CommandList& queue = parts_.queue;
+    CommandQueue& queue = parts_.queue;
     if (parts_.mainWindow.value("Check1") == 1 && queue.empty()) {
         queueHeartbeat();
     }
@@ -95,14 +90,14 @@ void LinkTimer::sendingTick(Tick& tick) {
 
 void LinkTimer::queueHeartbeat() {
     // A heartbeat waiting time beyond four digits would read back as a different one.
-    const int wait = std::clamp(words_.link.LoopCmdInterval, 1, kMaxItemWaitMs);
+    const int wait = std::clamp(words_.link.LoopCmdInterval, kMinWaitMs, kMaxWaitMs);
     cmdFrameText_ = LoopCmd;
-    parts_.queue.append("T" + fourDigits(wait) + ":" + std::string(LoopCmd));
+    parts_.queue.append(*MakeCommandQueueItem(wait, LoopCmd));
     const LinkState& link = words_.link;
     if (!words_.handle.HandleField[0].empty() && link.HandleConnectionFlag == 1 &&
         link.UpdateHandleConnectedFlag == kStateIdle) {
         try {
-            parts_.progress.CheckHandleDataPolled(parts_.sendDirectCmd);
+            parts_.progress.CheckHandleDataPolled(parts_.queue);
         } catch (const std::exception& error) {
             parts_.log.error("CheckHandleDataPolledError", error.what());
         }
@@ -110,7 +105,7 @@ void LinkTimer::queueHeartbeat() {
 }
 
 bool LinkTimer::prepareResend(Tick&) {
-    const std::optional<QueueItem> item = parseItem(pendingCmdItem_);
+    const std::optional<ParsedCommandQueueItem> item = ParseCommandQueueItem(pendingCmdItem_);
     if (!item) {
         giveUpItemInFlight();
         return false;
@@ -125,9 +120,8 @@ bool LinkTimer::prepareResend(Tick&) {
 }
 
 bool LinkTimer::prepareNextItem(Tick&) {
-    const std::string itemText = parts_.queue.front();
-    parts_.queue.popFront();
-    const std::optional<QueueItem> item = parseItem(itemText);
+    const std::string itemText = parts_.queue.takeHead().value_or("");
+    const std::optional<ParsedCommandQueueItem> item = ParseCommandQueueItem(itemText);
     if (!item) {
         // Not "T" + a waiting time of 1-9999 ms + ":": it cannot be timed, so it is not sent.
         parts_.log.error("Timer2Error", "queue item without a waiting time dropped: " + itemText);
@@ -141,19 +135,6 @@ bool LinkTimer::prepareNextItem(Tick&) {
     cmdRetryCount_ = 0;
     rxState_ = 0;
     return true;
-}
-
-std::optional<LinkTimer::QueueItem> LinkTimer::parseItem(const std::string& item) {
-    if (item.size() < 6 || item[0] != 'T' || item[5] != ':' ||
-        !std::all_of(item.begin() + 1, item.begin() + 5,
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        return std::nullopt;
-    }
-    const int wait = std::stoi(item.substr(1, 4));
-    if (wait < 1) {
-        return std::nullopt;
-    }
-    return QueueItem{wait, item.substr(6)};
 }
 
 void LinkTimer::write() {

@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "link/engine/AnsweredFrame.h"
-#include "link/engine/CommandList.h"
 #include "link/engine/LinkLog.h"
 #include "link/engine/LinkSettings.h"
 #include "link/engine/LoadProgress.h"
@@ -10,6 +9,7 @@
 #include "link/engine/ProgramWords.h"
 #include "link/engine/ReceiveSplitter.h"
 #include "link/engine/ReplyParser.h"
+#include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
 
 #include <string>
@@ -20,14 +20,13 @@ namespace lokmar {
 struct LinkTimerParts {
     CommControl& port; // MSComm1; its Tag is the in-flight marker
     const Clock& clock;
-    CommandList& queue; // List2
+    CommandQueue& queue; // List2
     MainWindowControls& mainWindow;
     TrafficList& traffic; // List1
     TraySink* tray;       // null when there is no notification-area icon
     LinkLog& log;
     ReplyParser& parser;
     LoadProgress& progress;
-    SendDirectCmdFn sendDirectCmd; // for the re-poll after a heartbeat
 };
 
 // The logic of Timer2 of the main window: one frame in flight at a time, resends, loss,
@@ -35,9 +34,9 @@ struct LinkTimerParts {
 class LinkTimer {
 public:
     struct Tick {
-        int nextIntervalMs;  // never 0
-        bool timerEnabled;   // false: the tick switched the timer off
-        bool startPortScan;  // the link failed: Timer1 must scan for the port again
+        int nextIntervalMs; // never 0
+        bool timerEnabled;  // false: the tick switched the timer off
+        bool startPortScan; // the link failed: Timer1 must scan for the port again
     };
 
     static constexpr int kDesignIntervalMs = 400;
@@ -59,12 +58,6 @@ public:
     const AnsweredFrame& answeredFrame() const { return answered_; }
 
 private:
-    struct QueueItem {
-        int waitMs = 0;
-        std::string frame; // byte-text
-    };
-    static std::optional<QueueItem> parseItem(const std::string& item);
-
     void sendingTick(Tick& tick);
     void queueHeartbeat();
     bool prepareResend(Tick& tick);

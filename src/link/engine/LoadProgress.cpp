@@ -3,6 +3,7 @@
 #include "link/engine/Text.h"
 #include "link/protocol/FrameText.h"
 #include "link/protocol/HandleCommands.h"
+#include "link/queue/CommandQueue.h"
 
 #include <algorithm>
 
@@ -58,19 +59,22 @@ void LoadProgress::show(const std::string& percentage) {
     }
 }
 
-void LoadProgress::CheckHandleDataPolled(const SendDirectCmdFn& send) {
+void LoadProgress::CheckHandleDataPolled(CommandQueue& queue) {
     const HandleBuffer& image = words_.handle;
     const std::string& fieldWait = settings_.optCmdResponseTime1;
     const std::string& singleWait = settings_.optCmdResponseTime2;
-    auto queue = [&send](const CommandBody& body, const std::string& wait) {
+    auto send = [&queue](const std::string& body, const std::string& wait) {
+        queue.SendDirectCmd(WrapCommandFrame(body), wait);
+    };
+    auto sendBuilt = [&send](const CommandBody& body, const std::string& wait) {
         if (body.ok()) {
-            send(WrapCommandFrame(body.text), wait);
+            send(body.text, wait);
         }
     };
 
     for (int field : kRepolledFields) {
         if (image.HandleField[field].empty()) {
-            queue(CmdReadField(field), fieldWait);
+            sendBuilt(CmdReadField(field), fieldWait);
         }
     }
     const struct {
@@ -82,7 +86,7 @@ void LoadProgress::CheckHandleDataPolled(const SendDirectCmdFn& send) {
                    {image.AdminMode, CmdReadAdminMode()}};
     for (const auto& single : singles) {
         if (single.value.empty()) {
-            send(WrapCommandFrame(single.body), singleWait);
+            send(single.body, singleWait);
         }
     }
 
@@ -90,12 +94,12 @@ void LoadProgress::CheckHandleDataPolled(const SendDirectCmdFn& send) {
     int lastQueuedSlot = -1;
     for (int slot = 0; slot <= lastSlot; ++slot) {
         if (image.CardSlot[slot].empty()) {
-            queue(CmdReadCardSlot(slot), fieldWait);
+            sendBuilt(CmdReadCardSlot(slot), fieldWait);
             lastQueuedSlot = slot;
         }
     }
     if (lastQueuedSlot >= 0 && lastQueuedSlot != kBatchEndSlot) {
-        queue(CmdReadCardSlot(kBatchEndSlot), fieldWait);
+        sendBuilt(CmdReadCardSlot(kBatchEndSlot), fieldWait);
     }
 }
 

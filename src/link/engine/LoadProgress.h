@@ -4,13 +4,11 @@
 #include "link/engine/MainWindowControls.h"
 #include "link/engine/ProgramWords.h"
 
-#include <functional>
 #include <string>
 
 namespace lokmar {
 
-// Queues one frame with a waiting time, as SendDirectCmd(Cmd, RespTime) does.
-using SendDirectCmdFn = std::function<void(const std::string& frame, const std::string& respTime)>;
+class CommandQueue;
 
 // The load progress of a running write sequence or full poll, and the re-poll of missing
 // handle data after each heartbeat.
@@ -24,7 +22,7 @@ public:
 
     // Queues a read for every value of the handle image that is still empty. A run that
     // queues card reads always ends with the read of slot 54, which closes the sequence.
-    void CheckHandleDataPolled(const SendDirectCmdFn& send);
+    void CheckHandleDataPolled(CommandQueue& queue);
 
 private:
     void count(int& replies, int commands, std::string& progressText);

@@ -39,7 +39,7 @@ public:
     virtual void setValueRow(int row, const std::string& text) = 0;
     virtual std::string valueRow(int row) const = 0;
     virtual void setCardRow(int slot, const std::string& text) = 0;
-    virtual bool rawDataTicked() const = 0; // Check37 "RAW Data"
+    virtual bool rawDataTicked() const = 0;                         // Check37 "RAW Data"
     virtual void setResetPasswordText(const std::string& text) = 0; // Text2
     virtual void enableInitializationButton() = 0;                  // Command5(4)
 };

@@ -1,6 +1,7 @@
 #include "link/engine/ReplyParser.h"
 
 #include "core/ByteText.h"
+#include "core/CodeText.h"
 #include "link/engine/Text.h"
 #include "link/protocol/ReplyFrame.h"
 
@@ -28,7 +29,9 @@ enum ValueRow {
     kRowModel = 19,
 };
 
-bool isModel9to11(int model) { return model >= 9 && model <= 11; }
+bool isModel9to11(int model) {
+    return model >= 9 && model <= 11;
+}
 
 std::string readerTypeName(const std::string& field01) {
     const std::string type = charAt(trimBlanks(field01), 1);
@@ -57,9 +60,13 @@ std::int16_t modelFromField01(const std::string& field01) {
     return static_cast<std::int16_t>(value >= 0 && value <= 11 ? value : 0);
 }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
-std::string cardOrEmpty(const std::string& card) { return card == kEmptyCard ? "" : card; }
+std::string cardOrEmpty(const std::string& card) {
+    return card == kEmptyCard ? "" : card;
+}
 
 // Controls shown or hidden by the panel layout of a model group.
 struct LayoutSwitch {
@@ -67,7 +74,7 @@ struct LayoutSwitch {
     bool visibleForModels9to11;
 };
 constexpr LayoutSwitch kLayoutSwitches[] = {
-    {"frmUtilityUIv2", false},  {"frmDoorSensor", false}, {"frmUtilituMasterMode", false},
+    {"frmUtilityUIv2", false},   {"frmDoorSensor", false},   {"frmUtilituMasterMode", false},
     {"frmUtilityK32(3)", false}, {"frmUtilityK32(2)", true}, {"frmUtilityK32(0)", true},
     {"frmUtilityK32(1)", true},
 };
@@ -193,7 +200,8 @@ void ReplyParser::showField(int n, bool rawForm) {
     switch (n) {
     case 0:
         view.setValueRow(0, trimBlanks(field));
-        // PENDING-CODETEXT
+        view.setValueRow(kRowResetPassword, EncryptCodeText(view.valueRow(0), 2));
+        view.setResetPasswordText(DecryptCodeText(view.valueRow(kRowResetPassword), 2));
         break;
     case 1:
         view.setValueRow(1, readerTypeName(field));
@@ -287,8 +295,8 @@ void ReplyParser::showPasswordBoxes() {
         }
         return;
     }
-    for (const char* box : {"txtUtilityK32(4)", "txtUtilityK32(5)", "txtUtilityK32(0)",
-                            "txtUtilityK32(2)"}) {
+    for (const char* box :
+         {"txtUtilityK32(4)", "txtUtilityK32(5)", "txtUtilityK32(0)", "txtUtilityK32(2)"}) {
         window.setText(box, settings_.FactoryDefaultCode);
     }
     window.setText("txtUtilityK32(1)", "");
@@ -324,8 +332,8 @@ void ReplyParser::afterFieldReply(int n) {
 }
 
 void ReplyParser::showConnectedMessage() {
-    std::string caption = linktext::replaceAll(settings_.msgConnected, "[LM71LMRF(0)]",
-                                               trimBlanks(handleId()));
+    std::string caption =
+        linktext::replaceAll(settings_.msgConnected, "[LM71LMRF(0)]", trimBlanks(handleId()));
     caption = linktext::replaceAll(std::move(caption), "[SerialPort]",
                                    std::to_string(serialPortNumber_ ? serialPortNumber_() : 0));
     sinks_.mainWindow.setForeColor("labUtility(16)", ForeColor::Black);
@@ -444,10 +452,10 @@ void ReplyParser::onSensorMode(const Reply& reply) {
     progress_.UpdateLoadProgress(false);
     if (bufferViewShown()) {
         const std::string mode = trimBlanks(image.SensorMode);
-        sinks_.bufferView->setValueRow(
-            kRowSensorMode, sinks_.bufferView->rawDataTicked()
-                                ? mode
-                                : (mode == "01" ? "Normal Close" : "Normal Open"));
+        sinks_.bufferView->setValueRow(kRowSensorMode,
+                                       sinks_.bufferView->rawDataTicked()
+                                           ? mode
+                                           : (mode == "01" ? "Normal Close" : "Normal Open"));
     }
     if (words_.link.UpdateHandleConnectedFlag == kStateIdle && sinks_.store) {
         sinks_.store->UpdateHandleConnectedFieldOne("sensor_mode", trimBlanks(image.SensorMode),
@@ -483,10 +491,10 @@ void ReplyParser::onAdminMode(const Reply& reply) {
     }
     const std::string mode = trimBlanks(image.AdminMode);
     if (bufferViewShown()) {
-        sinks_.bufferView->setValueRow(kRowAdminMode, sinks_.bufferView->rawDataTicked()
-                                                          ? mode
-                                                          : (charAt(mode, 2) == "1" ? "enable"
-                                                                                    : "disabled"));
+        sinks_.bufferView->setValueRow(kRowAdminMode,
+                                       sinks_.bufferView->rawDataTicked()
+                                           ? mode
+                                           : (charAt(mode, 2) == "1" ? "enable" : "disabled"));
     }
     writeOptionSummary();
     if (utility()) {

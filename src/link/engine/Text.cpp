@@ -15,7 +15,8 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
     if (what.empty()) {
         return text;
     }
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    for (auto at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
     }
     return text;

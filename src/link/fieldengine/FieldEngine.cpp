@@ -30,8 +30,8 @@ FactoryCodes LoadFactoryCodes(const std::string& settingIniPath) {
 }
 
 FieldEngine::FieldEngine(LinkWords& words, const AppSettings& settings, ModelTable& models,
-                         SendDirectCmdFn send, FieldEngineHost& host, const Clock& clock)
-    : words_(words), settings_(settings), models_(models), send_(std::move(send)), host_(host),
+                         CommandQueue& queue, FieldEngineHost& host, const Clock& clock)
+    : words_(words), settings_(settings), models_(models), queue_(queue), host_(host),
       clock_(clock) {}
 
 const std::string& FieldEngine::WaitText(WaitTime wait) const {
@@ -40,7 +40,7 @@ const std::string& FieldEngine::WaitText(WaitTime wait) const {
 
 int FieldEngine::Queue(const FrameRows& rows) {
     for (const FrameRow& row : rows) {
-        send_(WrapCommandFrame(row.body), WaitText(row.wait));
+        queue_.SendDirectCmd(WrapCommandFrame(row.body), WaitText(row.wait));
     }
     return static_cast<int>(rows.size());
 }
@@ -87,7 +87,7 @@ bool FieldEngine::DoResetManufactoryDefault(InitPanel& panel, const std::string&
 
     const RowSequence rows = FactoryInitRows(panel, input);
     for (const FrameRow& row : rows.Rows()) {
-        send_(WrapCommandFrame(row.body), WaitText(row.wait));
+        queue_.SendDirectCmd(WrapCommandFrame(row.body), WaitText(row.wait));
         ++progress.ApplyCmdCount;
     }
     if (rows.Refused()) {

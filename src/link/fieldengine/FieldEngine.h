@@ -2,11 +2,11 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
-#include "link/engine/LoadProgress.h"
 #include "link/engine/ProgramWords.h"
 #include "link/fieldengine/FactoryInit.h"
 #include "link/fieldengine/FrameRows.h"
 #include "link/fieldengine/InitPanel.h"
+#include "link/queue/CommandQueue.h"
 
 #include <string>
 
@@ -31,7 +31,7 @@ FactoryCodes LoadFactoryCodes(const std::string& settingIniPath);
 class FieldEngine {
 public:
     FieldEngine(LinkWords& words, const AppSettings& settings, ModelTable& models,
-                SendDirectCmdFn send, FieldEngineHost& host, const Clock& clock = systemClock());
+                CommandQueue& queue, FieldEngineHost& host, const Clock& clock = systemClock());
 
     void SetFactoryCodes(FactoryCodes codes) { codes_ = std::move(codes); }
 
@@ -62,7 +62,7 @@ private:
     LinkWords& words_;
     const AppSettings& settings_;
     ModelTable& models_;
-    SendDirectCmdFn send_;
+    CommandQueue& queue_;
     FieldEngineHost& host_;
     const Clock& clock_;
     FactoryCodes codes_;

@@ -10,14 +10,14 @@ constexpr std::int16_t JobAccepted = 1;
 constexpr std::int16_t JobFinished = 6;
 } // namespace
 
-WebReads::WebReads(WebRequestJobs& jobs, const AppSettings& settings, SendDirectCmdFn send,
+WebReads::WebReads(WebRequestJobs& jobs, const AppSettings& settings, CommandQueue& queue,
                    std::function<void()> enableSetHandleJobTimer)
-    : jobs_(jobs), settings_(settings), send_(std::move(send)),
+    : jobs_(jobs), settings_(settings), queue_(queue),
       enableSetHandleJobTimer_(std::move(enableSetHandleJobTimer)) {}
 
 void WebReads::ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag) {
     if (mode == 1) {
-        send_(WrapCommandFrame(body), settings_.optCmdResponseTime2);
+        queue_.SendDirectCmd(WrapCommandFrame(body), settings_.optCmdResponseTime2);
     } else {
         flag = Answered;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AppSettings.h"
-#include "link/engine/LoadProgress.h"
 #include "link/engine/ProgramWords.h"
+#include "link/queue/CommandQueue.h"
 
 #include <functional>
 #include <string>
@@ -13,7 +13,7 @@ namespace lokmar {
 // acceptance of a setHandle request as the one job in hand.
 class WebReads {
 public:
-    WebReads(WebRequestJobs& jobs, const AppSettings& settings, SendDirectCmdFn send,
+    WebReads(WebRequestJobs& jobs, const AppSettings& settings, CommandQueue& queue,
              std::function<void()> enableSetHandleJobTimer);
 
     // Mode 1 queues the read; any other mode marks the request answered (flag 6).
@@ -28,7 +28,7 @@ private:
 
     WebRequestJobs& jobs_;
     const AppSettings& settings_;
-    SendDirectCmdFn send_;
+    CommandQueue& queue_;
     std::function<void()> enableSetHandleJobTimer_;
 };
 

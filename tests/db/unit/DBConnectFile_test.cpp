@@ -14,13 +14,6 @@
 namespace lokmar {
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 unsigned fileMode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0xFFFFu;
@@ -30,14 +23,15 @@ class DBConnectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dbConnectSettings() = {};
-        paths = {folder.file("DBConnect.ini"), "/opt/lokmar"};
+        paths.DBConnectIniPath = folder.file("DBConnect.ini");
+        paths.AppPath = "/opt/lokmar";
     }
     void TearDown() override { dbConnectSettings() = {}; }
 
     void writeFile(const std::string& text) { std::ofstream(paths.DBConnectIniPath) << text; }
 
     test::TempFolder folder;
-    DBConnectPaths paths;
+    AppPaths paths;
 };
 
 TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
@@ -46,7 +40,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
                                  "PostgreSQL", paths),
               "");
 
-    const std::string bytes = fileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
     EXPECT_EQ(bytes.find(password), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd=p"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd="), std::string::npos) << bytes;
@@ -72,7 +66,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
 
 TEST_F(DBConnectFileTest, KeysAreWrittenInTheirOrder) {
     ASSERT_EQ(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", paths), "");
-    const std::string bytes = fileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
     std::size_t last = 0;
     for (const char* key : {"[DB]", "Mode=", "Host=", "Port=", "DatabaseName=", "UserName=",
                             "UserPassword=", "DatabasePath=", "ConnectionString="}) {
@@ -158,7 +152,8 @@ TEST_F(DBConnectFileTest, ProtectionRoundTripsAndUsesFreshNonces) {
 }
 
 TEST_F(DBConnectFileTest, UnwritableFolderGivesErrorText) {
-    const DBConnectPaths missing{folder.file("no/such/DBConnect.ini"), "/opt"};
+    AppPaths missing;
+    missing.DBConnectIniPath = folder.file("no/such/DBConnect.ini");
     const std::string result =
         SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", missing);
     EXPECT_EQ(result.rfind("Error :", 0), 0u) << result;

@@ -9,23 +9,16 @@
 namespace lokmar {
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(WriteMixXXToFileTest, WritesConvertedTextAsOneCrLfLine) {
     test::TempFolder folder;
     const std::string path = folder.file("out.txt");
     std::ofstream(path) << "old content that must go";
     EXPECT_EQ(WriteMixXXToFile("a<0D>b", path), 3);
-    EXPECT_EQ(fileBytes(path), std::string("a\rb\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(path), std::string("a\rb\r\n"));
     EXPECT_EQ(WriteMixXXToFile("", path), 0);
-    EXPECT_EQ(fileBytes(path), "\r\n");
+    EXPECT_EQ(test::ReadFileBytes(path), "\r\n");
     EXPECT_EQ(WriteMixXXToFile("<00><FF>", path), 2);
-    EXPECT_EQ(fileBytes(path), std::string("\0\xFF\r\n", 4));
+    EXPECT_EQ(test::ReadFileBytes(path), std::string("\0\xFF\r\n", 4));
 }
 
 TEST(WriteMixXXToFileTest, PathThatCannotBeOpenedGivesZero) {

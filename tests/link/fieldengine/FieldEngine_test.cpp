@@ -31,20 +31,16 @@ struct RecordingHost : FieldEngineHost {
 
 struct EngineFixture : ::testing::Test {
     LinkWords words;
-    AppSettings settings;
+    AppSettings& settings = appSettings();
     ModelTable models;
     RecordingHost host;
     FixedClock clock;
-    std::vector<std::string> queue; // CommandQueueItems as SendDirectCmd would append them
-    FieldEngine engine{words,
-                       settings,
-                       models,
-                       [this](const std::string& frame, const std::string& wait) {
-                           queue.push_back("T" + std::string(4 - wait.size(), '0') + wait + ":" +
-                                           frame);
-                       },
-                       host,
-                       clock};
+    CommandQueue commands; // List2
+    FieldEngine engine{words, settings, models, commands, host, clock};
+    const std::deque<std::string>& queue = commands.items();
+
+    void SetUp() override { settings = {}; }
+    void TearDown() override { settings = {}; }
 };
 
 TEST_F(EngineFixture, FactoryInitialisationCountsItsFramesAndStartsTheFullReadState) {
@@ -93,7 +89,7 @@ TEST_F(EngineFixture, ReadAllHandleFieldsRefusesABusyStateAndReadsBufferOnlyWith
     EXPECT_EQ(queue[11], "T0500:<11><02>1500<03><0D><0A>");
     EXPECT_EQ(host.resets, 0);
 
-    queue.clear();
+    commands.clear();
     words.link.UpdateHandleConnectedFlag = kStateIdle;
     EXPECT_EQ(engine.ReadAllHandleFields(0, false, true), kStateFullReadRunning);
     EXPECT_EQ(queue.size(), 15u + 50 + 1); // MaxCardAddress 49, then slot 54
@@ -105,7 +101,7 @@ TEST_F(EngineFixture, FieldWritesUseTheAdministratorTimeoutOfTheHandlesModel) {
     models.ModelParameter3[10] = "0000001E";
     engine.DoWriteField(15, false, "enable");
     EXPECT_EQ(queue.front(), "T0400:<11><02>1A02010000001E<03><0D><0A>");
-    queue.clear();
+    commands.clear();
     engine.DoReadField(17);
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(host.messages.back(), "write only");
@@ -141,26 +137,30 @@ TEST_F(EngineFixture, LoadInitialParStoresModelIndexAndTheFreshParameters) {
 }
 
 TEST(WebReads, ReadsQueueWithTheSecondWaitingTimeOrAnswerAtOnce) {
+    appSettings() = {};
     WebRequestJobs jobs;
-    AppSettings settings;
-    std::vector<std::string> queue;
+    CommandQueue commands;
     int timerStarts = 0;
-    WebReads reads(
-        jobs, settings,
-        [&](const std::string& frame, const std::string& wait) { queue.push_back(wait + frame); },
-        [&] { ++timerStarts; });
+    WebReads reads(jobs, appSettings(), commands, [&] { ++timerStarts; });
     jobs.Proc_getPresentedCardFlag = 1;
     reads.ReadPresentedCard(1);
-    EXPECT_EQ(queue, std::vector<std::string>{"500<11><02>8100<03><0D><0A>"});
+    EXPECT_EQ(commands.items(), std::deque<std::string>{"T0500:<11><02>8100<03><0D><0A>"});
     EXPECT_EQ(jobs.Proc_getPresentedCardFlag, 1);
     reads.ReadSensorMode(0);
-    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(commands.size(), 1u);
     EXPECT_EQ(jobs.Proc_getSensorModeFlag, 6);
     reads.ReadSensorMode(1);
-    EXPECT_EQ(queue.back(), "500<11><02>1500<03><0D><0A>");
+    EXPECT_EQ(commands.items().back(), "T0500:<11><02>1500<03><0D><0A>");
+}
 
+TEST(WebReads, RequestSetHandleNeverReplacesTheJobInHand) {
+    WebRequestJobs jobs;
+    CommandQueue commands;
+    int timerStarts = 0;
+    WebReads reads(jobs, appSettings(), commands, [&] { ++timerStarts; });
     EXPECT_TRUE(reads.RequestSetHandle(1, "17,setHandle,first"));
     EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(jobs.Proc_setHandleRequest, "17,setHandle,first");
     EXPECT_EQ(timerStarts, 1);
     EXPECT_FALSE(reads.RequestSetHandle(1, "18,setHandle,second"));
     EXPECT_EQ(jobs.Proc_setHandleRequest, "17,setHandle,first");
@@ -169,6 +169,7 @@ TEST(WebReads, ReadsQueueWithTheSecondWaitingTimeOrAnswerAtOnce) {
     jobs.Proc_setHandleFlag = 3;
     EXPECT_TRUE(reads.RequestSetHandle(0, "ignored"));
     EXPECT_EQ(jobs.Proc_setHandleFlag, 6);
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST(DebugView, NoSequenceOfViewButtonsHidesBothAreas) {

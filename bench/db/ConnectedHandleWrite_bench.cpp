@@ -1,0 +1,167 @@
+// One full write of the connected handle as the synchronisation does it after a complete read:
+// the tbhandle_connected row and the 55 card links (slots 0-54), one batch on a connection of
+// its own. Reports the median time and the share of it spent opening the connection.
+//
+// Starts a private server with tests/db/pg-start.sh unless LOKMAR_PG_STATE names the state
+// file of a running one.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestServer.h"
+#include "db/ExecuteSQLNow.h"
+#include "db/PgConnection.h"
+#include "db/SchemaAdmin.h"
+
+namespace lokmar {
+namespace {
+
+void runScript(const std::string& script, const std::string& argument) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(script.c_str(), script.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(script + " failed");
+    }
+}
+
+// The private server and one database with the twelve tables, for the whole run.
+struct BenchDatabase {
+    std::string stateFile;
+    bool ownServer = false;
+    test::TestServer server;
+    std::string name = "lokmar_bench_" + std::to_string(getpid());
+
+    BenchDatabase() {
+        if (const char* state = std::getenv("LOKMAR_PG_STATE")) {
+            stateFile = state;
+        } else {
+            stateFile = (std::filesystem::temp_directory_path() /
+                         ("lokmar-bench-" + std::to_string(getpid()) + ".env"))
+                            .string();
+            runScript(LOKMAR_SOURCE_DIR "/tests/db/pg-start.sh", stateFile);
+            ownServer = true;
+        }
+        server = test::ReadTestServer(stateFile);
+        PgConnection admin(server.connectionString("postgres"));
+        admin.exec("CREATE DATABASE " + admin.quoteIdentifier(name) + " TEMPLATE template0");
+        const std::string created = myDBCreate(server.login(name));
+        if (!created.empty()) {
+            throw std::runtime_error(created);
+        }
+    }
+    ~BenchDatabase() {
+        try {
+            PgConnection admin(server.connectionString("postgres"));
+            admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(name) + " WITH (FORCE)");
+        } catch (const std::exception&) {
+        }
+        if (ownServer) {
+            try {
+                runScript(LOKMAR_SOURCE_DIR "/tests/db/pg-stop.sh", stateFile);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    std::string connectionString() const { return server.connectionString(name); }
+};
+
+BenchDatabase& benchDatabase() {
+    static BenchDatabase database;
+    return database;
+}
+
+std::string twoHex(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+// The batch of one full write: the row with all fourteen columns, then every card link.
+SqlBatch fullConnectedHandleWrite() {
+    const std::string handleId = "0123456789ABCDEF";
+    std::string cardData;
+    std::string masterCard;
+    SqlBatch links;
+    for (int slot = 0; slot <= 54; ++slot) {
+        char card[9];
+        std::snprintf(card, sizeof card, "%08X", 0x1A2B0000u + static_cast<unsigned>(slot));
+        (slot < 50 ? cardData : masterCard) += (slot == 0 || slot == 50 ? "" : ",");
+        (slot < 50 ? cardData : masterCard) += card;
+        links.push_back({std::string("INSERT INTO ") +
+                             (slot < 50 ? "linkcardtohandle" : "linkmastertohandle") +
+                             " (card_id, handle_id, card_address) VALUES ($1, $2, $3)",
+                         {card, handleId, twoHex(slot)}});
+    }
+    SqlBatch batch{
+        {"DELETE FROM tbhandle_connected", {}},
+        {"INSERT INTO tbhandle_connected (handle_id, field_data_2, field_data_3, field_data_4, "
+         "field_data_5, field_data_6, field_data_7, field_data_8, field_data_9, field_data_10, "
+         "field_data_11, sensor_mode, master_card, card_data) "
+         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)",
+         {handleId, "MiFARE", "TKV-40 Handle", "SN0000000012345", "Rack door 12", "front", "Zone A",
+          "Rack 12", "2013/04/01 10:00", "731590731590", "11,01", "01", masterCard, cardData}},
+        {"DELETE FROM linkcardtohandle WHERE handle_id = $1", {handleId}},
+        {"DELETE FROM linkmastertohandle WHERE handle_id = $1", {handleId}},
+    };
+    batch.insert(batch.end(), links.begin(), links.end());
+    return batch;
+}
+
+void BM_FullConnectedHandleWrite(benchmark::State& state) {
+    const std::string connectionString = benchDatabase().connectionString();
+    const SqlBatch batch = fullConnectedHandleWrite();
+    double connectSeconds = 0;
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PgConnection connection(connectionString);
+        const auto connected = std::chrono::steady_clock::now();
+        connection.execBatch(batch);
+        const auto done = std::chrono::steady_clock::now();
+        connectSeconds += std::chrono::duration<double>(connected - start).count();
+        totalSeconds += std::chrono::duration<double>(done - start).count();
+    }
+    state.counters["connect_share"] = connectSeconds / totalSeconds;
+    state.counters["connect_ms"] =
+        benchmark::Counter(connectSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FullConnectedHandleWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// The same through ExecuteSQLNow, the path the program takes.
+void BM_ExecuteSQLNowFullWrite(benchmark::State& state) {
+    const std::string connectionString = benchDatabase().connectionString();
+    const SqlBatch batch = fullConnectedHandleWrite();
+    for (auto _ : state) {
+        if (ExecuteSQLNow(batch, connectionString) != 1) {
+            state.SkipWithError("ExecuteSQLNow failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ExecuteSQLNowFullWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+} // namespace
+} // namespace lokmar
+
+BENCHMARK_MAIN();

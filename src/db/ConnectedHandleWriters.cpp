@@ -1,0 +1,107 @@
+#include "db/ConnectedHandleWriters.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/DBConnectSettings.h"
+#include "db/ExecuteSQLNow.h"
+#include "db/Schema.h"
+
+namespace lokmar {
+
+namespace {
+
+bool sameColumnName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The column of table that field names (unquoted names in SQL ignore case), or nothing.
+const ColumnDef* whitelistedColumn(std::string_view table, std::string_view field) {
+    const TableDef* def = FindBaseTable(table);
+    const auto it = std::find_if(def->columns.begin(), def->columns.end(),
+                                 [&](const ColumnDef& c) { return sameColumnName(c.name, field); });
+    return it == def->columns.end() ? nullptr : &*it;
+}
+
+void run(SqlBatch batch) {
+    ExecuteSQLNow(batch, dbConnectSettings().ConnectionString);
+}
+
+void updateColumn(std::string_view table, const std::string& field, const std::string& value,
+                  const std::string& handleId) {
+    if (IsNoHandleId(handleId)) {
+        return;
+    }
+    const ColumnDef* column = whitelistedColumn(table, field);
+    if (!column) {
+        return;
+    }
+    std::string stored = value;
+    if (column->name == "field_data_2" && value.size() == 1) {
+        stored = value == "0" ? "MiFARE" : "Proximity";
+    }
+    // Table and column are the program's own names from the schema, never the caller's text.
+    run({{"UPDATE " + std::string(table) + " SET " + std::string(column->name) +
+              " = $1 WHERE handle_id = $2",
+          {stored, handleId}}});
+}
+
+void replaceLink(std::string_view table, const std::string& cardAddress, const std::string& cardId,
+                 const std::string& handleId) {
+    if (IsNoHandleId(handleId)) {
+        return;
+    }
+    const std::string name(table);
+    SqlBatch batch{{"DELETE FROM " + name + " WHERE handle_id = $1 AND card_address = $2",
+                    {handleId, cardAddress}}};
+    if (!IsNoCardId(cardId)) {
+        batch.push_back(
+            {"INSERT INTO " + name + " (handle_id, card_id, card_address) VALUES ($1, $2, $3)",
+             {handleId, cardId, cardAddress}});
+    }
+    run(std::move(batch));
+}
+
+} // namespace
+
+bool IsNoHandleId(const std::string& handleId) {
+    return handleId.empty() || handleId == "-" || handleId == "FFFFFFFFFFFFFFFF";
+}
+
+bool IsNoCardId(const std::string& cardId) {
+    return cardId.empty() || cardId == "-" || cardId == "FFFFFFFF";
+}
+
+void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
+                                   const std::string& handleId) {
+    updateColumn("tbhandle_connected", field, value, handleId);
+}
+
+void UpdateHandleField(const std::string& field, const std::string& value,
+                       const std::string& handleId) {
+    updateColumn("tbhandle", field, value, handleId);
+}
+
+void UpdateLinkCardToHandleOne(const std::string& cardAddress, const std::string& cardId,
+                               const std::string& handleId) {
+    replaceLink("linkcardtohandle", cardAddress, cardId, handleId);
+}
+
+void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::string& cardId,
+                                 const std::string& handleId) {
+    replaceLink("linkmastertohandle", cardAddress, cardId, handleId);
+}
+
+void UpdateCardDataToHandleConnectedOne(const std::string& handleId, const std::string& cardData) {
+    updateColumn("tbhandle_connected", "card_data", cardData, handleId);
+}
+
+void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
+                                              const std::string& masterData) {
+    updateColumn("tbhandle_connected", "master_card", masterData, handleId);
+}
+
+} // namespace lokmar

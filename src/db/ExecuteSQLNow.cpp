@@ -1,0 +1,20 @@
+#include "db/ExecuteSQLNow.h"
+
+#include "core/AppSettings.h"
+
+namespace lokmar {
+
+std::int32_t ExecuteSQLNow(const SqlBatch& batch, const std::string& connectionString) {
+    if (appSettings().optLiteModeNoDB == 1) {
+        return 1;
+    }
+    try {
+        PgConnection connection(connectionString);
+        connection.execBatch(batch);
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace lokmar

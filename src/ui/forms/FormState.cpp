@@ -1,0 +1,10 @@
+#include "ui/forms/FormState.h"
+
+namespace lokmar {
+
+FormStateTable& FormState() {
+    static FormStateTable table;
+    return table;
+}
+
+} // namespace lokmar

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace lokmar {
+
+// The program's collection of loaded forms. Every form joins it when it is created (loaded) and
+// leaves it when it is unloaded. Each form class has one default instance, created on first use
+// through Default<F>() and created afresh after it has been unloaded. When the last form leaves,
+// the application's event loop ends: the program ends with its forms, not with its last
+// visible window (the manager's main window is hidden).
+class Forms final : public QObject {
+    Q_OBJECT
+public:
+    static Forms& collection();
+
+    // The default instance of F, loaded on first use.
+    template <class F> static F& Default() {
+        const QString key = QString::fromLatin1(F::staticMetaObject.className());
+        auto& slot = collection().defaults_[key];
+        if (auto* form = qobject_cast<F*>(slot.data()); form && collection().isLoaded(form)) {
+            return *form;
+        }
+        auto* form = new F(); // owned by the collection; freed when unloaded
+        slot = form;
+        return *form;
+    }
+
+    // The default instance of F when it is loaded, else nullptr; never loads it.
+    template <class F> static F* IfLoaded() {
+        const QString key = QString::fromLatin1(F::staticMetaObject.className());
+        auto* form = qobject_cast<F*>(collection().defaults_.value(key).data());
+        return form && collection().isLoaded(form) ? form : nullptr;
+    }
+
+    // Unloads the default instance of F when it is loaded.
+    template <class F> static void Unload() {
+        if (auto* form = IfLoaded<F>()) {
+            collection().unload(form);
+        }
+    }
+
+    // Unloads one form: its query-unload and unload handlers run, then it is freed.
+    // Returns false when the form refused to close.
+    bool unload(QWidget* form);
+
+    // Unloads every loaded form whose name differs from keepName (case matters); the empty
+    // text unloads them all.
+    void UnloadOtherForms(const QString& keepName);
+
+    bool isLoaded(const QWidget* form) const;
+    QWidget* find(const QString& name) const; // first loaded form of that name
+    QStringList loadedNames() const;
+    int count() const;
+
+    // A form's name: its class name without namespace.
+    static QString nameOf(const QWidget* form);
+
+    // Called by the form bases only.
+    void added(QWidget* form);
+    void removed(QWidget* form);
+
+signals:
+    void allFormsUnloaded();
+
+private:
+    Forms() = default;
+    void prune();
+
+    std::vector<QPointer<QWidget>> loaded_;
+    QHash<QString, QPointer<QWidget>> defaults_;
+};
+
+// Shorthand for Forms::collection().UnloadOtherForms(keepName).
+void UnloadOtherForms(const QString& keepName);
+
+} // namespace lokmar

@@ -1,0 +1,170 @@
+// The link timer driven in real time against the simulated handle on a pseudo-terminal, with
+// short waiting times. Assertions are on order, counts and generous bounds, never on tight
+// durations.
+
+#include "LinkFakes.h"
+
+#include "core/AppSettings.h"
+#include "link/engine/LinkTimer.h"
+#include "link/protocol/FrameText.h"
+#include "sim/SimulatedHandle.h"
+#include "sim/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace lokmar {
+namespace {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+constexpr int kWaitMs = 200;
+
+std::string item(const std::string& body) {
+    return "T0" + std::to_string(kWaitMs) + ":" + WrapCommandFrame(body);
+}
+std::string frameBytes(const std::string& body) {
+    return std::string("\x11\x02") + body + "\x03\r\n";
+}
+
+class LinkOnPty : public ::testing::Test {
+protected:
+    LinkOnPty() {
+        appSettings() = {};
+        settings.optLiteModeNoDB = 1;
+        settings.msgLinkLost = "[LM71LMRF(0)] lost";
+        settings.optConnectionDiscoverInterval = "150";
+        window.onClearUtilityData = [this] { queue.clear(); };
+        sim::HandleState state;
+        state.setField(0, "LMID-0001A2B3C4D");
+        state.slots[5] = "0A0B0C0D";
+        handle.setState(state);
+        handle.start();
+        port.setCommPort(3);
+        port.setSettings("9600,n,8,1");
+        port.setPortOpen(true);
+    }
+
+    // Runs the timer as its form would, until done() holds or the time is up.
+    template <typename Done> bool runUntil(Done done, Ms timeout = 5000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            const LinkTimer::Tick tick = timer.Timer2_Timer();
+            std::this_thread::sleep_for(Ms(tick.nextIntervalMs));
+        }
+        return true;
+    }
+
+    static Ms gap(const sim::ReceivedFrame& a, const sim::ReceivedFrame& b) {
+        return std::chrono::duration_cast<Ms>(b.at - a.at);
+    }
+
+    sim::TempFolder folder;
+    sim::SimulatedHandle handle{folder / "dosdevices", 3};
+    CommControl port{folder.path()};
+    LinkWords words;
+    LinkSettings settings;
+    SystemClock clock;
+    CommandQueue queue;
+    test::RecordingMainWindow window;
+    test::RecordingTraffic traffic;
+    test::RecordingLog log;
+    LoadProgress progress{words, settings, window, nullptr};
+    ReplyParser parser{words, settings, {window, nullptr, nullptr, log}, progress, [this] {
+                           return port.CommPort();
+                       }};
+    LinkTimer timer{
+        words, settings,
+        LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser, progress}};
+};
+
+TEST_F(LinkOnPty, AnsweredFrameGivesOneInputAndOneOutputLineAndFreesTheLinkAfterItsWait) {
+    queue.append(item("510105"));
+    queue.append(item("510106"));
+    ASSERT_TRUE(runUntil([&] { return handle.received().size() >= 2; }));
+
+    const auto frames = handle.received();
+    EXPECT_EQ(frames[0].bytes, frameBytes("510105"));
+    EXPECT_EQ(frames[1].bytes, frameBytes("510106"));
+    // The link is free about wait + 100 ms after the write (the exact ticks are unit-tested);
+    // the simulator's own read times on a loaded machine only allow a loose lower bound.
+    EXPECT_GE(gap(frames[0], frames[1]), Ms(kWaitMs));
+    EXPECT_LT(gap(frames[0], frames[1]), Ms(kWaitMs + 1500));
+    EXPECT_EQ(words.handle.CardSlot[5], "0A0B0C0D");
+    EXPECT_EQ(traffic.countContaining("[Input]-><11><02>510105<03><0D><0A>"), 1);
+    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>515108"
+                                      "0A0B0C0D<03><0D><0A>"),
+              1);
+}
+
+TEST_F(LinkOnPty, SilentHandleGetsFiveIdenticalWritesThenOneLossReport) {
+    words.handle.HandleField[0] = "LMID-0001A2B3C4D";
+    words.link.HandleConnectionFlag = 1;
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    handle.updateFaults([](sim::Faults& f) { f.silent = true; });
+    queue.append(item("510105"));
+    queue.append(item("510106"));
+
+    ASSERT_TRUE(runUntil([&] { return traffic.countContaining("No response from handle!") > 0; }));
+    const auto frames = handle.received();
+    ASSERT_EQ(frames.size(), 5u);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].bytes, frameBytes("510105"));
+        EXPECT_GE(gap(frames[i - 1], frames[i]), Ms(kWaitMs - 50));
+        EXPECT_LT(gap(frames[i - 1], frames[i]), Ms(kWaitMs + 1500));
+    }
+    EXPECT_EQ(traffic.top().substr(21),
+              " [Input]->No response from handle! handle is disconnected!");
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(words.handle.HandleField[0].empty());
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
+    EXPECT_EQ(window.clearUtilityDataCalls, 1);
+
+    // The heartbeat keeps asking the silent handle; its loss is not reported a second time.
+    window.values["Check1"] = 1;
+    ASSERT_TRUE(runUntil([&] { return handle.received().size() >= 5 + 11; }, 10000ms));
+    EXPECT_EQ(handle.received().back().bytes, frameBytes("710100"));
+    EXPECT_EQ(traffic.countContaining("No response from handle!"), 1);
+    EXPECT_EQ(window.clearUtilityDataCalls, 1);
+}
+
+TEST_F(LinkOnPty, TwoLinesInOneReadAreParsedInOrder) {
+    handle.updateFaults([](sim::Faults& f) {
+        f.secondLine = std::string("\x02\x11") + "717110LMID-SECONDLINE0" + "\x03\r\n";
+    });
+    queue.append(item("710100"));
+    ASSERT_TRUE(runUntil([&] { return traffic.countContaining("[Output]") >= 2; }));
+    EXPECT_EQ(words.handle.HandleField[0], "LMID-SECONDLINE0");
+    EXPECT_NE(traffic.lines[0].find("SECONDLINE"), std::string::npos);
+    EXPECT_NE(traffic.lines[1].find("LMID-0001A2B3C4D"), std::string::npos);
+}
+
+TEST_F(LinkOnPty, SplitReplyIsParsedOnceUnderItsOwnSlot) {
+    handle.updateFaults([](sim::Faults& f) {
+        f.splitReply = true;
+        f.splitAt = 9;
+        f.splitGap = 80ms;
+        // The wire time of a reply at 9600 baud: its first part never comes back within the
+        // tick that wrote the frame.
+        f.latency = 40ms;
+    });
+    queue.append(item("510105"));
+    ASSERT_TRUE(runUntil([&] { return !words.handle.CardSlot[5].empty(); }))
+        << ::testing::PrintToString(traffic.lines) << ::testing::PrintToString(log.errors);
+    EXPECT_EQ(words.handle.CardSlot[5], "0A0B0C0D");
+    EXPECT_TRUE(words.handle.CardSlot[0].empty());
+    // Let the link settle: the line is not parsed a second time and the frame is not resent.
+    runUntil([] { return false; }, 600ms);
+    EXPECT_EQ(traffic.countContaining("[Output]"), 1);
+    EXPECT_EQ(handle.received().size(), 1u);
+}
+
+} // namespace
+} // namespace lokmar

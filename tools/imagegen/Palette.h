@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+
+// One palette for every picture: light flat plates, slate ink, one blue accent.
+namespace palette {
+
+inline const QColor Ink(0x2B, 0x36, 0x45);
+inline const QColor InkMuted(0xA8, 0xB1, 0xBD);
+inline const QColor Plate(0xF3, 0xF6, 0xFA);
+inline const QColor PlateBorder(0x9F, 0xAE, 0xC1);
+inline const QColor FocusPlate(0xEA, 0xF1, 0xFC);
+inline const QColor Accent(0x2F, 0x6F, 0xD6);
+inline const QColor AccentDark(0x21, 0x59, 0xB8);
+inline const QColor PressedPlate(0xD3, 0xE1, 0xF7);
+inline const QColor DisabledPlate(0xF0, 0xF2, 0xF4);
+inline const QColor DisabledBorder(0xD3, 0xD8, 0xDE);
+inline const QColor Danger(0xD6, 0x45, 0x45);
+inline const QColor DangerSoft(0xFB, 0xE4, 0xE4);
+inline const QColor Success(0x2E, 0x9E, 0x5B);
+inline const QColor Signal(0xF2, 0xB7, 0x05);
+inline const QColor Warning(0xF5, 0xB8, 0x2E);
+inline const QColor WarningEdge(0xC9, 0x8A, 0x00);
+inline const QColor White(0xFF, 0xFF, 0xFF);
+
+} // namespace palette
