@@ -1,0 +1,279 @@
+#include "app/forms/DebugFramePanel.h"
+#include "app/forms/FormDBControl.h"
+#include "core/AppSettings.h"
+#include "link/fieldengine/BufferViewRows.h"
+#include "ui/forms/FormState.h"
+#include "ui/forms/Forms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+QApplication& QtApp() {
+    static int argc = 1;
+    static char name[] = "app_bufferview_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: windows freed later than static objects must still find it.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class BufferViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtApp();
+        std::filesystem::create_directories(folder_ / "Data");
+        appSettings() = {};
+        appSettings().optLiteModeNoDB = 1;
+        appSettings().MaxCardAddress = 54;
+        appPaths() = {};
+        appPaths().AppPath = folder_.string();
+        appPaths().SettingIniPath = (folder_ / "Setting.ini").string();
+        appPaths().DBConnectIniPath = (folder_ / "Data" / "DBConnect.ini").string();
+        std::ofstream(appPaths().SettingIniPath)
+            << "[AppModel]\n1=TK-Standard\n1Parameter2=1E0A000A\n1Reader_type=MiFARE\n"
+            << "AParameter1=320A000A\nAParameter2=1E0A000A\nAReader_type=Proximity+\n";
+        modelTable() = {};
+        modelTable().ModelName[1] = "TK-Standard";
+        modelTable().ModelName[10] = "Panel";
+        bufferViewWiring() = {};
+        bufferViewWiring().words = &words_;
+        bufferViewWiring().queue = &queue_;
+        bufferViewWiring().trafficLines = [this] { return traffic_; };
+        Forms::Unload<FormDBControl>();
+    }
+    void TearDown() override {
+        Forms::Unload<FormDBControl>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bufferViewWiring() = {};
+        std::filesystem::remove_all(folder_);
+    }
+
+    static FormDBControl& View() { return Forms::Default<FormDBControl>(); }
+    template <class W> static W* Child(const char* name) {
+        return View().findChild<W*>(QString::fromLatin1(name));
+    }
+    static std::vector<std::string> Rows(const char* list) {
+        std::vector<std::string> rows;
+        auto* widget = Child<QListWidget>(list);
+        for (int i = 0; i < widget->count(); ++i) {
+            rows.push_back(widget->item(i)->text().toStdString());
+        }
+        return rows;
+    }
+    static void SetRaw(bool raw) {
+        Child<QCheckBox>("Check37")->setChecked(raw);
+        View().Check37_Click();
+    }
+    std::string ExportFile() const {
+        std::ifstream in(folder_ / "DEBUG_IOLIST.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() /
+        ("bufferview_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    LinkWords words_;
+    CommandQueue queue_;
+    std::vector<std::string> traffic_;
+};
+
+TEST_F(BufferViewWindow, EmptyImageInTheRawAndDecodedViews) {
+    EXPECT_EQ(View().windowTitle(), "Buffer View (DEBUG mode)");
+    EXPECT_TRUE(View().isHidden());
+    SetRaw(true);
+    auto labels = Rows("List5(6)");
+    auto values = Rows("List5(4)");
+    ASSERT_EQ(values.size(), 20u);
+    EXPECT_EQ(labels[1], "01) Antena/Admin./model");
+    EXPECT_EQ(values[0], "");
+    EXPECT_EQ(values[11], std::string(25, '-'));
+    EXPECT_EQ(values[15], ",,,,,");
+    EXPECT_EQ(values[16], "00");
+    EXPECT_EQ(values[17], "-");
+    EXPECT_EQ(values[18], "-");
+    EXPECT_EQ(values[19], "");
+    const auto cards = Rows("List5(5)");
+    ASSERT_EQ(cards.size(), 55u);
+    EXPECT_EQ(cards[7], "07) ");
+
+    SetRaw(false);
+    labels = Rows("List5(6)");
+    values = Rows("List5(4)");
+    EXPECT_EQ(labels[1], "01) Antena type");
+    EXPECT_EQ(values[1], "MiFARE");
+    EXPECT_EQ(values[12], "Normal Open");
+    EXPECT_EQ(values[14], "unavailable");
+    EXPECT_EQ(values[15], "disabled");
+    EXPECT_EQ(values[16], "enable");
+}
+
+TEST_F(BufferViewWindow, Field01OfAPanelModelAndTheMaskedPassword) {
+    words_.handle.HandleField[1] = "11:";
+    words_.handle.HandleField[9] = "58203716";
+    modelTable().ModelParameter1[10] = "320A000A";
+    SetRaw(false);
+    auto values = Rows("List5(4)");
+    EXPECT_EQ(values[1], "Proximity");
+    EXPECT_EQ(values[14], "available");
+    EXPECT_EQ(values[19], "10");
+    EXPECT_EQ(values[17], "320A000A");
+    EXPECT_EQ(values[9], "********");
+    View().List5_Click(4, 9);
+    EXPECT_EQ(Child<QLineEdit>("Text4")->text(), ""); // the mask never becomes a value
+    EXPECT_EQ(Child<QLabel>("Label7(0)")->text(), "09) Password");
+
+    SetRaw(true);
+    values = Rows("List5(4)");
+    EXPECT_EQ(values[1], "11:");
+    EXPECT_EQ(values[14], "1");
+    EXPECT_EQ(values[19], ":");
+    EXPECT_EQ(values[9], "********");
+    View().setValueRow(9, "12345678"); // as the reply parser writes it
+    EXPECT_EQ(Rows("List5(4)")[9], "********");
+    View().List5_Click(4, 1);
+    EXPECT_EQ(Child<QLineEdit>("Text4")->text(), "11:");
+}
+
+TEST_F(BufferViewWindow, ExportHoldsNumberedLinesAndAShorterExportLeavesNoOldKeys) {
+    traffic_ = {"line 0", "line 1", "line 2", "line 3", "line 4"};
+    View().Command3_Click();
+    EXPECT_EQ(ExportFile(),
+              "[DEBUG]\r\n0=line 0\r\n1=line 1\r\n2=line 2\r\n3=line 3\r\n4=line 4\r\n");
+    traffic_ = {"new 0", "new 1", "new 2"};
+    View().Command3_Click();
+    const std::string second = ExportFile();
+    EXPECT_EQ(second, "[DEBUG]\r\n0=new 0\r\n1=new 1\r\n2=new 2\r\n");
+    EXPECT_EQ(second.find("3="), std::string::npos);
+}
+
+TEST_F(BufferViewWindow, ClosedWindowComesBackFreshOnItsNextUse) {
+    FormDBControl* first = &View();
+    EXPECT_EQ(FormState()(FormStateIndex::FormDBControl), FormLoaded);
+    EXPECT_TRUE(first->Timer2()->isActive());
+    EXPECT_FALSE(first->Timer1()->isActive());
+    EXPECT_EQ(first->Timer1()->interval(), 1000);
+    EXPECT_EQ(Child<QComboBox>("cmbModelList")->count(), 2);
+    EXPECT_EQ(Child<QComboBox>("cmbModelList")->itemText(1), "A) Panel");
+    View().setCardRow(3, "03) 12345678");
+
+    first->close();
+    EXPECT_EQ(FormState()(FormStateIndex::FormDBControl), FormUnloaded);
+    EXPECT_EQ(Forms::IfLoaded<FormDBControl>(), nullptr);
+
+    BufferViewProxy proxy; // a list write of the reply parser brings it back
+    proxy.setValueRow(0, "LMID-0001A2B3C4D");
+    FormDBControl& again = View();
+    EXPECT_EQ(FormState()(FormStateIndex::FormDBControl), FormLoaded);
+    EXPECT_TRUE(again.Timer2()->isActive());
+    EXPECT_EQ(Rows("List5(5)")[3], "03) ");
+    EXPECT_EQ(Rows("List5(4)")[0], "LMID-0001A2B3C4D");
+    EXPECT_EQ(Child<QComboBox>("cmbModelList")->count(), 2);
+}
+
+TEST_F(BufferViewWindow, ModelChoiceLoadsThePanelAndLocksThePanelModels) {
+    View(); // its load selects the first model
+    EXPECT_EQ(words_.panel.ModelIndex, 1);
+    EXPECT_EQ(Child<QLineEdit>("txtPar(12)")->text(), "1E0A000A");
+    EXPECT_TRUE(Child<QWidget>("optMasterOption(0)")->isEnabled());
+    Child<QComboBox>("cmbModelList")->setCurrentIndex(1);
+    View().cmbModelList_Click();
+    EXPECT_EQ(words_.panel.ModelIndex, 10);
+    EXPECT_FALSE(Child<QWidget>("optMasterOption(0)")->isEnabled());
+    EXPECT_FALSE(Child<QWidget>("txtPar(6)")->isEnabled());
+    EXPECT_EQ(Child<QLineEdit>("txtPar(4)")->text(), "1");
+    EXPECT_EQ(Child<QLineEdit>("txtPar(6)")->text(), "00");
+    View().OptionClick(PanelOption::HandlePos, 1);
+    EXPECT_EQ(Child<QLineEdit>("txtPar(10)")->text(), "rear");
+}
+
+TEST_F(BufferViewWindow, EngineeringButtonsQueueAndRefuseWithAMessage) {
+    Child<QLineEdit>("Text5(0)")->setText("54");
+    View().Command5_Click(3);
+    ASSERT_EQ(queue_.size(), 1u);
+    EXPECT_EQ(queue_.items().back(), "T0400:<11><02>510136<03><0D><0A>");
+
+    std::vector<std::string> messages;
+    QObject::connect(&View(), &FormDBControl::messageShown, [&](const QString& message) {
+        messages.push_back(message.toStdString());
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->close();
+            }
+        });
+    });
+    View().Command5_Click(13); // Write All of an image never read
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(queue_.size(), 1u);
+
+    Child<QLineEdit>("Text5(0)")->setText("9x");
+    View().Command5_Click(3);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(queue_.size(), 1u);
+
+    Child<QLineEdit>("Text1(2)")->setText("FFFFFFFF");
+    View().Command5_Click(7);
+    EXPECT_EQ(Child<QLabel>("Label8")->text(), "4294967295");
+    EXPECT_EQ(Child<QLineEdit>("Text1(3)")->text(), "94967295");
+
+    words_.link.UpdateHandleConnectedFlag = kStateIdle;
+    View().Command5_Click(4);
+    EXPECT_FALSE(Child<QPushButton>("Command5(4)")->isEnabled());
+    EXPECT_EQ(queue_.items().back(), "T0400:<11><02>510136<03><0D><0A>");
+    EXPECT_TRUE(View().Timer1()->isActive());
+    View().enableInitializationButton();
+    EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
+}
+
+TEST_F(BufferViewWindow, DebugFrameSendsTypedFramesAndNeverHidesBothAreas) {
+    QWidget mainWindow;
+    bool panelVisible = true;
+    DebugFramePanel frame(&mainWindow,
+                          {nullptr, [&] { return panelVisible; },
+                           [&](bool visible) { panelVisible = visible; }, [] {}, [] {}});
+    frame.txtEncOutcmdStr()->setText("<11><02>7101<30><30><03><0D><0A>");
+    frame.Command2_Click();
+    ASSERT_EQ(queue_.size(), 1u);
+    EXPECT_EQ(queue_.items().back(), "T1000:<11><02>710100<03><0D><0A>");
+    frame.txtEncOutcmdStr()->clear();
+    frame.Command2_Click();
+    EXPECT_EQ(queue_.size(), 1u);
+
+    EXPECT_TRUE(frame.isHidden());
+    frame.cmdServiceView_Click();
+    EXPECT_FALSE(frame.isHidden());
+    EXPECT_FALSE(panelVisible);
+    frame.Command4_Click(0); // "Service view": the panel comes back
+    EXPECT_TRUE(frame.isHidden());
+    EXPECT_TRUE(panelVisible);
+    frame.Command4_Click(1);
+    EXPECT_FALSE(frame.isHidden());
+    frame.cmdUtilityView_Click();
+    EXPECT_TRUE(frame.isHidden());
+    EXPECT_TRUE(panelVisible);
+
+    words_.panel.BufferViewUpdate = false;
+    frame.cmdBufferView_Click();
+    EXPECT_TRUE(words_.panel.BufferViewUpdate);
+    EXPECT_TRUE(View().isVisible());
+}
+
+} // namespace
+} // namespace lokmar
