@@ -1,4 +1,5 @@
 #include "core/DebugLog.h"
+#include "platform/UniqueFd.h"
 
 #include "core/AppSettings.h"
 #include "core/AtomicFile.h"
@@ -59,22 +60,6 @@ std::string OneLine(std::string_view message) {
     }
     return line;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -172,8 +157,7 @@ void HourlyIniLog::Load(const std::string& path) {
 }
 
 bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
-    FileDescriptor file(
-        ::open(hour_.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd file(::open(hour_.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         return false;

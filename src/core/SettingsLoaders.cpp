@@ -1,11 +1,16 @@
 #include "core/SettingsLoaders.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/AppSettings.h"
 #include "core/ByteText.h"
 #include "core/ErrorTrap.h"
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -71,10 +76,20 @@ public:
         return std::to_string(NumberAtLeast(key, Width::Bits16, minimum, fallback));
     }
 
-    // The stored text unless it is empty or exactly "0".
+    // The stored text unless it is empty or exactly "0"; a text that is not a decimal whole
+    // number would later refuse every frame that waits this long, so it takes fallback too.
     std::string TextUnlessZero(const char* key, const char* fallback) const {
         const std::string text = Value(key);
-        return text.empty() || text == "0" ? fallback : text;
+        if (text.empty() || text == "0") {
+            return fallback;
+        }
+        const bool decimal = std::all_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return std::isdigit(c) != 0; });
+        if (!decimal) {
+            Report(key, text, fallback);
+            return fallback;
+        }
+        return text;
     }
 
     // The text read with the empty default, or fallback when it is empty.

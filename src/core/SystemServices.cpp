@@ -1,5 +1,6 @@
 #include "core/SystemServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <spawn.h>
@@ -52,11 +53,35 @@ bool OpenBrowser(const std::string& address) {
     return true;
 }
 
-int GetGmtOffsetHours() {
+namespace {
+
+// The standard offset is the smaller of the winter and summer offsets of this year. glibc's
+// `timezone` is not enough: zones whose winter time is recorded as negative daylight saving
+// would report their summer offset as standard.
+long StandardUtcOffsetSeconds() {
     ::tzset();
-    // timezone: seconds west of UTC of the standard time, daylight saving left out.
-    const double biasMinutes = static_cast<double>(::timezone) / 60.0;
-    const double hours = -biasMinutes / 60.0;
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    auto offsetOn = [&today](int month) {
+        std::tm probe{};
+        probe.tm_year = today.tm_year;
+        probe.tm_mon = month;
+        probe.tm_mday = 15;
+        probe.tm_hour = 12;
+        probe.tm_isdst = -1;
+        const std::time_t at = std::mktime(&probe);
+        std::tm local{};
+        localtime_r(&at, &local);
+        return local.tm_gmtoff;
+    };
+    return std::min(offsetOn(0), offsetOn(6));
+}
+
+} // namespace
+
+int GetGmtOffsetHours() {
+    const double hours = static_cast<double>(StandardUtcOffsetSeconds()) / 3600.0;
     if (!std::isfinite(hours)) {
         return -99;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace lokmar {
 namespace {
@@ -224,6 +225,10 @@ std::string clsRndCrypt::Base64DecodingB(const std::string& input, bool clean) c
         text = kept;
     }
     const std::size_t groups = text.size() / 4;
+    // The length follows the "=" signs that end the groups read, not the characters that
+    // happen to be valid.
+    const std::string_view grouped = std::string_view(text).substr(0, groups * 4);
+    const int padding = grouped.ends_with("==") ? 2 : (grouped.ends_with('=') ? 1 : 0);
     std::string bytes;
     for (std::size_t g = 0; g < groups; ++g) {
         const bool last = g + 1 == groups;
@@ -238,7 +243,7 @@ std::string clsRndCrypt::Base64DecodingB(const std::string& input, bool clean) c
             ++sextets;
         }
         value <<= 6 * (4 - sextets);
-        const int produced = last ? std::max(0, sextets - 1) : 3;
+        const int produced = last ? 3 - padding : 3;
         for (int k = 0; k < produced; ++k) {
             bytes += static_cast<char>((value >> (16 - 8 * k)) & 0xFF);
         }

@@ -1,4 +1,5 @@
 #include "db/SecretProtection.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
@@ -16,22 +17,6 @@ namespace {
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -43,7 +28,7 @@ std::string keyPath(const std::string& keyFolder) {
 }
 
 std::optional<Key> readKey(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return std::nullopt;
     }
@@ -65,8 +50,7 @@ std::optional<Key> createKey(const std::string& path) {
     randombytes_buf(key.data(), key.size());
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
     {
-        FileDescriptor fd(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (fd.get() < 0 || ::fchmod(fd.get(), 0600) != 0 ||
             ::write(fd.get(), key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
             ::fsync(fd.get()) != 0) {

@@ -106,6 +106,8 @@ TEST_F(SettingsFixture, NormalisationTable) {
         {"Application", "optCmdResponseTime1", "0", text(s.optCmdResponseTime1), "400"},
         {"Application", "optCmdResponseTime1", "250", text(s.optCmdResponseTime1), "250"},
         {"Application", "optCmdResponseTime1", "00", text(s.optCmdResponseTime1), "00"},
+        {"Application", "optCmdResponseTime1", "400ms", text(s.optCmdResponseTime1), "400"},
+        {"Application", "optCmdResponseTime2", "abc", text(s.optCmdResponseTime2), "500"},
         {"Application", "optCmdResponseTime2", "", text(s.optCmdResponseTime2), "500"},
         {"Application", "optConnectionHeartBeatInterval", "01500",
          text(s.optConnectionHeartBeatInterval), "1500"},

@@ -123,6 +123,9 @@ TEST_F(TimeZone, StandardOffsetRoundedHalvesToEven) {
         // Daylight saving never counts: the standard offset in summer too.
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1},
         {"EST5EDT,M3.2.0,M11.1.0", -5},
+        // Winter time recorded as negative daylight saving, and a summer in January.
+        {"Europe/Dublin", 0},
+        {"Australia/Sydney", 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OffsetIn(c.tz), c.hours) << c.tz;

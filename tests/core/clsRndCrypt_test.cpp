@@ -29,6 +29,9 @@ TEST(Base64, CleanDecodingIgnoresBlanksAndPunctuation) {
     EXPECT_EQ(crypt.Base64DecodingB("  Zm9v YmFy  ", true), "foobar");
     EXPECT_EQ(crypt.Base64DecodingB("Zm9v,Ym!E=", true), "fooba");
     EXPECT_EQ(crypt.Base64DecodingB("Zm9vYg==Zm", false), "foob"); // short tail ignored
+    // The length follows the trailing "=" signs: an invalid character still yields its byte.
+    EXPECT_EQ(crypt.Base64DecodingB("QUJ!", false).size(), 3u);
+    EXPECT_EQ(crypt.Base64DecodingB("Q===", false).size(), 1u);
     std::string all;
     for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);

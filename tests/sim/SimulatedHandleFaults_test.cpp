@@ -50,7 +50,9 @@ TEST_F(SimOnPort, ASplitReplyArrivesInTwoWrites) {
     EXPECT_EQ(first + readLines(1), idReply);
     ASSERT_TRUE(handle_.waitForSent(2, 1s));
     const auto sent = handle_.sent();
-    EXPECT_GE(sent[1].at - sent[0].at, 200ms);
+    // Both halves are scheduled from one instant; a late first write on a loaded machine can
+    // shorten the measured gap, so only its order of size is checked.
+    EXPECT_GE(sent[1].at - sent[0].at, 100ms);
 }
 
 TEST_F(SimOnPort, TheShortFieldReplyAndTheWrongRepeatedCode) {

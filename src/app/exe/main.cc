@@ -1,6 +1,23 @@
+#include "app/forms/FormScreenSizeSelection.h"
+#include "app/shell/ProgramClose.h"
+#include "app/shell/TerminationSignals.h"
+#include "ui/forms/Forms.h"
+
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName(QStringLiteral("LokmarUtilities"));
+    // The manager's main window is hidden: the program ends with its last form, not its last
+    // visible window.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&lokmar::Forms::collection(), &lokmar::Forms::allFormsUnloaded, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    lokmar::TerminationSignals termination([](int) { lokmar::CloseProgramOnRequest(); });
+
+    // The start-up runs inside the event loop, so that a termination request arriving during
+    // its waits and message boxes can end the loop.
+    QTimer::singleShot(0, [] { lokmar::Forms::Default<lokmar::FormScreenSizeSelection>(); });
+    return app.exec();
 }

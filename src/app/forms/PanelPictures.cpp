@@ -1,5 +1,8 @@
 #include "app/forms/PanelPictures.h"
 
+#include "core/AppSettings.h"
+#include "ui/toolkit/ImageCatalog.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,9 +63,12 @@ QPixmap Warning() {
     return pixmap;
 }
 
-} // namespace
+// The generated picture in the program folder, or nothing when it is not there.
+QPixmap Stored(std::string_view relative) {
+    return QPixmap(QString::fromStdString(appPaths().AppPath + "/" + std::string(relative)));
+}
 
-QPixmap PanelPicture(PanelPictureKind kind) {
+QPixmap Drawn(PanelPictureKind kind) {
     switch (kind) {
     case PanelPictureKind::EyeStruck:
         return Eye(true);
@@ -76,6 +82,19 @@ QPixmap PanelPicture(PanelPictureKind kind) {
         return Warning();
     }
     return {};
+}
+
+} // namespace
+
+QPixmap PanelPicture(PanelPictureKind kind) {
+    static constexpr std::string_view kFiles[] = {images::EyeHidden, images::EyeShown, images::Tick,
+                                                  images::Cross, images::DialogWarning};
+    QPixmap picture = Stored(kFiles[static_cast<int>(kind)]);
+    if (picture.isNull())
+        picture = Drawn(kind);
+    if (kind == PanelPictureKind::Warning)
+        picture = picture.scaled(17, 17, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 } // namespace lokmar

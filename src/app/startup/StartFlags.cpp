@@ -1,5 +1,6 @@
 #include "app/startup/StartFlags.h"
 
+#include "core/AppSettings.h"
 #include "core/Ini.h"
 
 namespace lokmar {
@@ -13,6 +14,16 @@ void WriteStartFlags(const std::string& restartIniPath) {
 
 void MarkStartOK(const std::string& restartIniPath) {
     WriteIniValue("Restart", "StartOK", "1", restartIniPath);
+}
+
+void WriteShutdownFlags(const AppPaths& paths, bool managerIdentity, bool restart) {
+    WriteIniValue("Restart", "SelfCloseOK", "0", paths.RestartIniPath);
+    WriteIniValue("Restart", "StartOK", "0", paths.RestartIniPath);
+    if (managerIdentity)
+        WriteIniValue("General", "Close", "1", paths.BackupSettingIniPath);
+    WriteIniValue("Restart", "Stage", restart ? "3" : "2", paths.RestartIniPath);
+    if (managerIdentity)
+        WriteIniValue("General", "Close", "1", paths.BackupSettingIniPath);
 }
 
 void MarkOpenBrowserNow(const std::string& cacheIniPath) {

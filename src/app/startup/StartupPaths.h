@@ -4,11 +4,6 @@
 
 namespace lokmar {
 
-struct AppPaths;
-
-// The INI paths and the program folder, all plain concatenations on the program folder.
-void SetStartupPaths(AppPaths& paths, const std::string& programDir);
-
 // The data folders below the program folder, each with its missing parents; a folder that
 // cannot be made is skipped and the start-up carries on.
 void CreateDataFolders(const std::string& programDir);

@@ -15,17 +15,6 @@
 namespace lokmar {
 namespace {
 
-TEST(StartupPaths, AreConcatenatedOnTheProgramFolder) {
-    AppPaths paths;
-    SetStartupPaths(paths, "/opt/lokmar/");
-    EXPECT_EQ(paths.AppPath, "/opt/lokmar");
-    EXPECT_EQ(paths.SettingIniPath, "/opt/lokmar/Setting.ini");
-    EXPECT_EQ(paths.RestartIniPath, "/opt/lokmar/Restart/Restart.ini");
-    EXPECT_EQ(paths.DBConnectIniPath, "/opt/lokmar/Data/DBConnect.ini");
-    EXPECT_EQ(paths.BackupSettingIniPath, "/opt/lokmar/Backup/Setting.ini");
-    EXPECT_EQ(paths.CacheIniPath, "/opt/lokmar/temp/cache.ini");
-}
-
 TEST(StartupPaths, DataFoldersAreCreatedAndABlockedOneIsSkipped) {
     test::TempProgramFolder folder;
     folder.write("debug", "a file where a folder should be");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/forms/Form.h"
+
+class QCheckBox;
+class QTimer;
+
+namespace lokmar {
+
+// The hidden worker form of the background work on the handle: Timer1 (1000 ms) discovers a new
+// or lost handle and starts the full poll, Timer2 (500 ms) runs the setHandle job. Both tick
+// handlers are the places where that work plugs in.
+class FormCheckHandle : public Form {
+    Q_OBJECT
+public:
+    FormCheckHandle();
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    QCheckBox* Check1 = nullptr; // "Check Handle connected": switches Timer1
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+protected:
+    void Form_QueryUnload(bool& cancel) override;
+    void Form_Unload() override;
+
+private:
+    void Form_Load();
+};
+
+} // namespace lokmar

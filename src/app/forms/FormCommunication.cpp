@@ -1,0 +1,506 @@
+#include "app/forms/FormCommunication.h"
+
+#include "app/forms/ControlNames.h"
+#include "app/forms/FormCheckHandle.h"
+#include "app/forms/FormScreenSizeSelection.h"
+#include "app/forms/PictureButtonFactory.h"
+#include "app/forms/UtilityConfigPanel.h"
+#include "app/panel/PanelRules.h"
+#include "app/shell/ProcessLaunch.h"
+#include "app/shell/ShellState.h"
+#include "app/startup/StartFlags.h"
+#include "core/AppSettings.h"
+#include "link/engine/Text.h"
+#include "ui/dialogs/ConfirmFrontEnds.h"
+#include "ui/dialogs/DialogArgs.h"
+#include "ui/forms/FormState.h"
+#include "ui/forms/Forms.h"
+#include "ui/systray/frmSysTray.h"
+#include "ui/toolkit/ImageCatalog.h"
+#include "ui/toolkit/UCTitleBar.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+namespace lokmar {
+
+namespace {
+
+QTimer* MakeTimer(QObject* parent, const char* name, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(intervalMs);
+    return timer;
+}
+
+QFrame* MakeShape(QWidget* parent, const char* name) {
+    auto* shape = new QFrame(parent);
+    shape->setObjectName(QLatin1String(name));
+    shape->setFrameShape(QFrame::Box);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return shape;
+}
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+std::function<std::unique_ptr<SysTrayBackend>()>& SysTrayBackendFactory() {
+    static std::function<std::unique_ptr<SysTrayBackend>()> factory = [] {
+        return MakeDesktopSysTrayBackend();
+    };
+    return factory;
+}
+
+FormCommunication::FormCommunication()
+    // The start-up form, not this load, marks the main window loaded: a window closed once in
+    // this run must find its entry unchanged and refuse to come back.
+    : Form(-1), settings_(appSettings()), shell_(shellState()), controls_(*this),
+      msComm1_(std::make_unique<CommControl>(appPaths().AppPath)),
+      testCom_(std::make_unique<CommControl>(appPaths().AppPath)) {
+    setObjectName(QStringLiteral("FormCommunication"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowIcon(
+        QIcon(QString::fromStdString(appPaths().AppPath + "/" + std::string(images::AppIcon))));
+    BuildControls();
+    Form_Load();
+}
+
+FormCommunication::~FormCommunication() = default;
+
+int FormCommunication::Twips(int twips, bool vertical) const {
+    return TwipsToPixels(twips, vertical ? settings_.Screen_TwipsPerPixelY
+                                         : settings_.Screen_TwipsPerPixelX);
+}
+
+void FormCommunication::BuildControls() {
+    frmUtilityUI = new UtilityConfigPanel(shell_.words, this);
+    connect(frmUtilityUI, &UtilityConfigPanel::cmbModelListClicked, this,
+            &FormCommunication::cmbModelList_Click);
+
+    Shape1 = MakeShape(this, "Shape1"); // banner
+    Shape1->setGeometry(0, 28, 1024, 32);
+    Shape2 = MakeShape(this, "Shape2");
+    Shape3 = MakeShape(this, "Shape3");
+    Shape2->hide();
+    Shape3->hide();
+
+    FormTopBar = new UCTitleBar(this);
+    FormTopBar->setObjectName(QStringLiteral("FormTopBar"));
+    FormTopBar->SetParentForm(this);
+    cmdMin = MakePictureButton(this, QStringLiteral("cmdMin"), QString(), 4);
+    cmdClose = MakePictureButton(this, QStringLiteral("cmdClose"), QString(), 3);
+    OnPictureButtonAction(cmdMin, [this] { MinimizeWindow(); });
+    OnPictureButtonAction(cmdClose, [this] { ConfirmCloseApplication(); });
+
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(12, 34, 400, 20);
+    labVersion = new QLabel(this);
+    labVersion->setObjectName(QStringLiteral("labVersion"));
+    labVersion->setGeometry(700, 34, 300, 20);
+    labVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labAppVersion = new QLabel(this);
+    labAppVersion->setObjectName(QStringLiteral("labAppVersion"));
+    labAppVersion->hide();
+
+    for (int i = 0; i < 6; ++i) {
+        Image1[i] = new QLabel(this);
+        Image1[i]->setObjectName(IndexedName("Image1", i));
+        Image1[i]->setPixmap(QPixmap(QString::fromStdString(
+            appPaths().AppPath + "/" + std::string(images::TrayIcons[static_cast<size_t>(i)]))));
+        Image1[i]->hide();
+    }
+    BuildStatusArea();
+
+    Timer1 = MakeTimer(this, "Timer1", 5000);
+    Timer2 = MakeTimer(this, "Timer2", 400);
+    Timer3 = MakeTimer(this, "Timer3", 200);
+    Timer4 = MakeTimer(this, "Timer4", 500);
+    TryTimer = MakeTimer(this, "TryTimer", 1000);
+}
+
+void FormCommunication::BuildStatusArea() {
+    // The status frame of the manager window: notices and the service button.
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(8, 60, 355, 70);
+    labNotics = new QLabel(tr("Loading..."), Frame1);
+    labNotics->setObjectName(QStringLiteral("labNotics"));
+    labNotics->setGeometry(0, 4, 355, 36);
+    labNotics->setWordWrap(true);
+    cmdService = MakePictureButton(Frame1, QStringLiteral("cmdService"), tr("Cancel"), 0);
+    cmdService->setGeometry(0, 42, 80, 24);
+    OnPictureButtonAction(cmdService, [this] { ToggleServiceMode(); });
+    cmdServiceView =
+        MakePictureButton(Frame1, QStringLiteral("cmdServiceView"), tr("Service View"), 0);
+    cmdServiceView->setGeometry(88, 42, 100, 24);
+    cmdServiceView->hide();
+    cmdBufferView =
+        MakePictureButton(Frame1, QStringLiteral("cmdBufferView"), tr("Buffer View"), 0);
+    cmdBufferView->setGeometry(196, 42, 100, 24);
+    cmdBufferView->hide();
+
+    // The traffic list of the debug frame; the frame itself is shown by the debug view.
+    frmDEBUG = new QWidget(this);
+    frmDEBUG->setObjectName(QStringLiteral("frmDEBUG"));
+    frmDEBUG->hide();
+    List1 = new QListWidget(frmDEBUG);
+    List1->setObjectName(QStringLiteral("List1"));
+}
+
+// ---- the window's load ----
+
+void FormCommunication::Form_Load() {
+    // A main window closed once in this run never comes back.
+    if (FormState()(FormStateIndex::FormCommunication) != FormLoaded) {
+        QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
+        return;
+    }
+    const AppIdentity& identity = appIdentity();
+    labVersion->setText(tr("Version: ") + Text(identity.AppBuildTag));
+    labAppVersion->setText(labVersion->text());
+    Label5->setText(Text(identity.AppDisplayName) + QString(10, QLatin1Char(' ')) +
+                    Text(identity.AppModelCode));
+    EnableUIInputs(false);
+    if (settings_.optLiteModeNoDB == 1)
+        LayoutUtility();
+    else
+        LayoutManager();
+    PlaceTitleBarButtons();
+    if (settings_.optShowInSysTray == 1)
+        CreateSysTray();
+    SetInitialValues();
+    if (auto* startup = Forms::IfLoaded<FormScreenSizeSelection>(); startup && startup->isVisible())
+        Forms::collection().unload(startup);
+    StartLocalServices();
+    shell_.words.panel.ModelIndex = 9;
+    ShowPanelFramesOfModels9to11();
+    MarkStartOK(appPaths().RestartIniPath);
+    frmUtilityUI->labUtility[18]->setText(Text(AppMsg(46)).replace(QLatin1String("\r\n"), "\n"));
+    const std::string& heading = AppMsg(52);
+    frmUtilityUI->Label3->setText(heading.size() < 2 ? tr("Card Assignment  ( Max. 50 )")
+                                                     : Text(heading));
+    LoadHiddenForms();
+    if (settings_.optEnableUtilityDEBUG == 1) {
+        cmdServiceView->show();
+        cmdBufferView->show();
+    }
+    Timer1->setInterval(settings_.optScanCOMInterval);
+    Timer1->start();
+    if (settings_.optEnableDEBUG_view == 1) {
+        DoTrayMenuAction(2);
+        frmDEBUG->show();
+    }
+}
+
+void FormCommunication::LayoutManager() {
+    frmUtilityUI->hide();
+    frmUtilityUI->move(0, 0);
+    resize(Twips(5565), Twips(2070, true));
+    Frame1->setToolTip(QStringLiteral("120"));
+    Frame1->move(Twips(120), Frame1->y());
+    Shape3->hide();
+    Shape3->setGeometry(0, 0, width() - Shape3->lineWidth(), height());
+    Shape3->show();
+    const QPixmap icon = windowIcon().pixmap(32, 32);
+    for (auto* picture : Image1)
+        picture->setPixmap(icon);
+}
+
+void FormCommunication::LayoutUtility() {
+    frmUtilityUI->show();
+    const int width = Twips(settings_.appWidthTwips);
+    const int height = Twips(settings_.appHeightTwips, true);
+    resize(width, height);
+    CardInputError = false;
+    Frame1->setToolTip(QStringLiteral("120"));
+    Frame1->move(Twips(120), Frame1->y());
+    frmUtilityUI->setGeometry(0, 0, width, height);
+    struct FramePlace {
+        int index, left, top, width, height;
+    };
+    static constexpr FramePlace kK32Frames[] = {{3, 360, 8520, 6495, 615},
+                                                {2, 360, 3360, 6495, 1815},
+                                                {0, 360, 5280, 6495, 1575},
+                                                {1, 360, 6960, 6495, 1575}};
+    for (const auto& f : kK32Frames)
+        frmUtilityUI->frmUtilityK32[f.index]->setGeometry(Twips(f.left), Twips(f.top, true),
+                                                          Twips(f.width), Twips(f.height, true));
+    Shape1->resize(width, Shape1->height());
+    shell_.words.progress.ApplyInProgress = 0;
+    Shape2->hide();
+    Shape2->setGeometry(0, 0, width - Shape2->lineWidth(), height);
+    Shape2->show();
+    auto* connection = frmUtilityUI->labUtility[16];
+    const int connectionTop = frmUtilityUI->y() + frmUtilityUI->height() - connection->height();
+    frmUtilityUI->labUtility[17]->move(frmUtilityUI->labUtility[17]->x(), connectionTop);
+    connection->move(connection->x(), connectionTop);
+    auto* status = frmUtilityUI->labUtility[5];
+    status->resize(Twips(settings_.appStatusMessageWidth), status->height());
+    if (settings_.optDoorSensor != 1)
+        frmUtilityUI->ApplyNoDoorSensorLayout();
+    if (settings_.optIntializationMode == 1) {
+        frmUtilityUI->frmInitialization->setGeometry(frmUtilityUI->rect());
+        frmUtilityUI->frmInitialization->show();
+        frmUtilityUI->frmInitialization->raise();
+        LoadModelList();
+    }
+}
+
+void FormCommunication::PlaceTitleBarButtons() {
+    FormTopBar->setGeometry(0, 0, width(), 28);
+    const int right = FormTopBar->x() + FormTopBar->width();
+    cmdMin->move(right - cmdMin->width() - cmdClose->width() -
+                     105 / std::max(settings_.Screen_TwipsPerPixelX, 1),
+                 2);
+    cmdClose->move(right - cmdMin->width(), 2);
+    FormTopBar->raise();
+    cmdMin->raise();
+    cmdClose->raise();
+}
+
+void FormCommunication::CreateSysTray() {
+    m_frmSysTray = new frmSysTray(SysTrayBackendFactory()());
+    if (settings_.optEnableDEBUG_view == 1)
+        m_frmSysTray->AddMenuItem(tr("&Debug View"), QStringLiteral("Debug View"), true);
+    m_frmSysTray->AddMenuItem(tr("&Open"), QStringLiteral("Open"), true);
+    m_frmSysTray->AddMenuItem(tr("&Exit"), QStringLiteral("Exit"), false);
+    const QString name =
+        Text(appIdentity().AppDisplayName) + " " + Text(appIdentity().AppModelCode);
+    m_frmSysTray->SetToolTip(name);
+    m_frmSysTray->SetIconHandle(windowIcon());
+    connect(m_frmSysTray, &frmSysTray::MenuClick, this, &FormCommunication::m_frmSysTray_MenuClick);
+    connect(m_frmSysTray, &frmSysTray::SysTrayMouseDown, this,
+            &FormCommunication::m_frmSysTray_SysTrayMouseDown);
+    connect(m_frmSysTray, &frmSysTray::SysTrayDoubleClick, this,
+            &FormCommunication::m_frmSysTray_SysTrayDoubleClick);
+    const QString balloon = Text(AppMsg(25)).replace(QLatin1String("[AppDisplayName]"), name);
+    m_frmSysTray->ShowBalloonTip(balloon, QString(), 1, settings_.optSysIconTipsTimeOut);
+    SetMainWindowHidden(true);
+}
+
+void FormCommunication::SetInitialValues() {
+    fieldStates = {};
+    ClockSyncResult = 1;
+    LinkWords& words = shell_.words;
+    words.link.HandleConnectionFlag = 0;
+    words.jobs.Proc_getPresentedCardFlag = 0;
+    words.jobs.Proc_getSensorModeFlag = 0;
+    words.jobs.Proc_setHandleFlag = 0;
+    words.jobs.Proc_setHandleRequest.clear();
+    ScanAllCOMPorts = 1;
+    words.link.UpdateHandleConnectedFlag = kStateNoHandle;
+    ServicePaused = false;
+    words.panel.ModelIndex = 9;
+}
+
+void FormCommunication::ShowPanelFramesOfModels9to11() {
+    frmUtilityUI->ShowModelLayout(true);
+    frmUtilityUI->frmUtilityMotorMode->setTitle(QStringLiteral("Control Panel Information"));
+    frmUtilityUI->labUtility[0]->setText(QStringLiteral("ID"));
+}
+
+void FormCommunication::LoadHiddenForms() {
+    Forms::Default<FormCheckHandle>();
+}
+
+void FormCommunication::StartLocalServices() {
+    queue_.emulationRing().Start();
+}
+
+void FormCommunication::LoadModelList() {
+    const auto& names = modelTable().ModelName;
+    frmUtilityUI->LoadModelList(ModelListEntries({names.begin(), names.end()}));
+}
+
+void FormCommunication::cmbModelList_Click(int position) {
+    (void)position;
+}
+
+// ---- panel state ----
+
+void FormCommunication::EnableUIInputs(bool bEnable) {
+    frmUtilityUI->EnableInputs(bEnable);
+    if (bEnable)
+        Timer4->start();
+    else
+        Timer4->stop();
+}
+
+void FormCommunication::ClearUtilityData() {
+    Timer4->stop();
+    fieldStates = {};
+    frmUtilityUI->ClearData();
+    // Last: frames not yet sent belong to the handle that is gone.
+    queue_.clear();
+}
+
+bool FormCommunication::isClosing() const {
+    return FormState().isClosing(FormStateIndex::FormCommunication);
+}
+
+// ---- controls by name ----
+
+void FormCommunication::setText(const std::string& control, const std::string& text) {
+    controls_.setText(control, text);
+}
+std::string FormCommunication::text(const std::string& control) const {
+    return controls_.text(control);
+}
+void FormCommunication::setForeColor(const std::string& control, ForeColor color) {
+    controls_.setForeColor(control, color);
+}
+void FormCommunication::setVisible(const std::string& control, bool visible) {
+    controls_.setVisible(control, visible);
+}
+void FormCommunication::setEnabled(const std::string& control, bool enabled) {
+    controls_.setEnabled(control, enabled);
+}
+bool FormCommunication::isEnabled(const std::string& control) const {
+    return controls_.isEnabled(control);
+}
+void FormCommunication::setValue(const std::string& control, int value) {
+    controls_.setValue(control, value);
+}
+int FormCommunication::value(const std::string& control) const {
+    return controls_.value(control);
+}
+
+// ---- tray ----
+
+void FormCommunication::setPicture(Picture picture) {
+    if (m_frmSysTray)
+        m_frmSysTray->SetIconHandle(QIcon(Image1[static_cast<int>(picture)]->pixmap()));
+}
+
+void FormCommunication::ShowBalloonTip(const std::string& message, const std::string& title,
+                                       int flags, int timeoutMs) {
+    if (m_frmSysTray)
+        m_frmSysTray->ShowBalloonTip(Text(message), Text(title), flags, timeoutMs);
+}
+
+void FormCommunication::m_frmSysTray_MenuClick(int index, const QString& key) {
+    (void)index;
+    if (key == QLatin1String("Debug View")) {
+        DoTrayMenuAction(2);
+    } else if (key == QLatin1String("Open")) {
+        if (settings_.optLiteModeNoDB == 1)
+            DoTrayMenuAction(2);
+        else
+            MarkOpenBrowserNow(appPaths().CacheIniPath);
+    } else if (key == QLatin1String("Hide")) {
+        DoTrayMenuAction(1);
+    } else if (key == QLatin1String("Exit")) {
+        DoTrayMenuAction(3);
+    }
+}
+
+void FormCommunication::m_frmSysTray_SysTrayMouseDown(int button) {
+    if (button == 2 && m_frmSysTray)
+        m_frmSysTray->ShowMenu();
+}
+
+void FormCommunication::m_frmSysTray_SysTrayDoubleClick(int button) {
+    (void)button;
+}
+
+void FormCommunication::DoTrayMenuAction(int action) {
+    switch (action) {
+    case 1:
+        hide();
+        break;
+    case 2:
+        show();
+        break;
+    case 3:
+        ConfirmCloseApplication();
+        break;
+    default:
+        break;
+    }
+}
+
+void FormCommunication::MinimizeWindow() {
+    if (settings_.optShowInSysTray != 1)
+        showMinimized();
+    else
+        SetMainWindowHidden(true);
+}
+
+void FormCommunication::SetMainWindowHidden(bool hide) {
+    if (hide)
+        m_frmSysTray_MenuClick(0, QStringLiteral("Hide"));
+}
+
+void FormCommunication::ToggleServiceMode() {
+    if (ButtonCaption(cmdService) == QLatin1String("Cancel")) {
+        ServicePaused = true;
+        SetButtonCaption(cmdService, QStringLiteral("Start"));
+        Timer1->stop();
+        Timer2->stop();
+    } else {
+        ServicePaused = false;
+        SetButtonCaption(cmdService, QStringLiteral("Cancel"));
+        Timer1->start();
+        Timer2->start();
+    }
+}
+
+// ---- dialogs ----
+
+void FormCommunication::ShowYesNo(const QString& title, const QString& message) {
+    lokmar::ShowYesNo(title, message, this);
+}
+
+void FormCommunication::ShowConfirmOK(const QString& title, const QString& message) {
+    lokmar::ShowConfirmOK(title, message, this);
+}
+
+// ---- closing ----
+
+void FormCommunication::ConfirmCloseApplication() {
+    ShowYesNo(tr("Close"), Text(AppMsg(34)));
+    if (DialogArgs().DialogAnswer == QLatin1String("YES"))
+        ShutDwonApplication(true);
+}
+
+void FormCommunication::ShutDwonApplication(bool bShutdown) {
+    if (!bShutdown)
+        return;
+    FormState()(FormStateIndex::FormCommunication) = FormClosing;
+    Timer2->stop();
+    if (msComm1_->PortOpen())
+        msComm1_->setPortOpen(false);
+    const AppPaths& paths = appPaths();
+    WriteShutdownFlags(paths, settings_.optLiteModeNoDB != 1, shell_.RestartRequested);
+    StartDetached(paths.AppPath + "/Restart/Lokmar_Starter", {});
+    UnloadOtherForms(QString());
+}
+
+void FormCommunication::Form_QueryUnload(bool& cancel) {
+    (void)cancel; // the main window never refuses to close
+    auto& state = FormState()(FormStateIndex::FormCommunication);
+    if (state != FormClosing) {
+        state = FormClosing;
+        UnloadOtherForms(QString());
+    }
+    Timer2->stop();
+}
+
+void FormCommunication::Form_Unload() {
+    if (settings_.optShowInSysTray == 1 && m_frmSysTray)
+        Forms::collection().unload(m_frmSysTray);
+    FormState()(FormStateIndex::FormCommunication) = FormUnloaded;
+}
+
+void FormCommunication::SendDirectCmd(const std::string& Cmd, const std::string& RespTime) {
+    queue_.SendDirectCmd(Cmd, RespTime);
+}
+
+} // namespace lokmar

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "app/forms/WidgetControls.h"
+#include "link/engine/MainWindowControls.h"
+#include "link/queue/CommandQueue.h"
+#include "platform/CommControl.h"
+#include "ui/forms/Form.h"
+
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QTimer;
+
+namespace lokmar {
+
+class UtilityConfigPanel;
+class UCTitleBar;
+class frmSysTray;
+class SysTrayBackend;
+struct AppSettings;
+struct ShellState;
+
+// The field states of the panel's typed fields: 0 empty, 1 valid, 2 refused (and the pair codes
+// of the passcodes). Reset to 1 by the window's load and by ClearUtilityData.
+struct PanelFieldStates {
+    int NameState = 1;
+    int ZoneState = 1;
+    int RackState = 1;
+    int AdminCodeState = 1;
+    int UserCodeState = 1;
+    int AdminCardState = 1;
+};
+
+// The main window: in the utility identity the technician's window with the configuration
+// panel, in the manager identity a small hidden status window reached through the tray icon.
+// It owns the serial link's controls (MSComm1, TestCOM), the queue List2 and the timers:
+// Timer1 port scan, Timer2 link, Timer3 card auto-assign, Timer4 indicators, TryTimer probe.
+class FormCommunication : public Form, public MainWindowControls, public TraySink {
+    Q_OBJECT
+public:
+    FormCommunication();
+    ~FormCommunication() override;
+
+    // MainWindowControls: the link engine addresses the window's controls by name.
+    void setText(const std::string& control, const std::string& text) override;
+    std::string text(const std::string& control) const override;
+    void setForeColor(const std::string& control, ForeColor color) override;
+    void setVisible(const std::string& control, bool visible) override;
+    void setEnabled(const std::string& control, bool enabled) override;
+    bool isEnabled(const std::string& control) const override;
+    void setValue(const std::string& control, int value) override;
+    int value(const std::string& control) const override;
+    void ClearUtilityData() override;
+    void EnableUIInputs(bool bEnable) override;
+    bool isClosing() const override;
+
+    // TraySink: the link's pictures and balloons on the notification-area icon.
+    void setPicture(Picture picture) override;
+    void ShowBalloonTip(const std::string& message, const std::string& title, int flags,
+                        int timeoutMs) override;
+
+    void SendDirectCmd(const std::string& Cmd, const std::string& RespTime);
+    void ShowYesNo(const QString& title, const QString& message);
+    void ShowConfirmOK(const QString& title, const QString& message);
+    void ToggleServiceMode();
+    void MinimizeWindow();
+    void SetMainWindowHidden(bool hide);
+    void DoTrayMenuAction(int action);
+    void ConfirmCloseApplication();
+    void ShutDwonApplication(bool bShutdown);
+    void m_frmSysTray_MenuClick(int index, const QString& key);
+    void m_frmSysTray_SysTrayMouseDown(int button);
+    void m_frmSysTray_SysTrayDoubleClick(int button);
+    void cmbModelList_Click(int position);
+
+    // The link part of the local services: the port list and the emulation ring.
+    void StartLocalServices();
+
+    // Window-level values.
+    bool ServicePaused = false;
+    int ScanAllCOMPorts = 1;
+    int ClockSyncResult = 1;
+    bool CardInputError = false;
+    PanelFieldStates fieldStates;
+
+    // Controls the other parts of the program reach.
+    UtilityConfigPanel* frmUtilityUI = nullptr;
+    CommandQueue& List2() { return queue_; }
+    CommControl& MSComm1() { return *msComm1_; }
+    CommControl& TestCOM() { return *testCom_; }
+    QTimer* Timer1 = nullptr;   // port scan
+    QTimer* Timer2 = nullptr;   // link
+    QTimer* Timer3 = nullptr;   // card auto-assign
+    QTimer* Timer4 = nullptr;   // indicators
+    QTimer* TryTimer = nullptr; // port probe
+    QPointer<frmSysTray> m_frmSysTray;
+    QListWidget* List1 = nullptr;
+
+protected:
+    void Form_QueryUnload(bool& cancel) override;
+    void Form_Unload() override;
+
+private:
+    void Form_Load();
+    void BuildControls();
+    void BuildStatusArea();
+    void LayoutManager();
+    void LayoutUtility();
+    void PlaceTitleBarButtons();
+    void CreateSysTray();
+    void SetInitialValues();
+    void ShowPanelFramesOfModels9to11();
+    void LoadHiddenForms();
+    void LoadModelList();
+    int Twips(int twips, bool vertical = false) const;
+
+    const AppSettings& settings_;
+    ShellState& shell_;
+    WidgetControls controls_;
+    CommandQueue queue_;
+    std::unique_ptr<CommControl> msComm1_;
+    std::unique_ptr<CommControl> testCom_;
+
+    UCTitleBar* FormTopBar = nullptr;
+    QWidget* cmdMin = nullptr;
+    QWidget* cmdClose = nullptr;
+    QWidget* cmdService = nullptr;
+    QWidget* cmdServiceView = nullptr;
+    QWidget* cmdBufferView = nullptr;
+    QLabel* labVersion = nullptr;
+    QLabel* labAppVersion = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* labNotics = nullptr;
+    QFrame* Frame1 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QFrame* Shape3 = nullptr;
+    std::array<QLabel*, 6> Image1{};
+    QWidget* frmDEBUG = nullptr;
+};
+
+// Where the main window's tray icon lives: the desktop's notification area unless a test puts a
+// recording backend in its place.
+std::function<std::unique_ptr<SysTrayBackend>()>& SysTrayBackendFactory();
+
+} // namespace lokmar

@@ -1,0 +1,10 @@
+#include "app/shell/ShellState.h"
+
+namespace lokmar {
+
+ShellState& shellState() {
+    static ShellState state;
+    return state;
+}
+
+} // namespace lokmar

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace lokmar {
+
+// The table check on the connection string stored in section `section` of DBConnect.ini: true
+// exactly when all twelve required tables exist. Any failure on the way (no server, wrong
+// login, malformed string) answers false; nothing is shown or logged.
+bool CheckRequiredTablesForSection(const std::string& section, const std::string& dbConnectIniPath);
+
+} // namespace lokmar

@@ -1,0 +1,216 @@
+#include "ProgramFolderFixture.h"
+#include "app/forms/FormCheckHandle.h"
+#include "app/forms/FormCommunication.h"
+#include "app/forms/UtilityConfigPanel.h"
+#include "app/shell/ProgramClose.h"
+#include "app/shell/ShellState.h"
+#include "app/shell/TerminationSignals.h"
+#include "app/startup/StartFlags.h"
+#include "ui/forms/FormState.h"
+#include "ui/systray/frmSysTray.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include <csignal>
+
+namespace lokmar {
+namespace {
+
+class MainWindowTest : public test::ProgramFolderFixture {
+protected:
+    std::shared_ptr<QStringList> trayCalls;
+
+    void SetUp() override {
+        ProgramFolderFixture::SetUp();
+        SysTrayBackendFactory() = [this] {
+            auto backend = std::make_unique<RecordingSysTrayBackend>();
+            trayCalls = backend->calls();
+            return backend;
+        };
+    }
+
+    FormCommunication& Load(const std::map<std::string, std::string>& application,
+                            const std::map<std::string, std::string>& debug = {}) {
+        Configure(application, debug);
+        LoadSettings();
+        shellState() = {};
+        return Forms::Default<FormCommunication>();
+    }
+
+    static QStringList MenuKeys(const frmSysTray& tray) {
+        QStringList keys;
+        for (int i = 0; i < tray.menuItemCount(); ++i)
+            keys << tray.mnuSysTray(i)->data().toString();
+        return keys;
+    }
+};
+
+TEST_F(MainWindowTest, UtilityLoadWiresTheTrayAndMarksTheStart) {
+    WriteIniValue("Restart", "StartOK", "0", folder.file("Restart/Restart.ini"));
+    auto& window = Load({{"optLiteModeNoDB", "1"},
+                         {"optShowInSysTray", "1"},
+                         {"optScanCOMInterval", "7000"},
+                         {"optSysIconTipsTimeOut", "4000"}});
+    ASSERT_NE(window.m_frmSysTray, nullptr);
+    const frmSysTray& tray = *window.m_frmSysTray;
+    EXPECT_EQ(MenuKeys(tray), (QStringList{"Open", "Exit"}));
+    EXPECT_EQ(tray.DefaultMenuIndex(), 0);
+    const QString name =
+        QString::fromStdString(appIdentity().AppDisplayName + " " + appIdentity().AppModelCode);
+    EXPECT_EQ(tray.ToolTip(), name);
+    const QString balloon = QString::fromStdString(AppMsg(25)).replace("[AppDisplayName]", name);
+    EXPECT_TRUE(trayCalls->contains(QStringLiteral("ShowBalloon||%1|1|4000").arg(balloon)))
+        << trayCalls->join('\n').toStdString();
+    EXPECT_EQ(Restart("StartOK"), "1");
+    EXPECT_NE(Forms::IfLoaded<FormCheckHandle>(), nullptr);
+    EXPECT_TRUE(window.Timer1->isActive());
+    EXPECT_EQ(window.Timer1->interval(), 7000);
+    EXPECT_EQ(shellState().words.link.UpdateHandleConnectedFlag, kStateNoHandle);
+    EXPECT_EQ(shellState().words.panel.ModelIndex, 9);
+    // The panel starts locked and empty.
+    EXPECT_FALSE(window.frmUtilityUI->cmdUtilityApply->isEnabled());
+    EXPECT_FALSE(window.frmUtilityUI->isHidden());
+    // Hidden by the tray set-up; the start-up form shows it once the load has returned.
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST_F(MainWindowTest, DebugViewSettingAddsItsMenuItemFirstAndOpenStaysDefault) {
+    auto& window =
+        Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "1"}}, {{"optEnableDEBUG_view", "1"}});
+    ASSERT_NE(window.m_frmSysTray, nullptr);
+    EXPECT_EQ(MenuKeys(*window.m_frmSysTray), (QStringList{"Debug View", "Open", "Exit"}));
+    EXPECT_EQ(window.m_frmSysTray->DefaultMenuIndex(), 1);
+    EXPECT_FALSE(window.isHidden()); // the debug setting shows the window at the end of the load
+}
+
+TEST_F(MainWindowTest, ManagerOpenAsksForTheBrowserAndStaysHidden) {
+    auto& window = Load({{"optLiteModeNoDB", "0"}, {"optShowInSysTray", "1"}});
+    ASSERT_NE(window.m_frmSysTray, nullptr);
+    EXPECT_TRUE(window.frmUtilityUI->isHidden());
+    window.m_frmSysTray->mnuSysTray(0)->trigger(); // "&Open"
+    EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST_F(MainWindowTest, UtilityOpenShowsTheWindowAndRightClickPopsTheMenu) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "1"}});
+    window.m_frmSysTray->Notify(0x204); // right button down
+    EXPECT_TRUE(trayCalls->contains("PopupMenu"));
+    window.m_frmSysTray->Notify(0x201); // a left button does nothing
+    EXPECT_EQ(trayCalls->count("PopupMenu"), 1);
+    window.m_frmSysTray->mnuSysTray(0)->trigger();
+    EXPECT_FALSE(window.isHidden());
+    window.MinimizeWindow(); // with the tray on, minimising hides
+    EXPECT_TRUE(window.isHidden());
+}
+
+TEST_F(MainWindowTest, ManagerWithoutTrayRunsWithoutAnyVisibleWindow) {
+    auto& window = Load({{"optLiteModeNoDB", "0"}, {"optShowInSysTray", "0"}});
+    EXPECT_EQ(window.m_frmSysTray, nullptr);
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_EQ(window.width(), 5565 / appSettings().Screen_TwipsPerPixelX);
+}
+
+TEST_F(MainWindowTest, ServiceButtonPausesAndResumesBothLinkTimers) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}});
+    window.Timer2->start();
+    window.ToggleServiceMode();
+    EXPECT_TRUE(window.ServicePaused);
+    EXPECT_FALSE(window.Timer1->isActive());
+    EXPECT_FALSE(window.Timer2->isActive());
+    EXPECT_EQ(window.text("cmdService"), "Start");
+    window.ToggleServiceMode();
+    EXPECT_FALSE(window.ServicePaused);
+    EXPECT_TRUE(window.Timer1->isActive());
+    EXPECT_TRUE(window.Timer2->isActive());
+    EXPECT_EQ(window.text("cmdService"), "Cancel");
+}
+
+TEST_F(MainWindowTest, ClearUtilityDataDropsEveryQueuedFrame) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}});
+    window.SendDirectCmd("<11><02>710100<03><0D><0A>", "400");
+    window.SendDirectCmd("<11><02>710101<03><0D><0A>", "400");
+    ASSERT_EQ(window.List2().size(), 2u);
+    window.EnableUIInputs(true);
+    EXPECT_TRUE(window.Timer4->isActive());
+    window.fieldStates.ZoneState = 2;
+    window.ClearUtilityData();
+    EXPECT_TRUE(window.List2().empty());
+    EXPECT_FALSE(window.Timer4->isActive());
+    EXPECT_EQ(window.fieldStates.ZoneState, 1);
+    EXPECT_EQ(window.text("labUtilityHandleID"), "Disconnected");
+}
+
+TEST_F(MainWindowTest, LinkReachesControlsAndTimersByName) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}});
+    MainWindowControls& link = window;
+    link.setText("labUtility(18)", "one\r\ntwo");
+    EXPECT_EQ(window.frmUtilityUI->labUtility[18]->text(), "one\ntwo");
+    link.setText("txtCardNoAssignment(3)", "0000ABCD");
+    EXPECT_EQ(link.text("txtCardNoAssignment(3)"), "0000ABCD");
+    link.setText("frmUtilityMotorMode", "Handle Information");
+    EXPECT_EQ(window.frmUtilityUI->frmUtilityMotorMode->title(), "Handle Information");
+    link.setValue("chkHP(1)", 1);
+    EXPECT_EQ(link.value("chkHP(0)"), 0); // the pair's own click handling ran
+    link.setEnabled("Timer3", true);
+    EXPECT_TRUE(link.isEnabled("Timer3"));
+    link.setEnabled("Timer3", false);
+    EXPECT_FALSE(window.Timer3->isActive());
+    link.setText("cmdEditMode", "Complete");
+    EXPECT_EQ(link.text("cmdEditMode"), "Complete");
+    link.setText("noSuchControl", "ignored"); // unknown names change nothing
+    EXPECT_EQ(link.text("noSuchControl"), "");
+}
+
+TEST_F(MainWindowTest, SystemCloseUnloadsEveryFormAndWritesNoShutdownMarks) {
+    WriteStartFlags(folder.file("Restart/Restart.ini"));
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "1"}});
+    window.Timer2->start();
+    QPointer<FormCommunication> guard(&window);
+    window.close();
+    EXPECT_EQ(FormState()(FormStateIndex::FormCommunication), FormUnloaded);
+    EXPECT_EQ(FormState()(FormStateIndex::FormCheckHandle), FormUnloaded);
+    EXPECT_EQ(Forms::collection().count(), 0);
+    EXPECT_TRUE(trayCalls->contains("Delete"));
+    EXPECT_EQ(Restart("StartOK"), "1");
+    EXPECT_EQ(Restart("Stage"), "1");
+    EXPECT_EQ(Restart("SelfCloseOK"), "0");
+    Pump(20);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(MainWindowTest, AClosedMainWindowNeverComesBackInTheSameRun) {
+    Load({{"optLiteModeNoDB", "1"}}).close();
+    Pump(20);
+    WriteIniValue("Restart", "StartOK", "0", folder.file("Restart/Restart.ini"));
+    Forms::Default<FormCommunication>();
+    EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormCommunication>() == nullptr; }));
+    EXPECT_EQ(Restart("StartOK"), "0");
+}
+
+TEST_F(MainWindowTest, TerminationSignalClosesThroughTheWindowsClose) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "1"}});
+    window.Timer2->start();
+    TerminationSignals termination([](int) { CloseProgramOnRequest(); });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+    EXPECT_EQ(FormState()(FormStateIndex::FormCommunication), FormUnloaded);
+    EXPECT_EQ(FormState()(FormStateIndex::FormCheckHandle), FormUnloaded);
+    EXPECT_TRUE(trayCalls->contains("Delete"));
+    EXPECT_EQ(Restart("StartOK"), "1");
+}
+
+TEST_F(MainWindowTest, TerminationSignalEndsAnOpenMessageBoxFirst) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}});
+    TerminationSignals termination([](int) { CloseProgramOnRequest(); });
+    QTimer::singleShot(50, [] { ::raise(SIGINT); });
+    window.ShowYesNo("Close", "Really?"); // returns once the signal has closed the dialog
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+}
+
+} // namespace
+} // namespace lokmar

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "QtTestApp.h"
+#include "TempProgramFolder.h"
+#include "core/AppSettings.h"
+#include "core/Ini.h"
+#include "core/SettingsLoaders.h"
+#include "ui/forms/FormState.h"
+#include "ui/forms/Forms.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace lokmar::test {
+
+// A program folder holding the shipped Setting.ini with the test's own keys, loaded as the
+// start-up loads it; every form is unloaded afterwards.
+class ProgramFolderFixture : public ::testing::Test {
+protected:
+    QtAppFirst app_;
+    TempProgramFolder folder;
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::filesystem::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini",
+                                   folder.path() / "Setting.ini");
+        std::filesystem::create_directories(folder.path() / "Restart");
+        std::filesystem::create_directories(folder.path() / "temp");
+    }
+
+    void TearDown() override {
+        UnloadOtherForms(QString());
+        Pump(50);
+        FormState() = {};
+    }
+
+    void Configure(const std::map<std::string, std::string>& application,
+                   const std::map<std::string, std::string>& debug = {}) {
+        for (const auto& [key, value] : application)
+            WriteIniValue("Application", key, value, folder.file("Setting.ini"));
+        for (const auto& [key, value] : debug)
+            WriteIniValue("DEBUG", key, value, folder.file("Setting.ini"));
+    }
+
+    // What the start-up does before the main window loads.
+    void LoadSettings() {
+        appPaths() = AppPathsFor(folder.path().string());
+        appSettings() = {};
+        LoadLogOptions();
+        LoadApplicationSettings();
+        FormState()(FormStateIndex::FormCommunication) = FormLoaded;
+    }
+
+    std::string Restart(const char* key) const {
+        return ReadIniValue("Restart", key, folder.file("Restart/Restart.ini"));
+    }
+
+    static void Pump(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // Outside an event loop, forms unloaded with deleteLater are freed only on request.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (clock.elapsed() < ms);
+    }
+
+    template <class Predicate> static bool PumpUntil(Predicate done, int ms = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+};
+
+} // namespace lokmar::test
