@@ -3,13 +3,17 @@
 #include "app/forms/ControlNames.h"
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/FormScreenSizeSelection.h"
+#include "app/forms/HandleMirror.h"
 #include "app/forms/PictureButtonFactory.h"
+#include "app/forms/PortScan.h"
+#include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
 #include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
 #include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
 #include "ui/dialogs/DialogArgs.h"
@@ -152,6 +156,12 @@ void FormCommunication::BuildStatusArea() {
     frmDEBUG->hide();
     List1 = new QListWidget(frmDEBUG);
     List1->setObjectName(QStringLiteral("List1"));
+    serialControls = new SerialConnectionControls(frmDEBUG, frmDEBUG, frmDEBUG, List1);
+    portScan_ = std::make_unique<PortScan>(*this, *serialControls);
+}
+
+PortDiscovery& FormCommunication::portDiscovery() {
+    return portScan_->discovery();
 }
 
 // ---- the window's load ----
@@ -307,10 +317,13 @@ void FormCommunication::ShowPanelFramesOfModels9to11() {
 }
 
 void FormCommunication::LoadHiddenForms() {
+    InstallHandleSync();
     Forms::Default<FormCheckHandle>();
 }
 
 void FormCommunication::StartLocalServices() {
+    RunTrapped("FormCommunication", "StartLocalServices",
+               [this] { portScan_->discovery().LoadComPortList(); });
     queue_.emulationRing().Start();
 }
 

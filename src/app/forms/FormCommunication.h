@@ -20,6 +20,9 @@ class QTimer;
 namespace lokmar {
 
 class UtilityConfigPanel;
+class PortDiscovery;
+class PortScan;
+class SerialConnectionControls;
 class UCTitleBar;
 class frmSysTray;
 class SysTrayBackend;
@@ -101,6 +104,8 @@ public:
     QTimer* TryTimer = nullptr; // port probe
     QPointer<frmSysTray> m_frmSysTray;
     QListWidget* List1 = nullptr;
+    SerialConnectionControls* serialControls = nullptr;
+    PortDiscovery& portDiscovery();
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -126,6 +131,7 @@ private:
     CommandQueue queue_;
     std::unique_ptr<CommControl> msComm1_;
     std::unique_ptr<CommControl> testCom_;
+    std::unique_ptr<PortScan> portScan_;
 
     UCTitleBar* FormTopBar = nullptr;
     QWidget* cmdMin = nullptr;
