@@ -2,7 +2,6 @@
 
 #include "app/forms/ControlNames.h"
 #include "app/forms/FormCheckHandle.h"
-#include "app/forms/FormScreenSizeSelection.h"
 #include "app/forms/HandleMirror.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/forms/PortScan.h"
@@ -186,7 +185,9 @@ void FormCommunication::Form_Load() {
     if (settings_.optShowInSysTray == 1)
         CreateSysTray();
     SetInitialValues();
-    if (auto* startup = Forms::IfLoaded<FormScreenSizeSelection>(); startup && startup->isVisible())
+    // By name: the start-up form is still inside its own creation while it loads this window.
+    if (auto* startup = Forms::collection().find(QStringLiteral("FormScreenSizeSelection"));
+        startup && startup->isVisible())
         Forms::collection().unload(startup);
     StartLocalServices();
     shell_.words.panel.ModelIndex = 9;

@@ -26,8 +26,9 @@ inline QApplication& QtApp() {
     static int argc = 1;
     static char name[] = "app_shell_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down among the exit handlers races Qt's own statics.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Put first among a fixture's members, so the application exists before any widget member.

@@ -1,0 +1,93 @@
+#include "ProgramFolderFixture.h"
+#include "app/forms/FormCommunication.h"
+#include "app/forms/FormScreenSizeSelection.h"
+#include "app/shell/MessageBox.h"
+#include "app/startup/InstanceLock.h"
+#include "ui/systray/SysTrayBackend.h"
+
+#include <QGroupBox>
+
+namespace lokmar {
+namespace {
+
+class StartupFormTest : public test::ProgramFolderFixture {
+protected:
+    QStringList messages;
+    MessageBoxHandler previous;
+
+    void SetUp() override {
+        ProgramFolderFixture::SetUp();
+        StartupProgramFolder() = folder.path().string();
+        previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
+        SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };
+        WriteIniValue("Restart", "Stage", "2", folder.file("Restart/Restart.ini"));
+        WriteIniValue("Restart", "StartOK", "1", folder.file("Restart/Restart.ini"));
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(previous);
+        ProgramFolderFixture::TearDown();
+    }
+};
+
+TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
+    Configure({{"optLiteModeNoDB", "1"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    Forms::Default<FormScreenSizeSelection>();
+    auto* main = Forms::IfLoaded<FormCommunication>();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->isHidden());
+    EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormScreenSizeSelection>() == nullptr; }));
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "1");
+    EXPECT_EQ(appSettings().optFirstTimeStart, 0);
+    EXPECT_EQ(Restart("Stage"), "1");
+    EXPECT_EQ(Restart("StartOK"), "1"); // the main window's load marked it again
+    EXPECT_EQ(Restart("RestartFlag"), "0");
+    EXPECT_TRUE(messages.isEmpty());
+    for (const char* folderName : {"Data/backup_restore", "debug", "services/setting"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / folderName)) << folderName;
+}
+
+TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoAndStaysAsSetupPage) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
+    // A server that is certainly not there: a closed port on the loopback address.
+    WriteIniValue("DB", "ConnectionString",
+                  "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
+                  folder.file("Data/DBConnect.ini"));
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
+    EXPECT_FALSE(form.Frame5->isHidden());
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "0");
+    EXPECT_EQ(appSettings().optFirstTimeStart, 1);
+    EXPECT_EQ(Restart("StartOK"), "0");
+    // Closing the page ends the program: no form is left.
+    form.close();
+    EXPECT_EQ(Forms::collection().count(), 0);
+}
+
+TEST_F(StartupFormTest, ManagerFirstStartStaysAsSetupPageWithoutTheCheck) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}});
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::SetupPage);
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(1)));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
+    Configure({{"optLiteModeNoDB", "1"}});
+    InstanceLock running(folder.file("temp/LokmarUtilities.lock"));
+    // The lock above is this process's own; a second holder in the same process is refused
+    // as well, because each open of the file is its own lock.
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_TRUE(form.SecondInstance());
+    EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+    EXPECT_EQ(Restart("Stage"), "2");
+    EXPECT_EQ(Restart("StartOK"), "1");
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+}
+
+} // namespace
+} // namespace lokmar
