@@ -3,6 +3,7 @@
 #include "app/forms/ControlNames.h"
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/HandleMirror.h"
+#include "app/forms/LinkDriver.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/forms/PortScan.h"
 #include "app/forms/SerialConnectionControls.h"
@@ -126,6 +127,9 @@ void FormCommunication::BuildControls() {
     Timer3 = MakeTimer(this, "Timer3", 200);
     Timer4 = MakeTimer(this, "Timer4", 500);
     TryTimer = MakeTimer(this, "TryTimer", 1000);
+    // The port search and the link run on the timers above.
+    portScan_ = std::make_unique<PortScan>(*this, *serialControls);
+    linkDriver_ = std::make_unique<LinkDriver>(*this, *serialControls);
 }
 
 void FormCommunication::BuildStatusArea() {
@@ -156,7 +160,6 @@ void FormCommunication::BuildStatusArea() {
     List1 = new QListWidget(frmDEBUG);
     List1->setObjectName(QStringLiteral("List1"));
     serialControls = new SerialConnectionControls(frmDEBUG, frmDEBUG, frmDEBUG, List1);
-    portScan_ = std::make_unique<PortScan>(*this, *serialControls);
 }
 
 PortDiscovery& FormCommunication::portDiscovery() {
@@ -318,7 +321,7 @@ void FormCommunication::ShowPanelFramesOfModels9to11() {
 }
 
 void FormCommunication::LoadHiddenForms() {
-    InstallHandleSync();
+    InstallHandleMirror(*this);
     Forms::Default<FormCheckHandle>();
 }
 

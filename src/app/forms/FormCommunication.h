@@ -22,6 +22,7 @@ namespace lokmar {
 class UtilityConfigPanel;
 class PortDiscovery;
 class PortScan;
+class LinkDriver;
 class SerialConnectionControls;
 class UCTitleBar;
 class frmSysTray;
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<CommControl> msComm1_;
     std::unique_ptr<CommControl> testCom_;
     std::unique_ptr<PortScan> portScan_;
+    std::unique_ptr<LinkDriver> linkDriver_;
 
     UCTitleBar* FormTopBar = nullptr;
     QWidget* cmdMin = nullptr;

@@ -10,6 +10,8 @@
 #include "web/HandleSync.h"
 #include "web/PgHandleMirrorStore.h"
 
+#include <QListWidget>
+
 namespace lokmar {
 
 namespace {
@@ -45,8 +47,19 @@ HandleSync& handleSync() {
     return sync;
 }
 
-void InstallHandleSync() {
-    bufferViewWiring().managerSyncTick = [] { handleSync().Timer1_Timer(); };
+void InstallHandleMirror(FormCommunication& mainWindow) {
+    BufferViewWiring& wiring = bufferViewWiring();
+    wiring.words = &shellState().words;
+    wiring.queue = &mainWindow.List2();
+    QListWidget* traffic = mainWindow.List1;
+    wiring.trafficLines = [traffic] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < traffic->count(); ++i) {
+            lines.push_back(traffic->item(i)->text().toStdString());
+        }
+        return lines;
+    };
+    wiring.managerSyncTick = [] { handleSync().Timer1_Timer(); };
 }
 
 } // namespace lokmar

@@ -2,6 +2,7 @@
 
 namespace lokmar {
 
+class FormCommunication;
 class HandleSync;
 
 // The web bridge's work on the handle, plugged into the hidden forms' timers: the discovery and
@@ -14,7 +15,8 @@ bool RunHandleDiscoveryTick(bool closing);
 // can read how its writes went.
 HandleSync& handleSync();
 
-// Makes the buffer view's Timer1 run the synchronisation in the manager identity.
-void InstallHandleSync();
+// Gives the buffer view the main window's words, queue and traffic list, and makes its Timer1
+// run the synchronisation in the manager identity. Run before the buffer view first loads.
+void InstallHandleMirror(FormCommunication& mainWindow);
 
 } // namespace lokmar
