@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -160,7 +161,7 @@ std::string ReadFromDBConnect(const std::string& mode) {
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string&, const std::string& mode,
-                               const AppPaths& paths) {
+                               const AppPaths& paths, const std::function<void()>& afterEachWrite) {
     try {
         const std::string& ini = paths.DBConnectIniPath;
         std::string connectionTemplate =
@@ -173,18 +174,26 @@ std::string SaveDBConnectToIni(const std::string& host, const std::string& datab
             dataPath = paths.AppPath;
         }
 
+        const std::string connectionString = FillConnectionTemplate(
+            connectionTemplate, {host, port, databaseName, userName, password, dataPath});
+        // In the order of the file; a secret is written in its protected form.
+        const std::array<std::tuple<const char*, const std::string*, bool>, 8> keys{{
+            {"Mode", &mode, false},
+            {"Host", &host, false},
+            {"Port", &port, false},
+            {"DatabaseName", &databaseName, false},
+            {"UserName", &userName, false},
+            {"UserPassword", &password, true},
+            {"DatabasePath", &dataPath, false},
+            {"ConnectionString", &connectionString, true},
+        }};
         restrictFileMode(ini);
-        writeKey("Mode", mode, paths);
-        writeKey("Host", host, paths);
-        writeKey("Port", port, paths);
-        writeKey("DatabaseName", databaseName, paths);
-        writeKey("UserName", userName, paths);
-        writeSecret("UserPassword", password, paths);
-        writeKey("DatabasePath", dataPath, paths);
-        writeSecret("ConnectionString",
-                    FillConnectionTemplate(connectionTemplate, {host, port, databaseName, userName,
-                                                                password, dataPath}),
-                    paths);
+        for (const auto& [key, value, secret] : keys) {
+            secret ? writeSecret(key, *value, paths) : writeKey(key, *value, paths);
+            if (afterEachWrite) {
+                afterEachWrite();
+            }
+        }
         return {};
     } catch (const std::exception& error) {
         return DbErrorText(error.what(), kFileAccessError, ", SaveDBConnectToIni");
@@ -194,9 +203,10 @@ std::string SaveDBConnectToIni(const std::string& host, const std::string& datab
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string& driver,
-                               const std::string& mode) {
+                               const std::string& mode,
+                               const std::function<void()>& afterEachWrite) {
     return SaveDBConnectToIni(host, databaseName, userName, password, port, driver, mode,
-                              appPaths());
+                              appPaths(), afterEachWrite);
 }
 
 } // namespace lokmar

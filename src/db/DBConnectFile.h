@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/AppSettings.h"
@@ -21,15 +22,18 @@ std::string ReadFromDBConnect(const std::string& mode);
 
 // Writes section DB (mode 0600 file; password and connection string protected) from the
 // template of the section named by mode; "" on success, else the error text. driver has no
-// effect.
+// effect. afterEachWrite runs after every key written (the window program passes one that
+// processes pending events, so the window stays alive while the file is written).
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string& driver,
-                               const std::string& mode, const AppPaths& paths);
+                               const std::string& mode, const AppPaths& paths,
+                               const std::function<void()>& afterEachWrite = {});
 std::string SaveDBConnectToIni(const std::string& host, const std::string& databaseName,
                                const std::string& userName, const std::string& password,
                                const std::string& port, const std::string& driver,
-                               const std::string& mode);
+                               const std::string& mode,
+                               const std::function<void()>& afterEachWrite = {});
 
 // The connection template with each placeholder ("[Host]", "[Port]", "[DatabaseName]",
 // "[UserName]", "[UserPassword]", "[DatabasePath]") replaced by its value in one pass; values

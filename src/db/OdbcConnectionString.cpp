@@ -139,8 +139,27 @@ std::optional<PgConnectParams> PgParamsFromConnectionString(std::string_view con
         }
     }
     params.emplace_back("connect_timeout", std::to_string(kConnectTimeoutSeconds));
-    params.emplace_back("client_encoding", "UTF8");
+    params.emplace_back("client_encoding", kClientEncoding);
+    params.emplace_back("passfile", kNoPasswordFile);
     return params;
+}
+
+std::string MissingConnectionAttributes(const PgConnectParams& params) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 3> required{{
+        {"host", "Server"},
+        {"dbname", "Database"},
+        {"user", "Uid"},
+    }};
+    std::string missing;
+    for (const auto& [keyword, attribute] : required) {
+        const bool given = std::any_of(params.begin(), params.end(), [&](const auto& p) {
+            return p.first == keyword && !p.second.empty();
+        });
+        if (!given) {
+            missing += (missing.empty() ? "" : ", ") + std::string(attribute);
+        }
+    }
+    return missing;
 }
 
 } // namespace lokmar

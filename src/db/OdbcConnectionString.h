@@ -29,8 +29,25 @@ using PgConnectParams = std::vector<std::pair<std::string, std::string>>;
 
 // Maps the attributes the program writes (Server, Port, Database, Uid, Pwd, and their usual
 // aliases) to libpq keywords; the first occurrence of a keyword wins, as in ODBC. Driver and
-// unknown keywords play no part. Adds the connect timeout and the client encoding.
+// unknown keywords play no part. Adds the connect timeout, the client encoding and a password
+// file that cannot exist.
 std::optional<PgConnectParams> PgParamsFromConnectionString(std::string_view connectionString);
+
+// The attributes a connection cannot go without that params lack or leave empty ("Server",
+// "Database", "Uid"), joined by ", "; empty when all are there. libpq would fill them from the
+// environment and reach a database nobody named.
+std::string MissingConnectionAttributes(const PgConnectParams& params);
+
+// Where libpq looks for a password the connection string does not give: a path that can never
+// exist, so neither ~/.pgpass nor any other file supplies one (and, unlike /dev/null, libpq has
+// nothing to warn about).
+inline constexpr const char* kNoPasswordFile = "/dev/null/no-password-file";
+
+// The client encoding of every connection. The program's text is one byte per character in a
+// single-byte code page; LATIN1 maps each of the 256 bytes to one character, so every value
+// reaches the database (which stores UTF-8, as the web application reads it) and comes back as
+// the same bytes. Under UTF8 a single byte above 0x7F made a whole batch fail.
+inline constexpr const char* kClientEncoding = "LATIN1";
 
 // Seconds libpq waits for a server before giving up on a connection.
 inline constexpr int kConnectTimeoutSeconds = 10;

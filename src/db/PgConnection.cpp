@@ -1,5 +1,6 @@
 #include "db/PgConnection.h"
 
+#include "db/LibpqEnvironment.h"
 #include "db/OdbcConnectionString.h"
 
 namespace lokmar {
@@ -36,6 +37,10 @@ PgConnection::PgConnection(std::string_view connectionString) {
     if (!params) {
         throw DbError(kDbErrorNumber, "Invalid connection string");
     }
+    if (const std::string missing = MissingConnectionAttributes(*params); !missing.empty()) {
+        throw DbError(kDbErrorNumber, "Connection string without " + missing);
+    }
+    ForgetLibpqEnvironment();
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (const auto& [keyword, value] : *params) {

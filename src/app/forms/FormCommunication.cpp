@@ -1,9 +1,11 @@
 #include "app/forms/FormCommunication.h"
 
 #include "app/forms/ControlNames.h"
+#include "app/forms/DebugFramePanel.h"
 #include "app/forms/FormCheckHandle.h"
+#include "app/forms/FormDBControl.h"
 #include "app/forms/HandleMirror.h"
-#include "app/forms/LinkDriver.h"
+#include "app/forms/ListWidgetTraffic.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/forms/PortScan.h"
 #include "app/forms/SerialConnectionControls.h"
@@ -14,6 +16,7 @@
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
+#include "link/engine/LinkTimer.h"
 #include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
 #include "ui/dialogs/DialogArgs.h"
@@ -23,6 +26,7 @@
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,7 +133,6 @@ void FormCommunication::BuildControls() {
     TryTimer = MakeTimer(this, "TryTimer", 1000);
     // The port search and the link run on the timers above.
     portScan_ = std::make_unique<PortScan>(*this, *serialControls);
-    linkDriver_ = std::make_unique<LinkDriver>(*this, *serialControls);
 }
 
 void FormCommunication::BuildStatusArea() {
@@ -153,17 +156,51 @@ void FormCommunication::BuildStatusArea() {
     cmdBufferView->setGeometry(196, 42, 100, 24);
     cmdBufferView->hide();
 
-    // The traffic list of the debug frame; the frame itself is shown by the debug view.
-    frmDEBUG = new QWidget(this);
-    frmDEBUG->setObjectName(QStringLiteral("frmDEBUG"));
+    DebugFrameHooks hooks;
+    hooks.sendDirectCmd = [this](const std::string& cmd, const std::string& respTime) {
+        return SendDirectCmd(cmd, respTime);
+    };
+    hooks.utilityPanelVisible = [this] { return !frmUtilityUI->isHidden(); };
+    hooks.setUtilityPanelVisible = [this](bool shown) { frmUtilityUI->setVisible(shown); };
+    hooks.resetWindowSize = [this] {
+        resize(Twips(settings_.appWidthTwips), Twips(settings_.appHeightTwips, true));
+    };
+    hooks.confirmCloseApplication = [this] { ConfirmCloseApplication(); };
+    frmDEBUG = new DebugFramePanel(this, std::move(hooks));
     frmDEBUG->hide();
-    List1 = new QListWidget(frmDEBUG);
-    List1->setObjectName(QStringLiteral("List1"));
-    serialControls = new SerialConnectionControls(frmDEBUG, frmDEBUG, frmDEBUG, List1);
+    List1 = frmDEBUG->List1();
+    serialControls =
+        new SerialConnectionControls(frmDEBUG->Frame6(), frmDEBUG->Frame7(), frmDEBUG, List1);
 }
 
 PortDiscovery& FormCommunication::portDiscovery() {
     return portScan_->discovery();
+}
+
+void FormCommunication::BuildLink() {
+    LinkWords& words = shell_.words;
+    const LinkSettings& link = shell_.link;
+    traffic_ = std::make_unique<ListWidgetTraffic>(*List1);
+    bufferView_ = std::make_unique<BufferViewProxy>();
+    progress_ = std::make_unique<LoadProgress>(words, link, *this, m_frmSysTray ? this : nullptr);
+    parser_ = std::make_unique<ReplyParser>(
+        words, link, ReplyParserSinks{*this, bufferView_.get(), connectedHandleStore(), shell_.log}, *progress_,
+        [this] { return msComm1_->CommPort(); });
+    linkTimer_ = std::make_unique<LinkTimer>(
+        words, link,
+        LinkTimerParts{*msComm1_, systemClock(), queue_, *this, *traffic_,
+                       m_frmSysTray ? static_cast<TraySink*>(this) : nullptr, shell_.log, *parser_,
+                       *progress_});
+    connect(Timer2, &QTimer::timeout, this, &FormCommunication::Timer2_Timer);
+}
+
+void FormCommunication::Timer2_Timer() {
+    const LinkTimer::Tick tick = linkTimer_->Timer2_Timer();
+    Timer2->setInterval(tick.nextIntervalMs);
+    if (!tick.timerEnabled)
+        Timer2->stop();
+    if (tick.startPortScan && !ServicePaused)
+        Timer1->start();
 }
 
 // ---- the window's load ----
@@ -187,6 +224,8 @@ void FormCommunication::Form_Load() {
     PlaceTitleBarButtons();
     if (settings_.optShowInSysTray == 1)
         CreateSysTray();
+    BuildLink();
+    Timer2->start(); // the link timer runs from the load on; it sends only on an open port
     SetInitialValues();
     // By name: the start-up form is still inside its own creation while it loads this window.
     if (auto* startup = Forms::collection().find(QStringLiteral("FormScreenSizeSelection"));
@@ -321,8 +360,18 @@ void FormCommunication::ShowPanelFramesOfModels9to11() {
 }
 
 void FormCommunication::LoadHiddenForms() {
-    InstallHandleMirror(*this);
+    InstallHandleSync();
     Forms::Default<FormCheckHandle>();
+    BufferViewWiring& wiring = bufferViewWiring();
+    wiring.words = &shell_.words;
+    wiring.queue = &queue_;
+    wiring.trafficLines = [this] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < List1->count(); ++i)
+            lines.push_back(List1->item(i)->text().toStdString());
+        return lines;
+    };
+    Forms::Default<FormDBControl>().hide();
 }
 
 void FormCommunication::StartLocalServices() {
@@ -337,7 +386,12 @@ void FormCommunication::LoadModelList() {
 }
 
 void FormCommunication::cmbModelList_Click(int position) {
-    (void)position;
+    FormDBControl& bufferView = Forms::Default<FormDBControl>();
+    if (auto* models = bufferView.findChild<QComboBox*>(QStringLiteral("cmbModelList"))) {
+        const QSignalBlocker quiet(models);
+        models->setCurrentIndex(position);
+    }
+    bufferView.LoadInitialPar();
 }
 
 // ---- panel state ----
@@ -516,8 +570,8 @@ void FormCommunication::Form_Unload() {
     FormState()(FormStateIndex::FormCommunication) = FormUnloaded;
 }
 
-void FormCommunication::SendDirectCmd(const std::string& Cmd, const std::string& RespTime) {
-    queue_.SendDirectCmd(Cmd, RespTime);
+bool FormCommunication::SendDirectCmd(const std::string& Cmd, const std::string& RespTime) {
+    return queue_.SendDirectCmd(Cmd, RespTime);
 }
 
 } // namespace lokmar

@@ -19,10 +19,15 @@ class QTimer;
 
 namespace lokmar {
 
+class DebugFramePanel;
+class LinkTimer;
+class ListWidgetTraffic;
+class LoadProgress;
+class ReplyParser;
+class BufferViewProxy;
 class UtilityConfigPanel;
 class PortDiscovery;
 class PortScan;
-class LinkDriver;
 class SerialConnectionControls;
 class UCTitleBar;
 class frmSysTray;
@@ -69,7 +74,7 @@ public:
     void ShowBalloonTip(const std::string& message, const std::string& title, int flags,
                         int timeoutMs) override;
 
-    void SendDirectCmd(const std::string& Cmd, const std::string& RespTime);
+    bool SendDirectCmd(const std::string& Cmd, const std::string& RespTime);
     void ShowYesNo(const QString& title, const QString& message);
     void ShowConfirmOK(const QString& title, const QString& message);
     void ToggleServiceMode();
@@ -105,6 +110,7 @@ public:
     QTimer* TryTimer = nullptr; // port probe
     QPointer<frmSysTray> m_frmSysTray;
     QListWidget* List1 = nullptr;
+    DebugFramePanel* frmDEBUG = nullptr;
     SerialConnectionControls* serialControls = nullptr;
     PortDiscovery& portDiscovery();
 
@@ -133,7 +139,6 @@ private:
     std::unique_ptr<CommControl> msComm1_;
     std::unique_ptr<CommControl> testCom_;
     std::unique_ptr<PortScan> portScan_;
-    std::unique_ptr<LinkDriver> linkDriver_;
 
     UCTitleBar* FormTopBar = nullptr;
     QWidget* cmdMin = nullptr;
@@ -150,7 +155,15 @@ private:
     QFrame* Shape2 = nullptr;
     QFrame* Shape3 = nullptr;
     std::array<QLabel*, 6> Image1{};
-    QWidget* frmDEBUG = nullptr;
+
+    // The link: the reply parser, the load progress and the link timer Timer2 forwards to.
+    std::unique_ptr<ListWidgetTraffic> traffic_;
+    std::unique_ptr<BufferViewProxy> bufferView_;
+    std::unique_ptr<LoadProgress> progress_;
+    std::unique_ptr<ReplyParser> parser_;
+    std::unique_ptr<LinkTimer> linkTimer_;
+    void BuildLink();
+    void Timer2_Timer();
 };
 
 // Where the main window's tray icon lives: the desktop's notification area unless a test puts a

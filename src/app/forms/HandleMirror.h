@@ -2,11 +2,14 @@
 
 namespace lokmar {
 
-class FormCommunication;
+class ConnectedHandleStore;
 class HandleSync;
 
 // The web bridge's work on the handle, plugged into the hidden forms' timers: the discovery and
 // full poll on FormCheckHandle.Timer1, the synchronisation on FormDBControl.Timer1.
+
+// The reply parser's single-value writes in the manager identity; null in the utility identity.
+ConnectedHandleStore* connectedHandleStore();
 
 // One discovery tick; false when FormCheckHandle.Timer1 must stop.
 bool RunHandleDiscoveryTick(bool closing);
@@ -15,8 +18,7 @@ bool RunHandleDiscoveryTick(bool closing);
 // can read how its writes went.
 HandleSync& handleSync();
 
-// Gives the buffer view the main window's words, queue and traffic list, and makes its Timer1
-// run the synchronisation in the manager identity. Run before the buffer view first loads.
-void InstallHandleMirror(FormCommunication& mainWindow);
+// Makes the buffer view's Timer1 run the synchronisation in the manager identity.
+void InstallHandleSync();
 
 } // namespace lokmar

@@ -4,6 +4,7 @@
 #include "app/forms/PanelPictures.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/panel/PanelRules.h"
+#include "core/ErrorTrap.h"
 #include "link/engine/ProgramWords.h"
 
 #include <QCheckBox>
@@ -82,6 +83,10 @@ UtilityConfigPanel::UtilityConfigPanel(const LinkWords& words, QWidget* parent)
     BuildInitializationFrame();
     for (int i = 2; i <= 10; ++i)
         imgShowText[i]->hide();
+    for (auto* box : txtUtilityConfig)
+        box->installEventFilter(this);
+    for (auto* box : txtUtilityK32)
+        box->installEventFilter(this);
     // Captions that no frame above places.
     labUtility[15] =
         MakeLabel(this, IndexedName("labUtility", 15), tr("Status:"), {24, 628, 60, 18});
@@ -477,20 +482,30 @@ void UtilityConfigPanel::SetCodePairMasked(int eye, bool masked) {
     txtUtilityK32[eye * 2 + 1]->setEchoMode(mode);
 }
 
-void UtilityConfigPanel::DoFieldSlotSetFocus(int index) {
-    if (index < 0 || index > 2)
+namespace {
+
+// Selects the whole text and gives the box the focus; a box that cannot take it (hidden,
+// disabled) is logged under tag and left alone.
+void SelectAllAndFocus(QLineEdit* box, std::string_view tag) {
+    if (!box->isVisible() || !box->isEnabled()) {
+        TrapError("FormCommunication", tag,
+                  box->objectName().toStdString() + " cannot take the focus");
         return;
-    auto* box = txtUtilityConfig[index];
+    }
     box->setSelection(0, box->maxLength());
     box->setFocus();
 }
 
+} // namespace
+
+void UtilityConfigPanel::DoFieldSlotSetFocus(int index) {
+    if (index >= 0 && index <= 2)
+        SelectAllAndFocus(txtUtilityConfig[index], "DoFieldSlotSetFocusError");
+}
+
 void UtilityConfigPanel::DoK32FieldSlotSetFocus(int index) {
-    if (index < 0 || index > 8)
-        return;
-    auto* box = txtUtilityK32[index];
-    box->setSelection(0, box->maxLength());
-    box->setFocus();
+    if (index >= 0 && index <= 8)
+        SelectAllAndFocus(txtUtilityK32[index], "DoK32FieldSlotSetFocusError");
 }
 
 void UtilityConfigPanel::LoadModelList(const std::vector<std::string>& entries) {
@@ -506,6 +521,17 @@ void UtilityConfigPanel::LoadModelList(const std::vector<std::string>& entries) 
 }
 
 bool UtilityConfigPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // txtUtilityConfig_GotFocus and txtUtilityK32_GotFocus: the whole text is selected.
+        for (int i = 0; i < 3; ++i) {
+            if (watched == txtUtilityConfig[i])
+                txtUtilityConfig[i]->setSelection(0, txtUtilityConfig[i]->maxLength());
+        }
+        for (int i = 0; i < 9; ++i) {
+            if (watched == txtUtilityK32[i])
+                txtUtilityK32[i]->setSelection(0, txtUtilityK32[i]->maxLength());
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int eye = 0; eye < 2; ++eye) {
             if (watched == imgShowText[eye]) {

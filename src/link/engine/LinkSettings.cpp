@@ -1,6 +1,7 @@
 #include "link/engine/LinkSettings.h"
 
 #include "core/AppSettings.h"
+#include "link/engine/FactoryCodes.h"
 
 namespace lokmar {
 
@@ -18,6 +19,7 @@ LinkSettings LinkSettings::FromProgramSettings() {
     link.optEnableLog_RS485IO = app.optEnableLog_RS485IO;
     link.optEnableLog_Process = app.optEnableLog_Process;
     link.MaxCardAddress = app.MaxCardAddress;
+    link.FactoryDefaultCode = LoadFactoryCodes(appPaths().SettingIniPath).sixDigitCode();
     link.msgLinkLost = AppMsg(8);
     link.msgLoadProgress = AppMsg(9);
     link.msgConnected = AppMsg(10);

@@ -18,7 +18,8 @@ struct LinkSettings {
     int optEnableLog_RS485IO = 0;
     int optEnableLog_Process = 0;
     int MaxCardAddress = 49;
-    // Code the model 9-11 panel shows for an unset configuration password.
+    // Code the model 9-11 panel shows for an unset configuration password (a setting; see
+    // FactoryCodes).
     std::string FactoryDefaultCode = "731590";
     std::string msgLinkLost;     // AppMsg 8
     std::string msgLoadProgress; // AppMsg 9

@@ -199,9 +199,10 @@ void LinkTimer::DoCommReturn() {
 }
 
 void LinkTimer::ShowCommOutput(const std::string& rawLine) {
-    const std::string shown = MaskConfigPassword(ToMixXX(rawLine), answered_.text);
+    const std::string masked = MaskConfigPasswordBytes(rawLine, answered_.text);
+    const std::string shown = ToMixXX(masked);
     if (settings_.optEnableLog_RS485IO == 1) {
-        parts_.log.ioLine(CMixXXtoPureXX(shown));
+        parts_.log.ioLine(CBytetoXX(masked));
     }
     trafficTimeStamp_ = stamp();
     parts_.traffic.insertTop(trafficTimeStamp_ + " [Output]->" + shown);

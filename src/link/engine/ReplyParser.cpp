@@ -68,15 +68,17 @@ std::string cardOrEmpty(const std::string& card) {
     return card == kEmptyCard ? "" : card;
 }
 
-// Controls shown or hidden by the panel layout of a model group.
+// Controls shown or hidden by the panel layout of each model group.
 struct LayoutSwitch {
     const char* control;
     bool visibleForModels9to11;
+    bool visibleForOtherModels;
 };
 constexpr LayoutSwitch kLayoutSwitches[] = {
-    {"frmUtilityUIv2", false},   {"frmDoorSensor", false},   {"frmUtilituMasterMode", false},
-    {"frmUtilityK32(3)", false}, {"frmUtilityK32(2)", true}, {"frmUtilityK32(0)", true},
-    {"frmUtilityK32(1)", true},
+    {"frmUtilityUIv2", false, true},       {"frmDoorSensor", false, true},
+    {"frmUtilituMasterMode", false, true}, {"frmUtilityK32(3)", false, false},
+    {"frmUtilityK32(2)", true, false},     {"frmUtilityK32(0)", true, false},
+    {"frmUtilityK32(1)", true, false},
 };
 
 class AnalysisError : public std::runtime_error {
@@ -276,7 +278,8 @@ void ReplyParser::applyPanelLayout() {
                    group9to11 ? "Control Panel Information" : "Handle Information");
     window.setText("labUtility(0)", group9to11 ? "ID" : "Handle ID");
     for (const LayoutSwitch& entry : kLayoutSwitches) {
-        window.setVisible(entry.control, entry.visibleForModels9to11 == group9to11);
+        window.setVisible(entry.control,
+                          group9to11 ? entry.visibleForModels9to11 : entry.visibleForOtherModels);
     }
     if (model == 11) {
         window.setEnabled("cmdClear", false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "link/engine/FactoryCodes.h"
 #include "link/fieldengine/FrameRows.h"
 #include "link/fieldengine/InitPanel.h"
 
@@ -8,17 +9,6 @@
 #include <string_view>
 
 namespace lokmar {
-
-// The two factory configuration passwords written into field 09. They are settings of section
-// Application of Setting.ini; these are the values used when a key is missing or empty.
-struct FactoryCodes {
-    static constexpr const char* Section = "Application";
-    static constexpr const char* Key12Digits = "optFactoryCfgPassword12";
-    static constexpr const char* Key8Digits = "optFactoryCfgPassword8";
-
-    std::string password12 = "731590731590"; // models 9 to 11
-    std::string password8 = "58203716";      // every other model
-};
 
 // "LMID-" + YYMMDD in 6 hex digits + HHNNSS in 5 hex digits.
 std::string GeneratedHandleId(const LocalDateTime& now);

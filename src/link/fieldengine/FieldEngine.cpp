@@ -12,22 +12,7 @@ namespace {
 
 constexpr const char* ModuleName = "FormDBControl";
 
-std::string SettingOr(const std::string& path, const char* section, const char* key,
-                      const std::string& fallback) {
-    const std::string value = ReadIniText(section, key, path);
-    return value.empty() ? fallback : value;
-}
-
 } // namespace
-
-FactoryCodes LoadFactoryCodes(const std::string& settingIniPath) {
-    FactoryCodes codes;
-    codes.password12 = SettingOr(settingIniPath, FactoryCodes::Section, FactoryCodes::Key12Digits,
-                                 codes.password12);
-    codes.password8 =
-        SettingOr(settingIniPath, FactoryCodes::Section, FactoryCodes::Key8Digits, codes.password8);
-    return codes;
-}
 
 FieldEngine::FieldEngine(LinkWords& words, const AppSettings& settings, ModelTable& models,
                          CommandQueue& queue, FieldEngineHost& host, const Clock& clock)

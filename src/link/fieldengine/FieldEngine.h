@@ -24,7 +24,6 @@ public:
 
 // The factory codes are settings: section Application of Setting.ini, keys FactoryCodes names;
 // a missing or empty key keeps the default.
-FactoryCodes LoadFactoryCodes(const std::string& settingIniPath);
 
 // The field engine of the buffer view: turns the engineering commands, the factory
 // initialisation and the full read into queued frames, and moves the shared words they own.

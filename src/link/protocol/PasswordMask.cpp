@@ -34,8 +34,9 @@ std::string maskFrom(std::string_view frame, std::size_t dataPos) {
     return masked;
 }
 
-// frame is raw; frameInFlightText byte-text.
-std::string maskRaw(std::string_view frame, std::string_view frameInFlightText) {
+} // namespace
+
+std::string MaskConfigPasswordBytes(std::string_view frame, std::string_view frameInFlightText) {
     if (frame.starts_with(kWritePasswordStart))
         return maskFrom(frame, kWritePasswordStart.size());
     if (frame.starts_with(kReplyStart) && FrameIndexNumber(frameInFlightText) == kPasswordField) {
@@ -45,11 +46,9 @@ std::string maskRaw(std::string_view frame, std::string_view frameInFlightText) 
     return std::string(frame);
 }
 
-} // namespace
-
 std::string MaskConfigPassword(std::string_view frameText, std::string_view frameInFlightText) {
     const std::string raw = CMixXXtoString(frameText);
-    const std::string masked = maskRaw(raw, frameInFlightText);
+    const std::string masked = MaskConfigPasswordBytes(raw, frameInFlightText);
     if (masked == raw)
         return std::string(frameText);
     const bool pure = !frameText.empty() && CMixXXtoPureXX(frameText) == frameText;

@@ -16,4 +16,9 @@ namespace lokmar {
 // flight). A PureXX frame comes back as PureXX, anything else as MixXX.
 std::string MaskConfigPassword(std::string_view frameText, std::string_view frameInFlightText = {});
 
+// The same on raw bytes, for received lines: their bytes may spell "<XX>" literally, which
+// byte-text would read back as an escape.
+std::string MaskConfigPasswordBytes(std::string_view frame,
+                                    std::string_view frameInFlightText = {});
+
 } // namespace lokmar

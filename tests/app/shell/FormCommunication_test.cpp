@@ -1,6 +1,7 @@
 #include "ProgramFolderFixture.h"
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/FormCommunication.h"
+#include "app/forms/FormDBControl.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/shell/ProgramClose.h"
 #include "app/shell/ShellState.h"
@@ -10,6 +11,7 @@
 #include "ui/systray/frmSysTray.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -70,7 +72,12 @@ TEST_F(MainWindowTest, UtilityLoadWiresTheTrayAndMarksTheStart) {
     EXPECT_TRUE(window.Timer1->isActive());
     EXPECT_EQ(window.Timer1->interval(), 7000);
     EXPECT_EQ(shellState().words.link.UpdateHandleConnectedFlag, kStateNoHandle);
-    EXPECT_EQ(shellState().words.panel.ModelIndex, 9);
+    // The panel opens in the models 9-11 layout until a handle's field 01 arrives.
+    EXPECT_FALSE(window.frmUtilityUI->frmUtilityK32[2]->isHidden());
+    EXPECT_TRUE(window.frmUtilityUI->frmUtilityUIv2->isHidden());
+    EXPECT_NE(Forms::IfLoaded<FormDBControl>(), nullptr);
+    EXPECT_TRUE(Forms::IfLoaded<FormDBControl>()->isHidden());
+    EXPECT_TRUE(window.Timer2->isActive());
     // The panel starts locked and empty.
     EXPECT_FALSE(window.frmUtilityUI->cmdUtilityApply->isEnabled());
     EXPECT_FALSE(window.frmUtilityUI->isHidden());
@@ -210,6 +217,21 @@ TEST_F(MainWindowTest, TerminationSignalEndsAnOpenMessageBoxFirst) {
     QTimer::singleShot(50, [] { ::raise(SIGINT); });
     window.ShowYesNo("Close", "Really?"); // returns once the signal has closed the dialog
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+}
+
+TEST_F(MainWindowTest, InitialisationModeListsTheModelsAndFollowsThemInTheBufferView) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optIntializationMode", "1"}});
+    auto* models = window.frmUtilityUI->cmbModelList;
+    EXPECT_FALSE(window.frmUtilityUI->frmInitialization->isHidden());
+    ASSERT_GE(models->count(), 2);
+    EXPECT_TRUE(models->itemText(0).contains(") "));
+    models->setCurrentIndex(1);
+    auto* bufferView = Forms::IfLoaded<FormDBControl>();
+    ASSERT_NE(bufferView, nullptr);
+    auto* bufferModels = bufferView->findChild<QComboBox*>("cmbModelList");
+    ASSERT_NE(bufferModels, nullptr);
+    EXPECT_EQ(bufferModels->currentIndex(), 1);
+    EXPECT_EQ(bufferModels->currentText(), models->currentText());
 }
 
 } // namespace

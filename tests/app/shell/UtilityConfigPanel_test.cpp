@@ -1,6 +1,9 @@
 #include "QtTestApp.h"
+#include "TempProgramFolder.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
+#include "core/AppSettings.h"
+#include "core/DebugLog.h"
 #include "link/engine/ProgramWords.h"
 
 #include <QCheckBox>
@@ -216,6 +219,21 @@ TEST_F(PanelTest, ModelListNamesEachModelAndClicksTheFirstOnce) {
     EXPECT_EQ(clicks, std::vector<int>{0});
     panel.LoadModelList(ModelListEntries(names));
     EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
+}
+
+TEST_F(PanelTest, FocusOnAHiddenBoxIsLoggedAndRefused) {
+    test::TempProgramFolder folder;
+    UseDebugLogFolder(folder.path().string());
+    appSettings().optEnableLog_Process = 1;
+    host.show();
+    panel.DoK32FieldSlotSetFocus(6); // the zone box of models 9-11 is always hidden
+    EXPECT_FALSE(panel.txtUtilityK32[6]->hasFocus());
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        logged += folder.read(entry.path().filename().string());
+    EXPECT_NE(logged.find("DoK32FieldSlotSetFocusError"), std::string::npos) << logged;
+    appSettings().optEnableLog_Process = 0;
+    UseDebugLogFolder(std::string());
 }
 
 } // namespace

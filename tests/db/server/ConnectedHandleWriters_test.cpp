@@ -135,6 +135,27 @@ TEST_F(WriterTest, ReaderTypeWordsAndColumnWhitelist) {
     EXPECT_EQ(query("SELECT sensor_mode FROM tbhandle_connected"), "01\n");
 }
 
+// Program text is one byte per character; a byte above 0x7F must not make a write fail.
+TEST_F(WriterTest, EveryByteOfProgramTextIsStoredAndReadBack) {
+    std::string everyByte;
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        everyByte += static_cast<char>(byte);
+    }
+    const SqlBatch batch{
+        {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"all", everyByte}},
+        {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"cafe", "caf\xE9"}}};
+    ASSERT_EQ(ExecuteSQLNow(batch, db.connectionString()), 1);
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT description FROM tbevent WHERE "
+                                                "event_id = 'all'"),
+              everyByte);
+
+    // The database holds proper text: a UTF-8 client (the web application) reads "café".
+    PgConnection utf8(db.connectionString());
+    utf8.exec("SET client_encoding TO 'UTF8'");
+    EXPECT_EQ(utf8.exec("SELECT description FROM tbevent WHERE event_id = 'cafe'").value(0, 0),
+              "caf\xC3\xA9");
+}
+
 TEST_F(WriterTest, MissingRowIsNotCreated) {
     UpdateHandleConnectedFieldOne("sensor_mode", "00", "H9");
     UpdateHandleField("field_data_3", "model", "H9");
@@ -176,7 +197,8 @@ TEST_F(WriterTest, ExecuteSqlNowRunsABatchAllOrNothing) {
     wrong.password = "wrong";
     EXPECT_EQ(ExecuteSQLNow(good, AdminConnectionTemplate(wrong)), 0);
     EXPECT_EQ(ExecuteSQLNow(good, "Pwd={unterminated"), 0);
-    EXPECT_EQ(ExecuteSQLNow(good, ""), 0); // no server on the default socket for this login
+    // Without Server, Database and Uid nothing is connected, whatever the machine offers.
+    EXPECT_EQ(ExecuteSQLNow(good, ""), 0);
 }
 
 } // namespace

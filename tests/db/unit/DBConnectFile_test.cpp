@@ -77,6 +77,21 @@ TEST_F(DBConnectFileTest, KeysAreWrittenInTheirOrder) {
     }
 }
 
+// The caller's window events run once after every key reaches the file.
+TEST_F(DBConnectFileTest, PendingEventsRunAfterEachWrite) {
+    std::vector<std::string> lastKeySeen;
+    const auto afterEachWrite = [&] {
+        const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
+        const auto lineStart = bytes.rfind('\n', bytes.size() - 3) + 1;
+        lastKeySeen.push_back(bytes.substr(lineStart, bytes.find('=', lineStart) - lineStart));
+    };
+    ASSERT_EQ(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", paths, afterEachWrite),
+              "");
+    EXPECT_EQ(lastKeySeen,
+              (std::vector<std::string>{"Mode", "Host", "Port", "DatabaseName", "UserName",
+                                        "UserPassword", "DatabasePath", "ConnectionString"}));
+}
+
 TEST_F(DBConnectFileTest, HandWrittenClearTextFileReadsTheSame) {
     writeFile("[DB]\r\nHost=h\r\nPort=5432\r\nDatabaseName=d\r\nUserName=u\r\n"
               "UserPassword=SB1:not base64!\r\nDatabasePath=[AppPath]\r\n"

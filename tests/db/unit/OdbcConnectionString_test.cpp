@@ -74,8 +74,24 @@ TEST(OdbcConnectionStringTest, MapsToLibpqKeywordsFirstOccurrenceWins) {
     EXPECT_EQ(paramOf(*params, "password"), "p;w");
     EXPECT_EQ(paramOf(*params, "sslmode"), "disable");
     EXPECT_EQ(paramOf(*params, "connect_timeout"), std::to_string(kConnectTimeoutSeconds));
+    EXPECT_EQ(paramOf(*params, "passfile"), kNoPasswordFile);
+    EXPECT_EQ(paramOf(*params, "client_encoding"), "LATIN1");
     EXPECT_EQ(paramOf(*params, "Foo"), "<unset>");
-    EXPECT_EQ(params->size(), 8u);
+    EXPECT_EQ(params->size(), 9u);
+    EXPECT_EQ(MissingConnectionAttributes(*params), "");
+}
+
+TEST(OdbcConnectionStringTest, NamesTheMissingServerDatabaseAndUid) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", "Server, Database, Uid"},
+        {"Server=;Database= ;Uid=u", "Server"},
+        {"Server=h;Port=1;Pwd=p", "Database, Uid"},
+        {"Servername=h;Database=d;UserName=u", ""},
+    };
+    for (const auto& [text, missing] : cases) {
+        EXPECT_EQ(MissingConnectionAttributes(*PgParamsFromConnectionString(text)), missing)
+            << text;
+    }
 }
 
 TEST(OdbcConnectionStringTest, PasswordWithDelimitersCannotAddAttributes) {

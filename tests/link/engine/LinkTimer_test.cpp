@@ -159,6 +159,18 @@ TEST_F(LinkTimerTest, ConfigurationPasswordIsMaskedInTrafficAndIoLog) {
     EXPECT_EQ(log.ioLines[1].find("<31><32><33>"), std::string::npos);
 }
 
+TEST_F(LinkTimerTest, IoLogHoldsTheReceivedBytesEvenWhenTheySpellAnEscape) {
+    settings.optEnableLog_RS485IO = 1;
+    queue.append(item("0400", "710104"));
+    timer.Timer2_Timer();
+    port.input = Reply("71", "a<0D><0A>       ");
+    timer.Timer2_Timer();
+    ASSERT_EQ(log.ioLines.size(), 1u);
+    // "<" is 3C: the name's characters are logged, never a CR LF inside the line.
+    EXPECT_NE(log.ioLines[0].find("<61><3C><30><44><3E>"), std::string::npos) << log.ioLines[0];
+    EXPECT_EQ(log.ioLines[0].find("<0D><0A>"), log.ioLines[0].size() - 8) << log.ioLines[0];
+}
+
 TEST_F(LinkTimerTest, FailingWriteTakesTheLinkErrorPath) {
     words.handle.HandleField[0] = "LMID-1";
     words.link.HandleConnectionFlag = 1;

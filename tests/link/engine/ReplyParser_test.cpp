@@ -101,11 +101,20 @@ TEST_F(ReplyParserTest, FieldOneGivesModelReaderAndOption) {
     EXPECT_EQ(window.texts["frmUtilityMotorMode"], "Control Panel Information");
     EXPECT_FALSE(window.visible["frmDoorSensor"]);
     EXPECT_FALSE(window.enabled["cmdClear"]);
+    EXPECT_FALSE(window.visible["frmUtilityK32(3)"]);
+    for (const char* frame : {"frmUtilityK32(0)", "frmUtilityK32(1)", "frmUtilityK32(2)"}) {
+        EXPECT_TRUE(window.visible[frame]) << frame;
+    }
 
     field("01", "1");
     EXPECT_EQ(words.panel.ModelIndex, 0);
     EXPECT_EQ(window.texts["labUtility(0)"], "Handle ID");
     EXPECT_TRUE(window.visible["frmDoorSensor"]);
+    // The model-specific code frames belong to models 9-11 only.
+    for (const char* frame :
+         {"frmUtilityK32(0)", "frmUtilityK32(1)", "frmUtilityK32(2)", "frmUtilityK32(3)"}) {
+        EXPECT_FALSE(window.visible[frame]) << frame;
+    }
 }
 
 TEST_F(ReplyParserTest, RawDataFormLeavesModelAndPanelAlone) {
