@@ -54,10 +54,12 @@ std::optional<StopBits> stopBits(const std::string& text) {
     return std::nullopt;
 }
 
+} // namespace
+
 // The first pass over the settings takes every parity letter but "n" for odd; the full
 // settings parser that follows corrects that for four-part settings. A fifth part (an
 // end-of-file character) means nothing on a raw line and keeps the first pass in force.
-std::optional<SerialSettings> lineSettings(const std::string& settings) {
+std::optional<SerialSettings> ComApiLineSettings(const std::string& settings) {
     SerialSettings state; // 9600 baud, no parity, 8 data bits, 1 stop bit
     std::string lower = settings;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -80,8 +82,6 @@ std::optional<SerialSettings> lineSettings(const std::string& settings) {
     }
     return state;
 }
-
-} // namespace
 
 clsCOMAPI::clsCOMAPI(std::filesystem::path programFolder)
     : ShowMessage([](const std::string& message) { std::cerr << message << '\n'; }),
@@ -133,7 +133,7 @@ bool clsCOMAPI::SetupPort() {
     if (!device_) {
         return false;
     }
-    const auto settings = lineSettings(settings_);
+    const auto settings = ComApiLineSettings(settings_);
     SetTimeouts(20, 10);
     if (!settings) {
         return false;

@@ -12,6 +12,12 @@
 
 namespace lokmar {
 
+// The line settings Opened applies for a settings text ("19200,e,7,1"), or nothing when the
+// text cannot be used. Four parts are read in full; five parts, or a four-part text the full
+// reader refuses, keep a first reading that takes every parity letter but "n" for odd; any
+// other text keeps 9600 baud, no parity, 8 data bits and 1 stop bit.
+std::optional<SerialSettings> ComApiLineSettings(const std::string& settings);
+
 // A serial port driven directly, line by line, as an alternative to the serial control the
 // link uses. The program carries this class ready for use but creates no instance of it.
 // The port number is resolved through the port map of the program folder.

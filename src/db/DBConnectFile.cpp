@@ -8,13 +8,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/Ini.h"
 #include "db/DBConnectSettings.h"
 #include "db/DbErrorText.h"
 #include "db/OdbcConnectionString.h"
 #include "db/SecretProtection.h"
+#include "platform/UniqueFd.h"
 
 namespace lokmar {
 
@@ -42,13 +42,11 @@ std::string readSecret(const char* key, const AppPaths& paths) {
 // The file holds a secret: make sure it exists as 0600 before the first write (the INI writer
 // keeps the mode of the file it replaces).
 void restrictFileMode(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!file) {
         throw std::runtime_error("Cannot open " + path);
     }
-    const int changed = ::fchmod(fd, 0600);
-    ::close(fd);
-    if (changed != 0) {
+    if (::fchmod(file.get(), 0600) != 0) {
         throw std::runtime_error("Cannot restrict " + path);
     }
 }

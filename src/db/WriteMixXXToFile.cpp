@@ -4,26 +4,23 @@
 #include <unistd.h>
 
 #include "core/ByteText.h"
+#include "platform/UniqueFd.h"
 
 namespace lokmar {
 
 std::int32_t WriteMixXXToFile(const std::string& text, const std::string& path) {
     const std::string line = CMixXXtoString(text) + "\r\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file) {
         return 0;
     }
     std::size_t written = 0;
     while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        const ssize_t n = ::write(file.get(), line.data() + written, line.size() - written);
         if (n <= 0) {
-            ::close(fd);
             return 0;
         }
         written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        return 0;
     }
     return static_cast<std::int32_t>(line.size() - 2);
 }

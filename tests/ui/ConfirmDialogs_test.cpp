@@ -154,7 +154,9 @@ TEST_F(ConfirmDialogs, YesNoSizesItselfToTheMessageLines) {
     EXPECT_LT(message->height(), 4 * lineHeight);
     EXPECT_EQ(dialog.width(), message->width() + 128);
     EXPECT_EQ(dialog.height(), message->height() + 85 + 21);
-    // The two buttons stand 16 pixels apart around the middle, 14 above the bottom.
+    // Yes ends 8 pixels left of the middle, No starts 8 pixels after Yes; both end 14 pixels
+    // above the bottom.
+    EXPECT_EQ(dialog.Command1()->x() + dialog.Command1()->width(), dialog.width() / 2 - 8);
     EXPECT_EQ(dialog.Command2()->x() - (dialog.Command1()->x() + dialog.Command1()->width()), 8);
     EXPECT_EQ(dialog.Command1()->y() + dialog.Command1()->height(), dialog.height() - 14);
     EXPECT_EQ(dialog.cmdClose()->x() + dialog.cmdClose()->width(),

@@ -27,6 +27,49 @@ public:
     TestFormHidden() = default;
 };
 
+// A hundred distinct default forms, and one form whose constructor loads them all, so that the
+// collection grows (and reorganises its storage) while that form is being created.
+#define LOKMAR_LEAF_FORM(n)                                                                        \
+    class LeafForm##n : public Form {                                                              \
+        Q_OBJECT                                                                                   \
+    };
+#define LOKMAR_TEN_LEAF_FORMS(d)                                                                   \
+    LOKMAR_LEAF_FORM(d##0)                                                                         \
+    LOKMAR_LEAF_FORM(d##1) LOKMAR_LEAF_FORM(d##2) LOKMAR_LEAF_FORM(d##3) LOKMAR_LEAF_FORM(d##4)    \
+        LOKMAR_LEAF_FORM(d##5) LOKMAR_LEAF_FORM(d##6) LOKMAR_LEAF_FORM(d##7)                       \
+            LOKMAR_LEAF_FORM(d##8) LOKMAR_LEAF_FORM(d##9)
+#define LOKMAR_TEN_LEAF_NAMES(d)                                                                   \
+    LeafForm##d##0, LeafForm##d##1, LeafForm##d##2, LeafForm##d##3, LeafForm##d##4,                \
+        LeafForm##d##5, LeafForm##d##6, LeafForm##d##7, LeafForm##d##8, LeafForm##d##9
+
+LOKMAR_TEN_LEAF_FORMS(0)
+LOKMAR_TEN_LEAF_FORMS(1)
+LOKMAR_TEN_LEAF_FORMS(2)
+LOKMAR_TEN_LEAF_FORMS(3)
+LOKMAR_TEN_LEAF_FORMS(4)
+LOKMAR_TEN_LEAF_FORMS(5)
+LOKMAR_TEN_LEAF_FORMS(6)
+LOKMAR_TEN_LEAF_FORMS(7)
+LOKMAR_TEN_LEAF_FORMS(8)
+LOKMAR_TEN_LEAF_FORMS(9)
+
+template <class... Leaves> void loadDefaultForms() {
+    (Forms::Default<Leaves>(), ...);
+}
+
+class FormLoadingOthers : public Form {
+    Q_OBJECT
+public:
+    static constexpr int LeafCount = 100;
+    FormLoadingOthers() {
+        loadDefaultForms<LOKMAR_TEN_LEAF_NAMES(0), LOKMAR_TEN_LEAF_NAMES(1),
+                         LOKMAR_TEN_LEAF_NAMES(2), LOKMAR_TEN_LEAF_NAMES(3),
+                         LOKMAR_TEN_LEAF_NAMES(4), LOKMAR_TEN_LEAF_NAMES(5),
+                         LOKMAR_TEN_LEAF_NAMES(6), LOKMAR_TEN_LEAF_NAMES(7),
+                         LOKMAR_TEN_LEAF_NAMES(8), LOKMAR_TEN_LEAF_NAMES(9)>();
+    }
+};
+
 namespace {
 
 class FormLifecycle : public ::testing::Test {
@@ -56,6 +99,15 @@ TEST_F(FormLifecycle, DefaultInstanceIsCreatedOnFirstUseAndAfreshAfterUnload) {
     EXPECT_TRUE(old.isNull()) << "an unloaded form is freed";
     Forms::Default<TestFormStartup>();
     EXPECT_EQ(FormState()(FormStateIndex::FormScreenSizeSelection), FormLoaded);
+}
+
+TEST_F(FormLifecycle, DefaultFormWhoseConstructorLoadsManyOthersStaysTheDefault) {
+    auto* outer = &Forms::Default<FormLoadingOthers>();
+    EXPECT_EQ(Forms::IfLoaded<FormLoadingOthers>(), outer);
+    EXPECT_EQ(&Forms::Default<FormLoadingOthers>(), outer) << "no second instance";
+    EXPECT_NE(Forms::IfLoaded<LeafForm00>(), nullptr);
+    EXPECT_NE(Forms::IfLoaded<LeafForm99>(), nullptr);
+    EXPECT_EQ(Forms::collection().count(), FormLoadingOthers::LeafCount + 1);
 }
 
 TEST_F(FormLifecycle, ClosingByTheWindowSystemUnloadsTheForm) {

@@ -83,6 +83,18 @@ TEST_F(TitleBar, CloseImageReportsPressAndReleaseWithItsPictures) {
     EXPECT_TRUE(bar_->CloseImagePath().contains(QStringLiteral("/Images/Sys/TitleBar/")));
 }
 
+TEST_F(TitleBar, DoubleClickOnTheCloseImageIsOneClick) {
+    QStringList log;
+    QObject::connect(bar_, &UCTitleBar::MouseDown,
+                     [&](short&, short&, float&, float&) { log << QStringLiteral("MouseDown"); });
+    QObject::connect(bar_, &UCTitleBar::MouseUp,
+                     [&](short&, short&, float&, float&) { log << QStringLiteral("MouseUp"); });
+    QObject::connect(bar_, &UCTitleBar::Click, [&] { log << QStringLiteral("Click"); });
+    test::sendDoubleClick(closeImage(), {5, 5});
+    EXPECT_EQ(log, (QStringList{"MouseDown", "MouseUp", "Click", "MouseUp"}));
+    EXPECT_TRUE(bar_->CloseImagePath().endsWith(QStringLiteral("BuClose20x21n.png")));
+}
+
 TEST_F(TitleBar, DisabledCloseImageShowsItsPictureAndRaisesNothing) {
     int events = 0;
     QObject::connect(bar_, &UCTitleBar::MouseDown,
@@ -104,7 +116,7 @@ TEST_F(TitleBar, DisabledTitleStillReportsCloseImageEvents) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(TitleBar, WidthFollowsTheHostLessTheFixedDialogBorder) {
+TEST_F(TitleBar, WidthFollowsTheHostWithoutAFrameWhateverItsBorderStyle) {
     window_->resize(400, 200); // 6000 twips
     QApplication::processEvents();
     EXPECT_EQ(bar_->width(), 400);
@@ -112,9 +124,30 @@ TEST_F(TitleBar, WidthFollowsTheHostLessTheFixedDialogBorder) {
     window_->resize(401, 200);
     window_->resize(400, 200);
     QApplication::processEvents();
-    EXPECT_EQ(PixelsToTwipsX(bar_->width()), 5910);
+    EXPECT_EQ(bar_->width(), 400) << "a frameless window's inner width is its whole width";
     EXPECT_EQ(closeImage()->x(), bar_->width() - closeImage()->width());
     EXPECT_EQ(bar_->height(), 21) << "the host cannot change the bar's height";
+}
+
+TEST_F(TitleBar, FixedDialogBorderHostGetsABar90TwipsNarrowerThanItsOuterWidth) {
+    QWidget host(nullptr, Qt::Window); // with a frame
+    host.setGeometry(100, 100, 300, 200);
+    host.show();
+    QApplication::processEvents();
+    const int frame = host.frameGeometry().width() - host.width();
+    if (frame <= 0 || frame > 6) {
+        GTEST_SKIP() << "the platform's frame is " << frame << " pixels wide";
+    }
+    auto* bar = new UCTitleBar(&host);
+    bar->SetHostBorderStyle(3);
+    bar->show();
+    host.resize(400 - frame, 200);
+    QApplication::processEvents();
+    ASSERT_EQ(PixelsToTwipsX(host.frameGeometry().width()), 6000);
+    EXPECT_EQ(PixelsToTwipsX(bar->width()), 5910);
+    EXPECT_LE(bar->width(), host.width()) << "the bar ends within the window";
+    auto* close = bar->findChild<QLabel*>(QStringLiteral("Image2"));
+    EXPECT_EQ(close->x(), bar->width() - close->width());
 }
 
 TEST_F(TitleBar, NarrowBarGivesTheTitleTheWholeWidth) {

@@ -80,9 +80,8 @@ TEST_F(PictureButton, FacePathsFollowStyleAndState) {
         }
         button_->setFocus();
         QApplication::processEvents();
-        if (button_->hasFocus()) {
-            EXPECT_EQ(button_->FacePath(), expected("mc"));
-        }
+        ASSERT_TRUE(button_->hasFocus());
+        EXPECT_EQ(button_->FacePath(), expected("mc"));
         test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {5, 5});
         EXPECT_EQ(button_->FacePath(), expected("mds"));
         test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5});
@@ -100,6 +99,12 @@ TEST_F(PictureButton, PressAndReleaseShowTheirFaceBeforeTheEvent) {
     EXPECT_EQ(button_->MSButtonIndex(), 1);
     EXPECT_FLOAT_EQ(lastX_, 4 * 15.0f) << "coordinates in twips within the part";
     EXPECT_FLOAT_EQ(lastY_, 6 * 15.0f);
+}
+
+TEST_F(PictureButton, DoubleClickIsOneClick) {
+    test::sendDoubleClick(caption(), {4, 6});
+    EXPECT_EQ(log_, (QStringList{"MouseDown 1 Button73x21mds.png", "MouseUp 1 Button73x21n.png",
+                                 "Click", "MouseUp 1 Button73x21n.png"}));
 }
 
 TEST_F(PictureButton, RightButtonGivesMouseEventsButNoClick) {
@@ -162,6 +167,31 @@ TEST_F(PictureButton, DisabledWhileFocusedShowsDisabledThenNormalFace) {
     EXPECT_EQ(button_->FaceState(), 0);
 }
 
+TEST_F(PictureButton, ButtonInADisabledContainerWorksAgainOnceTheContainerIsEnabled) {
+    host_->setEnabled(false);
+    button_->SetCaption(QStringLiteral("Apply")); // refreshes while the container is disabled
+    EXPECT_TRUE(button_->Enabled()) << "the button's own state, not its container's";
+    host_->setEnabled(true);
+    EXPECT_EQ(button_->FaceState(), 0);
+    test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
+    test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {4, 6});
+    EXPECT_EQ(log_.count(QStringLiteral("Click")), 1) << log_.join(',').toStdString();
+}
+
+TEST_F(PictureButton, PlainWidgetEnablingSwitchesTheFaceAndTheEvents) {
+    QWidget* widget = button_; // as a host holding only a QWidget* switches it
+    widget->setEnabled(false);
+    EXPECT_EQ(button_->FaceState(), 1);
+    EXPECT_FALSE(button_->Enabled());
+    button_->SetEnabled(false);
+    widget->setEnabled(true);
+    EXPECT_EQ(button_->FaceState(), 0);
+    EXPECT_TRUE(button_->EnabledButton());
+    test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
+    test::sendMouse(caption(), QEvent::MouseButtonRelease, Qt::LeftButton, {4, 6});
+    EXPECT_EQ(log_.count(QStringLiteral("Click")), 1) << log_.join(',').toStdString();
+}
+
 TEST_F(PictureButton, NewCaptionWhilePressedKeepsThePressedFace) {
     test::sendMouse(caption(), QEvent::MouseButtonPress, Qt::LeftButton, {4, 6});
     button_->SetCaption(QStringLiteral("Busy"));
@@ -186,7 +216,11 @@ TEST_F(PictureButton, MissingFaceFileGivesAPlainFaceOfTheNominalSize) {
     EXPECT_EQ(lonely->size(), QSize(73, 21));
     lonely->SetButtonStyleSet(8);
     EXPECT_EQ(lonely->size(), QSize(20, 20));
-    EXPECT_FALSE(face()->pixmap().isNull());
+    const auto* lonelyFace = lonely->findChild<QLabel*>(QStringLiteral("picQVXButton"));
+    ASSERT_NE(lonelyFace, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(lonely->FacePath())) << "the face file is really missing";
+    EXPECT_FALSE(lonelyFace->pixmap().isNull());
+    EXPECT_EQ(lonelyFace->pixmap().size(), QSize(20, 20));
 }
 
 TEST_F(PictureButton, PropertiesRoundTripAndDefaultsAreNotWritten) {

@@ -17,6 +17,14 @@ inline void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button
     QApplication::sendEvent(target, &event);
 }
 
+// A double-click as the window system delivers it: press, release, double-click, release.
+inline void sendDoubleClick(QWidget* target, QPoint at) {
+    sendMouse(target, QEvent::MouseButtonPress, Qt::LeftButton, at);
+    sendMouse(target, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+    sendMouse(target, QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+    sendMouse(target, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+}
+
 inline void sendMove(QWidget* target, QPoint at, Qt::MouseButtons held) {
     const QPointF local(at);
     QMouseEvent event(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, held,

@@ -96,12 +96,13 @@ void DebugFramePanel::Command2_Click() {
     if (typed.empty()) {
         return;
     }
-    const std::string frame = TypedFrameToByteText(typed);
+    // The queue reads the typed text as byte-text itself; decoding it here as well would turn a
+    // typed "<3C>41>" into "A".
     const std::string wait = returnTime_->text().toLatin1().toStdString();
     if (hooks_.sendDirectCmd) {
-        hooks_.sendDirectCmd(frame, wait);
+        hooks_.sendDirectCmd(typed, wait);
     } else if (CommandQueue* queue = bufferViewWiring().queue) {
-        queue->SendDirectCmd(frame, wait);
+        queue->SendDirectCmd(typed, wait);
     }
 }
 

@@ -588,7 +588,9 @@ void FormDBControl::Command5_Click(int index) {
         break;
     case 4:
         command5_.at(4)->setEnabled(false);
-        DoResetManufactoryDefault();
+        if (!DoResetManufactoryDefault()) {
+            command5_.at(4)->setEnabled(true); // refused: no slot-54 reply will come to do it
+        }
         break;
     case 5:
         if (bufferViewWiring().cleanUpDB) {
@@ -596,8 +598,7 @@ void FormDBControl::Command5_Click(int index) {
         }
         break;
     case 6:
-        DoWriteField(selected);
-        DoReadField(selected);
+        engine_->WriteThenRead(selected, rawDataTicked(), S(text4_->text()));
         break;
     case 7: {
         const CardConversion conversion = ConvertCardNumber(S(hexCard_->text()));

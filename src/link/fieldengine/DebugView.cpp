@@ -22,13 +22,3 @@ ViewStep Command4_Click(BodyViews views, int index) {
 }
 
 } // namespace lokmar
-
-#include "core/ByteText.h"
-
-namespace lokmar {
-
-std::string TypedFrameToByteText(const std::string& typed) {
-    return CStringToMixXX(CMixXXtoString(typed));
-}
-
-} // namespace lokmar

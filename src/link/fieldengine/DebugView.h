@@ -26,13 +26,3 @@ ViewStep cmdUtilityView_Click(BodyViews views);
 ViewStep Command4_Click(BodyViews views, int index);
 
 } // namespace lokmar
-
-#include <string>
-
-namespace lokmar {
-
-// The engineer's typed raw frame is the one text whose "<XX>" escapes become bytes: it is read
-// as byte-text and written back in the program's notation (a typed blank becomes "<20>").
-std::string TypedFrameToByteText(const std::string& typed);
-
-} // namespace lokmar

@@ -185,8 +185,8 @@ CommandOutcome RawWrite(int row, std::string_view value, const FieldWriteContext
     return OutcomeOf(std::move(rows));
 }
 
-bool IsAllEmpty(auto first, auto last) {
-    return std::all_of(first, last, [](const std::string& value) { return value.empty(); });
+bool AllFilled(auto first, auto last) {
+    return std::none_of(first, last, [](const std::string& value) { return value.empty(); });
 }
 
 } // namespace
@@ -236,22 +236,30 @@ CommandOutcome DoReadFieldRows(int row) {
     return OutcomeOf(std::move(rows));
 }
 
+bool IsUntypedPasswordWrite(int row, std::string_view value) {
+    return row == RowPassword && value.empty();
+}
+
 CommandOutcome DoWriteFieldRows(int row, bool rawView, std::string_view value,
                                 const FieldWriteContext& context) {
+    if (IsUntypedPasswordWrite(row, value)) {
+        return Refusal(UntypedPasswordMessage);
+    }
     return rawView ? RawWrite(row, value, context) : DecodedWrite(row, value, context);
 }
 
-bool ImageWasNeverRead(const HandleBuffer& image, int maxCardAddress) {
+bool ImageHoldsAllWriteAllValues(const HandleBuffer& image, int maxCardAddress) {
     const int lastSlot = std::clamp(maxCardAddress, -1, SequenceEndSlot);
-    return IsAllEmpty(image.HandleField.begin(), image.HandleField.begin() + 11) &&
-           image.SensorMode.empty() && image.AdminMode.empty() && image.SensorDetection.empty() &&
-           IsAllEmpty(image.CardSlot.begin(), image.CardSlot.begin() + lastSlot + 1);
+    return AllFilled(image.HandleField.begin(), image.HandleField.begin() + 11) &&
+           !image.SensorMode.empty() && !image.AdminMode.empty() &&
+           !image.SensorDetection.empty() &&
+           AllFilled(image.CardSlot.begin(), image.CardSlot.begin() + lastSlot + 1);
 }
 
 CommandOutcome WriteAllRows(const HandleBuffer& image, int maxCardAddress) {
-    if (ImageWasNeverRead(image, maxCardAddress)) {
-        return Refusal("Nothing to write: the buffer holds no data read from a handle. "
-                       "Read the handle first (Read All).");
+    if (!ImageHoldsAllWriteAllValues(image, maxCardAddress)) {
+        return Refusal("Nothing was sent: the buffer does not hold every value read from a "
+                       "handle. Read the handle first (Read All).");
     }
     const ImageParts parts = PartsOf(image);
     RowSequence rows;

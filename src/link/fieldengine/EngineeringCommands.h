@@ -13,6 +13,7 @@ namespace lokmar {
 enum FieldRow : int {
     RowField00 = 0,
     RowField01 = 1,
+    RowPassword = 9,
     RowField0A = 10,
     RowSeparator = 11,
     RowSensorType = 12,
@@ -40,10 +41,20 @@ CommandOutcome DoReadFieldRows(int row);
 CommandOutcome DoWriteFieldRows(int row, bool rawView, std::string_view value,
                                 const FieldWriteContext& context);
 
-// Write All (buffer --> H/W). An image that was never read is refused with a message, since
-// writing it would wipe every field and card of the handle.
+// The password row shows only its mask, and a click on it leaves Text4 empty. An empty value for
+// that row therefore never stands for a typed password: writing it would blank the handle's
+// configuration password, so it is refused in both views.
+bool IsUntypedPasswordWrite(int row, std::string_view value);
+inline constexpr const char* UntypedPasswordMessage =
+    "The configuration password (field 09) is shown masked and is never written back from the "
+    "list. Type the new password in the edit box first. Nothing was sent.";
+
+// Write All (buffer --> H/W). It is refused with a message while any value it would send was
+// never read (fields 00-0A, sensor type, administrator mode, detection, the card slots up to
+// maxCardAddress, at most 54): an unread value goes out as blanks or "FFFFFFFF" and would wipe
+// that part of the handle.
 CommandOutcome WriteAllRows(const HandleBuffer& image, int maxCardAddress);
-bool ImageWasNeverRead(const HandleBuffer& image, int maxCardAddress);
+bool ImageHoldsAllWriteAllValues(const HandleBuffer& image, int maxCardAddress);
 
 // The slot box Text5(0): exactly two decimal digits naming a slot from 0 to 54.
 std::optional<int> ParseSlotNumber(std::string_view text);

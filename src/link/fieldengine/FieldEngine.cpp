@@ -58,6 +58,15 @@ bool FieldEngine::DoResetManufactoryDefault(InitPanel& panel, const std::string&
     input.maxCardAddress = settings_.MaxCardAddress;
     input.codes = codes_;
 
+    // Every frame is built before anything moves: a value that cannot travel refuses the whole
+    // initialisation, rather than leaving half a sequence queued and the program locked in it.
+    const RowSequence rows = FactoryInitRows(panel, input);
+    if (rows.Refused()) {
+        TrapError(ModuleName, "DoResetManufactoryDefaultError", rows.Refusal());
+        host_.ShowMessage("Initialization refused, nothing was sent: " + rows.Refusal());
+        return false;
+    }
+
     words_.panel.ModelIndex = static_cast<std::int16_t>(input.model.model);
     host_.SetInitialProgress("0%");
     LoadProgressWords& progress = words_.progress;
@@ -70,14 +79,9 @@ bool FieldEngine::DoResetManufactoryDefault(InitPanel& panel, const std::string&
     }
     host_.LoadDLX4StandaloneHandleCfg();
 
-    const RowSequence rows = FactoryInitRows(panel, input);
     for (const FrameRow& row : rows.Rows()) {
         queue_.SendDirectCmd(WrapCommandFrame(row.body), WaitText(row.wait));
         ++progress.ApplyCmdCount;
-    }
-    if (rows.Refused()) {
-        TrapError(ModuleName, "DoResetManufactoryDefaultError", rows.Refusal());
-        return false;
     }
     return true;
 }
@@ -111,6 +115,13 @@ void FieldEngine::DoWriteField(int row, bool rawView, const std::string& value) 
 
 void FieldEngine::DoReadField(int row) {
     Run(DoReadFieldRows(row));
+}
+
+void FieldEngine::WriteThenRead(int row, bool rawView, const std::string& value) {
+    DoWriteField(row, rawView, value);
+    if (!IsUntypedPasswordWrite(row, value)) {
+        DoReadField(row);
+    }
 }
 
 void FieldEngine::WriteAll() {

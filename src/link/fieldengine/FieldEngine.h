@@ -38,12 +38,16 @@ public:
     void LoadInitialPar(InitPanel& panel, const std::string& modelEntry,
                         const std::string& settingIniPath);
 
+    // False when a value cannot travel in a frame: the refusal is shown, nothing is queued and no
+    // word changes.
     bool DoResetManufactoryDefault(InitPanel& panel, const std::string& modelEntry);
     // -1 when linkState is not 0; otherwise UpdateHandleConnectedFlag after queuing.
     int ReadAllHandleFields(int linkState, bool bBufferOnly, bool includeCardSlots);
 
     void DoWriteField(int row, bool rawView, const std::string& value);
     void DoReadField(int row);
+    // Write then read (Selected): a refused password write reads nothing either.
+    void WriteThenRead(int row, bool rawView, const std::string& value);
     void WriteAll();
     void WriteCardSlot(const std::string& slotText, const std::string& card);
     void ReadCardSlot(const std::string& slotText);

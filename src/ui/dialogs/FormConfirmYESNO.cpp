@@ -12,7 +12,8 @@ namespace {
 
 constexpr int Spacer = 17; // Label2's height
 constexpr int Gap = 14;
-constexpr int ButtonHalfGap = 8;
+// Yes ends this far left of the middle, and No starts this far right of Yes.
+constexpr int ButtonSpacing = 8;
 
 } // namespace
 
@@ -40,11 +41,11 @@ void FormConfirmYESNO::layoutFromArgs() {
     Command1_->SetButtonStyleSet(0);
     Command1_->SetCaption(QStringLiteral("Yes"));
     const int top = this->height() - Command1_->height() - Gap;
-    Command1_->move(this->width() / 2 - Command1_->width() - ButtonHalfGap, top);
+    Command1_->move(this->width() / 2 - Command1_->width() - ButtonSpacing, top);
 
     Command2_->SetButtonStyleSet(0);
     Command2_->SetCaption(QStringLiteral("No"));
-    Command2_->move(Command1_->x() + Command1_->width() + ButtonHalfGap, top);
+    Command2_->move(Command1_->x() + Command1_->width() + ButtonSpacing, top);
 
     Label2_->move(Command1_->x() + Command1_->width() - Label2_->width(),
                   Command1_->y() - Label2_->height());

@@ -23,13 +23,13 @@ public:
 
     // The default instance of F, loaded on first use.
     template <class F> static F& Default() {
-        const QString key = QString::fromLatin1(F::staticMetaObject.className());
-        auto& slot = collection().defaults_[key];
-        if (auto* form = qobject_cast<F*>(slot.data()); form && collection().isLoaded(form)) {
+        if (auto* form = IfLoaded<F>()) {
             return *form;
         }
+        // A form's constructor may load other default forms and so reorganise the table: the
+        // entry is looked up only once the form exists.
         auto* form = new F(); // owned by the collection; freed when unloaded
-        slot = form;
+        collection().defaults_.insert(QString::fromLatin1(F::staticMetaObject.className()), form);
         return *form;
     }
 

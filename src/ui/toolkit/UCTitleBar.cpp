@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lokmar {
@@ -286,8 +287,11 @@ bool UCTitleBar::closeImageMouse(QMouseEvent* event) {
     auto y = static_cast<float>(at.y());
     short shift = vbShift(event->modifiers());
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double-click is no new press: its release gives MouseUp only.
+        closePressed_ = false;
+        break;
+    case QEvent::MouseButtonPress: {
         short button = vbButtons(event->button());
         closePressed_ = true;
         showCloseImage(images::FacePressed);
@@ -335,12 +339,21 @@ bool UCTitleBar::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == parentForm_ && type == QEvent::Resize) {
-        const int inset = hostBorderStyle_ == FixedDialogBorder
-                              ? static_cast<int>(std::lround(TwipsToPixelsX(FixedDialogInsetTwips)))
-                              : 0;
-        resize(parentForm_->width() - inset, height());
+        resize(widthForHost(*parentForm_), height());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The fixed dialog border's inset counts from the window's outer edge, while width() is already
+// the inner width; a window without a frame (or not yet framed) is all inner width.
+int UCTitleBar::widthForHost(const QWidget& host) const {
+    const int inner = host.width();
+    const int outer = host.frameGeometry().width();
+    if (hostBorderStyle_ != FixedDialogBorder || outer <= inner) {
+        return inner;
+    }
+    const auto inset = static_cast<int>(std::lround(TwipsToPixelsX(FixedDialogInsetTwips)));
+    return std::min(outer - inset, inner); // a thick frame must not push the close image out
 }
 
 void UCTitleBar::ReadProperties(const PropertyBag& bag) {

@@ -44,7 +44,8 @@ public:
     // The window the bar drags and follows in width; by default the window it sits in.
     QWidget* ParentForm() const { return parentForm_; }
     void SetParentForm(QWidget* form);
-    // Border style of the host (3 = fixed dialog): such a host's bar is 90 twips narrower.
+    // Border style of the host (3 = fixed dialog): such a host's bar is 90 twips narrower than
+    // the host's outer width.
     void SetHostBorderStyle(int borderStyle) { hostBorderStyle_ = borderStyle; }
 
     void ReadProperties(const PropertyBag& bag);
@@ -76,6 +77,7 @@ private:
     bool closeImageMouse(QMouseEvent* event);
     void showCloseImage(int index);
     void applyTitleLook();
+    int widthForHost(const QWidget& host) const;
 
     QLabel* labFormTitle_;
     QLabel* Image2_;

@@ -74,6 +74,11 @@ Qt::Alignment captionAlignment(short value) {
     }
 }
 
+// A part's own enabled state, whatever the state of the widgets around it.
+bool ownEnabled(const QWidget& widget) {
+    return !widget.testAttribute(Qt::WA_ForceDisabled);
+}
+
 bool validStyle(int style) {
     return style >= 0 && style < static_cast<int>(images::FaceStyles.size());
 }
@@ -125,7 +130,7 @@ void UCtrlQVXButton::SetButtonStyleSet(short style) {
     }
     buttonStyleSet_ = style;
     emit PropertyChanged(QStringLiteral("ButtonStyleSet"));
-    RefreshButton(style, captionText_, labQVXCaption_->isEnabled());
+    RefreshButton(style, captionText_, ownEnabled(*labQVXCaption_));
 }
 
 void UCtrlQVXButton::RefreshButtonNow() {
@@ -146,7 +151,7 @@ void UCtrlQVXButton::ApplyButtonStyle(short style) {
         return;
     }
     currentFaces_ = faceTable_[static_cast<std::size_t>(style)];
-    enabledFlag_ = isEnabled();
+    enabledFlag_ = Enabled();
     if (enabledFlag_ && faceState_ == images::FaceDisabled) {
         faceState_ = images::FaceNormal;
         labQVXCaption_->setCursor(LoadHandCursor(cursorFile_));
@@ -256,7 +261,7 @@ void UCtrlQVXButton::SetButtonCaption(const QString& caption) {
     emit PropertyChanged(QStringLiteral("Caption"));
     labQVXCaption_->setText(caption);
     emit PropertyChanged(QStringLiteral("ButtonCaption"));
-    RefreshButton(buttonStyleSet_, captionText_, labQVXCaption_->isEnabled());
+    RefreshButton(buttonStyleSet_, captionText_, ownEnabled(*labQVXCaption_));
 }
 
 void UCtrlQVXButton::ReadProperties(const PropertyBag& bag) {
@@ -294,8 +299,8 @@ void UCtrlQVXButton::WriteProperties(PropertyBag& bag) const {
     bag.WriteProperty(QStringLiteral("Caption"), captionText_, DefaultCaption);
     bag.WriteProperty(QStringLiteral("ToolTipText"), toolTipText_, QString());
     bag.WriteProperty(QStringLiteral("ForeColor"), foreColor_, windowText);
-    bag.WriteProperty(QStringLiteral("Enabled"), isEnabled(), true);
-    bag.WriteProperty(QStringLiteral("EnabledButton"), isEnabled(), true);
+    bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
+    bag.WriteProperty(QStringLiteral("EnabledButton"), enabledFlag_, true);
     bag.WriteProperty(QStringLiteral("Font"), Font(), hostFont);
     bag.WriteProperty(QStringLiteral("CaptionTextAliagn"), static_cast<int>(captionTextAliagn_),
                       static_cast<int>(DefaultAlignment));
@@ -366,9 +371,12 @@ bool UCtrlQVXButton::forwardMouse(QWidget* part, QMouseEvent* event) {
     const short shift = vbShift(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
         pressedPart_ = part;
         DoMouseDown(vbButton(event->button()), shift, x, y);
+        break;
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double-click is no new press: its release gives MouseUp only.
+        pressedPart_ = nullptr;
         break;
     case QEvent::MouseButtonRelease: {
         const bool clicked = pressedPart_ == part && part->rect().contains(at.toPoint());
@@ -409,6 +417,15 @@ void UCtrlQVXButton::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     if (enabledFlag_) {
         showFace(images::FaceNormal);
+    }
+}
+
+void UCtrlQVXButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Hosts also switch the button through plain QWidget::setEnabled; the face and the event
+    // gate must follow every change of the enabled state.
+    if (event->type() == QEvent::EnabledChange) {
+        ApplyButtonStyle(buttonStyleSet_);
     }
 }
 

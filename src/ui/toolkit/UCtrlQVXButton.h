@@ -46,7 +46,9 @@ public:
     QColor CaptionForeColor() const { return foreColor_; }
     void SetCaptionForeColor(const QColor& color);
 
-    bool Enabled() const { return isEnabled(); }
+    // The button's own enabled state: a disabled container greys it for the time being but
+    // does not switch it off.
+    bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
     void SetEnabled(bool enabled);
     bool EnabledButton() const { return Enabled(); }
     void SetEnabledButton(bool enabled) { SetEnabled(enabled); }
@@ -84,6 +86,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

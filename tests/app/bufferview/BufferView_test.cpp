@@ -2,6 +2,7 @@
 #include "app/forms/FormDBControl.h"
 #include "core/AppSettings.h"
 #include "link/fieldengine/BufferViewRows.h"
+#include "link/fieldengine/EngineeringCommands.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 
@@ -86,6 +87,20 @@ protected:
         return text.str();
     }
 
+    // Records every OK box the window opens and closes it at once.
+    std::vector<std::string>& RecordMessages() {
+        QObject::connect(&View(), &FormDBControl::messageShown, [this](const QString& message) {
+            messages_.push_back(message.toStdString());
+            QTimer::singleShot(0, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    box->close();
+                }
+            });
+        });
+        return messages_;
+    }
+
+    std::vector<std::string> messages_;
     std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() /
         ("bufferview_" + std::to_string(::getpid()) + "_" +
@@ -150,6 +165,28 @@ TEST_F(BufferViewWindow, Field01OfAPanelModelAndTheMaskedPassword) {
     EXPECT_EQ(Rows("List5(4)")[9], "********");
     View().List5_Click(4, 1);
     EXPECT_EQ(Child<QLineEdit>("Text4")->text(), "11:");
+}
+
+TEST_F(BufferViewWindow, TheMaskedPasswordRowIsNeverWrittenBack) {
+    words_.handle.HandleField[9] = "58203716";
+    const auto& messages = RecordMessages();
+    for (const bool raw : {false, true}) {
+        SetRaw(raw);
+        Child<QListWidget>("List5(4)")->setCurrentRow(9);
+        View().List5_Click(4, 9);
+        View().Command5_Click(12); // Write (Selected)
+        View().Command5_Click(6);  // Write then read (Selected)
+        EXPECT_TRUE(queue_.empty()) << raw;
+    }
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], UntypedPasswordMessage);
+
+    Child<QLineEdit>("Text4")->setText("11112222"); // a password typed on purpose
+    View().Command5_Click(6);
+    EXPECT_EQ(queue_.items(),
+              (std::deque<std::string>{
+                  "T0400:<11><02>61090911112222<20><20><20><20><20><20><20><20><03><0D><0A>",
+                  "T0400:<11><02>710109<03><0D><0A>"}));
 }
 
 TEST_F(BufferViewWindow, ExportHoldsNumberedLinesAndAShorterExportLeavesNoOldKeys) {
@@ -240,6 +277,42 @@ TEST_F(BufferViewWindow, EngineeringButtonsQueueAndRefuseWithAMessage) {
     EXPECT_TRUE(View().Timer1()->isActive());
     View().enableInitializationButton();
     EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
+}
+
+TEST_F(BufferViewWindow, ARefusedInitialisationLeavesTheProgramAsItWas) {
+    const auto& messages = RecordMessages();
+    words_.link.UpdateHandleConnectedFlag = kStateIdle;
+    Child<QLineEdit>("txtPar(8)")->setText(QStringLiteral("0\t"));
+    View().Command5_Click(4);
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_EQ(words_.progress.ApplyInProgress, 0);
+    EXPECT_EQ(words_.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_FALSE(View().Timer1()->isActive());
+    EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("nothing was sent"), std::string::npos);
+}
+
+TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
+    QWidget mainWindow;
+    std::vector<std::pair<std::string, std::string>> sent;
+    DebugFrameHooks hooks;
+    hooks.sendDirectCmd = [&](const std::string& cmd, const std::string& wait) {
+        sent.emplace_back(cmd, wait);
+        return true;
+    };
+    DebugFramePanel hooked(&mainWindow, hooks);
+    hooked.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
+    hooked.txtReturnTime()->setText(QStringLiteral("250"));
+    hooked.Command2_Click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<std::string, std::string>{"<3C>41>", "250"}));
+
+    // The queue decodes it once: the bytes "<41>", kept in the queue's own notation.
+    DebugFramePanel frame(&mainWindow);
+    frame.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
+    frame.Command2_Click();
+    EXPECT_EQ(queue_.items(), std::deque<std::string>{"T1000:<3C>41>"});
 }
 
 TEST_F(BufferViewWindow, DebugFrameSendsTypedFramesAndNeverHidesBothAreas) {

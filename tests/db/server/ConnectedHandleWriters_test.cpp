@@ -163,6 +163,19 @@ TEST_F(WriterTest, MissingRowIsNotCreated) {
     EXPECT_EQ(snapshot(), "");
 }
 
+// "handle_id" is a column like any other: the row that has it is updated, none is inserted.
+TEST_F(WriterTest, HandleIdFieldUpdatesTheExistingRowAndNeverInsertsOne) {
+    UpdateHandleConnectedFieldOne("handle_id", "H1", "H1");
+    UpdateHandleField("handle_id", "H1", "H1");
+    EXPECT_EQ(snapshot(), "");
+
+    insertConnectedRow("H1");
+    UpdateHandleConnectedFieldOne("handle_id", "H2", "H1");
+    UpdateHandleField("handle_id", "H3", "H1");
+    EXPECT_EQ(query("SELECT handle_id FROM tbhandle_connected"), "H2\n");
+    EXPECT_EQ(query("SELECT handle_id FROM tbhandle"), "H3\n");
+}
+
 TEST_F(WriterTest, UtilityIdentityTouchesNoDatabase) {
     appSettings().optLiteModeNoDB = 1;
     EXPECT_EQ(ExecuteSQLNow({{"SELECT broken syntax", {}}}, ""), 1);

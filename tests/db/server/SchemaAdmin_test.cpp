@@ -157,6 +157,24 @@ TEST_F(SchemaAdminTest, CreateOnCompleteDatabaseChangesNothing) {
 }
 
 TEST_F(SchemaAdminTest, FailingBatchStopsAndLeavesEarlierTablesOnly) {
+    // A sequence is no table, so tbevent (F) counts as missing; its "_pkey" index cannot be
+    // made, and the batch of F fails after A-E were created.
+    RunSql(db.connectionString(), "CREATE SEQUENCE tbevent_pkey");
+    const std::string result = myDBCreate(db.login());
+    EXPECT_EQ(result.rfind("Error :", 0), 0u) << result;
+    EXPECT_NE(result.find("tbevent_pkey"), std::string::npos) << result;
+    EXPECT_TRUE(result.ends_with("(-2147467259),myDBCreate")) << result;
+    EXPECT_EQ(MissingTableLetters(db.login()), "FGHIJKL");
+    // Nothing stays of the failed batch, and the earlier tables are whole.
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT to_regclass('tbevent') IS NULL"), "t");
+    EXPECT_EQ(QueryValue(db.connectionString(),
+                         "SELECT relkind FROM pg_class WHERE relname = 'tbevent_pkey'"),
+              "S");
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT col_description('tblogin'::regclass, 2)"),
+              "www login name(8)");
+}
+
+TEST_F(SchemaAdminTest, FailingFirstBatchLeavesNoTable) {
     // Owner role that does not exist: the first batch fails as a whole.
     DbLogin login = db.login();
     login.userName = "no_such_role";

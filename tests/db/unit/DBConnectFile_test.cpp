@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "OpenDescriptors.h"
 #include "TempFolder.h"
 #include "core/Ini.h"
 #include "db/DBConnectFile.h"
@@ -90,6 +91,15 @@ TEST_F(DBConnectFileTest, PendingEventsRunAfterEachWrite) {
     EXPECT_EQ(lastKeySeen,
               (std::vector<std::string>{"Mode", "Host", "Port", "DatabaseName", "UserName",
                                         "UserPassword", "DatabasePath", "ConnectionString"}));
+}
+
+TEST_F(DBConnectFileTest, SavingLeavesNoDescriptorOpen) {
+    const std::size_t before = test::OpenDescriptorCount();
+    ASSERT_EQ(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", paths), "");
+    AppPaths missing = paths;
+    missing.DBConnectIniPath = folder.file("no/such/DBConnect.ini");
+    EXPECT_NE(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", missing), "");
+    EXPECT_EQ(test::OpenDescriptorCount(), before);
 }
 
 TEST_F(DBConnectFileTest, HandWrittenClearTextFileReadsTheSame) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OpenDescriptors.h"
 #include "TempFolder.h"
 #include "db/WriteMixXXToFile.h"
 
@@ -25,6 +26,16 @@ TEST(WriteMixXXToFileTest, PathThatCannotBeOpenedGivesZero) {
     test::TempFolder folder;
     EXPECT_EQ(WriteMixXXToFile("abc", folder.file("missing/out.txt")), 0);
     EXPECT_FALSE(std::ifstream(folder.file("missing/out.txt")).good());
+}
+
+// A full disk (/dev/full) fails the write: 0, and the file is let go like on every other path.
+TEST(WriteMixXXToFileTest, NoPathLeavesADescriptorOpen) {
+    test::TempFolder folder;
+    const std::size_t before = test::OpenDescriptorCount();
+    EXPECT_EQ(WriteMixXXToFile("abc", folder.file("out.txt")), 3);
+    EXPECT_EQ(WriteMixXXToFile("abc", "/dev/full"), 0);
+    EXPECT_EQ(WriteMixXXToFile("abc", folder.file("missing/out.txt")), 0);
+    EXPECT_EQ(test::OpenDescriptorCount(), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "link/fieldengine/EngineeringCommands.h"
 
+#include "ReadImage.h"
 #include "link/protocol/FrameText.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,16 @@ TEST_F(Fixture, AValueThatCannotTravelIsRefusedWithNothingQueued) {
     EXPECT_EQ(WriteRow(5, false, "<0D>"), Strings{"610905<3C>0D>" + std::string(12, ' ')});
 }
 
+TEST_F(Fixture, AnEmptyPasswordValueIsRefusedInBothViews) {
+    image.HandleField[9] = "58203716";
+    for (const bool raw : {false, true}) {
+        EXPECT_EQ(MessageOf(9, raw, ""), UntypedPasswordMessage) << raw;
+        EXPECT_EQ(WriteRow(9, raw, "11112222"), Strings{Write("09", "11112222")}) << raw;
+    }
+    // Other fields may still be written blank on purpose.
+    EXPECT_EQ(WriteRow(7, false, ""), Strings{Write("07", "")});
+}
+
 TEST(WriteAllRows, ImageNeverReadIsRefused) {
     HandleBuffer image;
     const CommandOutcome outcome = WriteAllRows(image, 54);
@@ -137,8 +148,52 @@ TEST(WriteAllRows, ImageNeverReadIsRefused) {
     EXPECT_FALSE(outcome.message.empty());
 }
 
+TEST(WriteAllRows, AnyValueItWouldSendUnreadRefusesItWithTheSameMessage) {
+    const std::string neverRead = WriteAllRows(HandleBuffer{}, 54).message;
+    HandleBuffer heartbeatOnly; // one heartbeat reply fills field 00 alone
+    heartbeatOnly.HandleField[0] = "LMID-03FC5F1E240";
+    const CommandOutcome heartbeat = WriteAllRows(heartbeatOnly, 54);
+    EXPECT_TRUE(heartbeat.rows.empty());
+    EXPECT_EQ(heartbeat.message, neverRead);
+
+    const std::vector<std::pair<const char*, void (*)(HandleBuffer&)>> unread{
+        {"field 00", [](HandleBuffer& image) { image.HandleField[0].clear(); }},
+        {"field 09", [](HandleBuffer& image) { image.HandleField[9].clear(); }},
+        {"field 0A", [](HandleBuffer& image) { image.HandleField[10].clear(); }},
+        {"sensor type", [](HandleBuffer& image) { image.SensorMode.clear(); }},
+        {"admin mode", [](HandleBuffer& image) { image.AdminMode.clear(); }},
+        {"detection", [](HandleBuffer& image) { image.SensorDetection.clear(); }},
+        {"slot 0", [](HandleBuffer& image) { image.CardSlot[0].clear(); }},
+        {"slot 54", [](HandleBuffer& image) { image.CardSlot[54].clear(); }},
+    };
+    for (const auto& [what, forget] : unread) {
+        HandleBuffer image = FullyReadImage();
+        forget(image);
+        const CommandOutcome outcome = WriteAllRows(image, 54);
+        EXPECT_TRUE(outcome.rows.empty()) << what;
+        EXPECT_EQ(outcome.message, neverRead) << what;
+    }
+
+    // Values Write All does not send need not have been read.
+    HandleBuffer image = FullyReadImage();
+    image.HandleField[11].clear();
+    image.LastPresentedCard.clear();
+    image.CardSlot[50].clear();
+    image.CardSlot[55].clear();
+    EXPECT_EQ(WriteAllRows(image, 49).rows.size(), 28u + 2 * 50);
+    EXPECT_EQ(WriteAllRows(image, 60).message, neverRead); // slot 50 would be sent
+}
+
+TEST(WriteAllRows, AValueThatCannotTravelRefusesTheWholeBatch) {
+    HandleBuffer image = FullyReadImage();
+    image.HandleField[3] = std::string("SN\x01") + "3FC5F00451E0E";
+    const CommandOutcome outcome = WriteAllRows(image, 54);
+    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_NE(outcome.message.find("0x01"), std::string::npos);
+}
+
 TEST(WriteAllRows, WritesTheImageBackWithAReadAfterEveryWrite) {
-    HandleBuffer image;
+    HandleBuffer image = FullyReadImage();
     image.HandleField[0] = "LMID-03FC5F1E240";
     image.HandleField[1] = "10:";
     image.SensorMode = "01";

@@ -1,5 +1,6 @@
 #include "link/fieldengine/FieldEngine.h"
 
+#include "ReadImage.h"
 #include "core/Ini.h"
 #include "link/fieldengine/DebugView.h"
 #include "link/fieldengine/WebReads.h"
@@ -71,11 +72,39 @@ TEST_F(EngineFixture, FactoryInitialisationLeavesABusyStateAlone) {
     EXPECT_EQ(queue.back(), "T0400:<11><02>510136<03><0D><0A>");
 }
 
-TEST_F(EngineFixture, RefusedModelNameStopsTheSequenceWithFalse) {
-    InitPanel panel;
-    EXPECT_FALSE(engine.DoResetManufactoryDefault(panel, "1) Bad\tname"));
-    EXPECT_EQ(words.progress.ApplyCmdCount, static_cast<int>(queue.size()));
-    EXPECT_EQ(queue.size(), 8u);
+TEST_F(EngineFixture, AValueThatCannotTravelRefusesTheWholeInitialisation) {
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::string timeout; // txtPar(8)
+        std::string mode;    // txtPar(9), sent with administrator option "1"
+    };
+    const Case cases[] = {
+        {"model name", "1) Bad\tname", "0A", "01"},
+        {"typed timeout", "1) Standard", "0\x7F", "01"},
+        {"typed mode", "A) Panel", "0A", "0\x80"},
+    };
+    for (const Case& c : cases) {
+        words = {};
+        words.link.UpdateHandleConnectedFlag = kStateIdle;
+        words.panel.ModelIndex = 7;
+        host = {};
+        InitPanel panel;
+        panel.pair(PanelOption::AdminOption).selected = 1;
+        panel.txtPar[8] = c.timeout;
+        panel.txtPar[9] = c.mode;
+        EXPECT_FALSE(engine.DoResetManufactoryDefault(panel, c.entry)) << c.what;
+        EXPECT_TRUE(queue.empty()) << c.what;
+        EXPECT_EQ(words.progress.ApplyInProgress, 0) << c.what;
+        EXPECT_EQ(words.progress.ApplyCmdCount, 0) << c.what;
+        EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle) << c.what;
+        EXPECT_EQ(words.panel.ModelIndex, 7) << c.what;
+        EXPECT_EQ(host.syncTimerStarts, 0) << c.what;
+        EXPECT_EQ(host.resets, 0) << c.what;
+        EXPECT_EQ(host.progress, "") << c.what;
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_NE(host.messages[0].find("only bytes 0x20-0x7E"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(EngineFixture, ReadAllHandleFieldsRefusesABusyStateAndReadsBufferOnlyWithoutMovingIt) {
@@ -97,6 +126,7 @@ TEST_F(EngineFixture, ReadAllHandleFieldsRefusesABusyStateAndReadsBufferOnlyWith
 }
 
 TEST_F(EngineFixture, FieldWritesUseTheAdministratorTimeoutOfTheHandlesModel) {
+    words.handle = FullyReadImage();
     words.handle.HandleField[1] = "11:";
     models.ModelParameter3[10] = "0000001E";
     engine.DoWriteField(15, false, "enable");
@@ -196,12 +226,6 @@ TEST(DebugView, NoSequenceOfViewButtonsHidesBothAreas) {
             }
         }
     }
-}
-
-TEST(DebugView, TypedFrameEscapesBecomeBytes) {
-    EXPECT_EQ(TypedFrameToByteText("<11><02>7101<30><30><03><0D><0A>"),
-              "<11><02>710100<03><0D><0A>");
-    EXPECT_EQ(TypedFrameToByteText("61 09"), "61<20>09");
 }
 
 } // namespace

@@ -74,6 +74,11 @@ TEST_F(ComApiOnPty, OpensAtTheGivenSpeedAndWritesOnlyTheBytesGiven) {
     termios mode{};
     ASSERT_EQ(::tcgetattr(port_.Handle(), &mode), 0);
     EXPECT_EQ(::cfgetospeed(&mode), static_cast<speed_t>(B19200));
+    // Even parity and one stop bit: the pty keeps these two flags as set. It always reports CS8
+    // and no PARENB (a pseudo-terminal has no parity), so the 7 data bits and the parity enable
+    // are checked on the computed line mode in tests/core/clsCOMAPI_test.cpp.
+    EXPECT_EQ(mode.c_cflag & PARODD, 0u);
+    EXPECT_EQ(mode.c_cflag & CSTOPB, 0u);
 
     // BufferLen (1024) is far more than the frame: only the frame goes out.
     const std::string frame("\x11\x02"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+namespace lokmar::test {
+
+// How many file descriptors this process holds open now.
+inline std::size_t OpenDescriptorCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace lokmar::test
