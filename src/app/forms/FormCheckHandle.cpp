@@ -1,5 +1,6 @@
 #include "app/forms/FormCheckHandle.h"
 
+#include "app/forms/HandleMirror.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
@@ -34,9 +35,9 @@ void FormCheckHandle::Form_Load() {
         Timer1->start();
 }
 
-// Handle discovery and the full poll come here.
+// Handle discovery and the full poll.
 void FormCheckHandle::Timer1_Timer() {
-    if (FormState().isClosing(FormStateIndex::FormCheckHandle))
+    if (!RunHandleDiscoveryTick(FormState().isClosing(FormStateIndex::FormCheckHandle)))
         Timer1->stop();
 }
 

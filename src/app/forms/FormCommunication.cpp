@@ -4,14 +4,18 @@
 #include "app/forms/DebugFramePanel.h"
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/FormDBControl.h"
+#include "app/forms/HandleMirror.h"
 #include "app/forms/ListWidgetTraffic.h"
 #include "app/forms/PictureButtonFactory.h"
+#include "app/forms/PortScan.h"
+#include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
 #include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
 #include "link/engine/LinkTimer.h"
 #include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
@@ -127,6 +131,8 @@ void FormCommunication::BuildControls() {
     Timer3 = MakeTimer(this, "Timer3", 200);
     Timer4 = MakeTimer(this, "Timer4", 500);
     TryTimer = MakeTimer(this, "TryTimer", 1000);
+    // The port search and the link run on the timers above.
+    portScan_ = std::make_unique<PortScan>(*this, *serialControls);
 }
 
 void FormCommunication::BuildStatusArea() {
@@ -163,6 +169,12 @@ void FormCommunication::BuildStatusArea() {
     frmDEBUG = new DebugFramePanel(this, std::move(hooks));
     frmDEBUG->hide();
     List1 = frmDEBUG->List1();
+    serialControls =
+        new SerialConnectionControls(frmDEBUG->Frame6(), frmDEBUG->Frame7(), frmDEBUG, List1);
+}
+
+PortDiscovery& FormCommunication::portDiscovery() {
+    return portScan_->discovery();
 }
 
 void FormCommunication::BuildLink() {
@@ -172,7 +184,7 @@ void FormCommunication::BuildLink() {
     bufferView_ = std::make_unique<BufferViewProxy>();
     progress_ = std::make_unique<LoadProgress>(words, link, *this, m_frmSysTray ? this : nullptr);
     parser_ = std::make_unique<ReplyParser>(
-        words, link, ReplyParserSinks{*this, bufferView_.get(), nullptr, shell_.log}, *progress_,
+        words, link, ReplyParserSinks{*this, bufferView_.get(), connectedHandleStore(), shell_.log}, *progress_,
         [this] { return msComm1_->CommPort(); });
     linkTimer_ = std::make_unique<LinkTimer>(
         words, link,
@@ -348,6 +360,7 @@ void FormCommunication::ShowPanelFramesOfModels9to11() {
 }
 
 void FormCommunication::LoadHiddenForms() {
+    InstallHandleSync();
     Forms::Default<FormCheckHandle>();
     BufferViewWiring& wiring = bufferViewWiring();
     wiring.words = &shell_.words;
@@ -362,6 +375,8 @@ void FormCommunication::LoadHiddenForms() {
 }
 
 void FormCommunication::StartLocalServices() {
+    RunTrapped("FormCommunication", "StartLocalServices",
+               [this] { portScan_->discovery().LoadComPortList(); });
     queue_.emulationRing().Start();
 }
 

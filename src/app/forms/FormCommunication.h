@@ -26,6 +26,9 @@ class LoadProgress;
 class ReplyParser;
 class BufferViewProxy;
 class UtilityConfigPanel;
+class PortDiscovery;
+class PortScan;
+class SerialConnectionControls;
 class UCTitleBar;
 class frmSysTray;
 class SysTrayBackend;
@@ -108,6 +111,8 @@ public:
     QPointer<frmSysTray> m_frmSysTray;
     QListWidget* List1 = nullptr;
     DebugFramePanel* frmDEBUG = nullptr;
+    SerialConnectionControls* serialControls = nullptr;
+    PortDiscovery& portDiscovery();
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -133,6 +138,7 @@ private:
     CommandQueue queue_;
     std::unique_ptr<CommControl> msComm1_;
     std::unique_ptr<CommControl> testCom_;
+    std::unique_ptr<PortScan> portScan_;
 
     UCTitleBar* FormTopBar = nullptr;
     QWidget* cmdMin = nullptr;

@@ -3,6 +3,7 @@
 #include "app/forms/PictureButtonFactory.h"
 #include "link/engine/MainWindowControls.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -43,6 +44,8 @@ void WidgetControls::setText(const std::string& control, const std::string& text
         check->setText(QString::fromStdString(text));
     else if (auto* combo = qobject_cast<QComboBox*>(target))
         combo->setEditText(QString::fromStdString(text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(target))
+        button->setText(QString::fromStdString(text));
     else if (auto* widget = qobject_cast<QWidget*>(target))
         SetButtonCaption(widget, QString::fromStdString(text));
 }
@@ -60,6 +63,8 @@ std::string WidgetControls::text(const std::string& control) const {
         text = check->text();
     else if (auto* combo = qobject_cast<QComboBox*>(target))
         text = combo->currentText();
+    else if (auto* button = qobject_cast<QAbstractButton*>(target))
+        text = button->text();
     else if (auto* widget = qobject_cast<QWidget*>(target))
         text = ButtonCaption(widget);
     return text.toStdString();

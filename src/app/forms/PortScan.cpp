@@ -1,0 +1,49 @@
+#include "app/forms/PortScan.h"
+
+#include "app/forms/FormCommunication.h"
+#include "app/forms/PictureButtonFactory.h"
+#include "app/forms/SerialConnectionControls.h"
+#include "app/shell/ShellState.h"
+#include "core/AppSettings.h"
+#include "core/mSerialPortSearch.h"
+#include "db/TableCleanUp.h"
+#include "ui/forms/Waits.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+
+namespace lokmar {
+
+PortScan::PortScan(FormCommunication& window, SerialConnectionControls& controls) {
+    PortDiscoveryParts parts{
+        window.MSComm1(),
+        window.TestCOM(),
+        systemClock(),
+        [](int ms) { DelayMs(ms); },
+        [] { QCoreApplication::processEvents(); },
+        window,
+        controls,
+        controls,
+        &window,
+        shellState().log,
+        [] { return EnumSerialPorts(appPaths().AppPath); },
+        [&window] { return window.ServicePaused; },
+        [] { InitialDBonConnected(); },
+    };
+    discovery_ = std::make_unique<PortDiscovery>(shellState().words, appSettings(), appMessages(),
+                                                 appPaths().SettingIniPath, std::move(parts));
+
+    QObject::connect(window.Timer1, &QTimer::timeout, &window, [this, &window] {
+        if (!discovery_->Timer1_Timer()) {
+            window.Timer1->stop();
+        }
+    });
+    OnPictureButtonAction(controls.butTestCOM, [this] { discovery_->butTestCOM_Click(); });
+    QObject::connect(controls.cmdConnectSck, &QPushButton::clicked, &window,
+                     [this] { discovery_->cmdConnectSck_Click(); });
+}
+
+PortScan::~PortScan() = default;
+
+} // namespace lokmar

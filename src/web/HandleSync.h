@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include "link/engine/ProgramWords.h"
+#include "web/HandleMirrorStore.h"
+
+#include <functional>
+#include <string>
+
+namespace lokmar {
+
+// A trapped error of one of the synchronisation's writers: the tag ("UpdateHandleDBError") and
+// the description with the statement.
+using SyncErrorLog = std::function<void(const std::string& tag, const std::string& message)>;
+
+// The outcome of the database writes that finished the last setHandle job, kept until the
+// next one so that its answer to the web application can tell a stored change from a lost one.
+struct SetHandleStoreResult {
+    bool failed = false;
+    std::string failure; // the first writer's error, "UpdateHandleDBError: ..."
+};
+
+// The handle-to-database synchronisation of the manager identity (Timer1 of the buffer view):
+// after a full read, the connected handle's row, and with the option on, the card links and
+// placeholder card holders; after a setHandle job's read-back, also the handle's tbhandle row.
+class HandleSync {
+public:
+    HandleSync(LinkWords& words, const AppSettings& settings, HandleMirrorStore& store,
+               SyncErrorLog log);
+
+    // One tick. The utility identity keeps no database and only moves the words on.
+    void Timer1_Timer();
+
+    // Each writer traps and logs its own failure and returns whether it stored its rows.
+    bool UpdateHandleConnectedDB();
+    bool UpdateHandleDB();
+    bool UpdateLinkCardToHandleDB();
+    bool CheckAndCreateCardHolderRecord(const std::string& unused = "0");
+
+    const SetHandleStoreResult& setHandleStoreResult() const { return setHandleResult_; }
+
+private:
+    void storeFullRead();
+    void storeSetHandleReadBack();
+    bool trapped(const char* tag, const std::function<void()>& write);
+    bool autoCreateCardHolders() const {
+        return settings_.optAutoCreateRecordForUnregisteredCard == 1;
+    }
+
+    LinkWords& words_;
+    const AppSettings& settings_;
+    HandleMirrorStore& store_;
+    SyncErrorLog log_;
+    SetHandleStoreResult setHandleResult_;
+    std::string firstFailure_;
+};
+
+} // namespace lokmar

@@ -1,0 +1,201 @@
+#pragma once
+
+// A program folder for runs of the real program against the simulated handle: its own copy of
+// LokmarUtilities, the shipped settings with short waiting times, dosdevices for COM7, and the
+// helpers that read the simulator's frame log. Shared by the end-to-end tests and benchmarks.
+#include "core/Ini.h"
+#include "sim/SimulatedHandle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lokmar::road {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline const std::string kHandleId = "LMID-0000000007A";
+
+// A program folder with its own copy of the program, the shipped settings with short waiting
+// times, and the simulated handle linked as COM7.
+class RoadFolder {
+public:
+    explicit RoadFolder(const std::map<std::string, std::string>& application) {
+        std::string pattern = (fs::temp_directory_path() / "lokmar-road-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp");
+        }
+        path_ = pattern;
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", path_ / "LokmarUtilities");
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", path_ / "Setting.ini");
+        fs::create_directories(path_ / "Restart");
+        fs::create_directories(path_ / "dosdevices");
+        std::map<std::string, std::string> keys{{"optAutoConnectCOM", "7"},
+                                                {"optShowInSysTray", "0"},
+                                                {"optCmdResponseTime1", "100"},
+                                                {"optCmdResponseTime2", "100"},
+                                                {"optScanCOMInterval", "1000"},
+                                                {"optConnectionHeartBeatInterval", "1000"},
+                                                {"optConnectionDiscoverInterval", "1000"},
+                                                {"MaxCardAddress", "54"}};
+        for (const auto& [key, value] : application) {
+            keys[key] = value;
+        }
+        for (const auto& [key, value] : keys) {
+            WriteIniValue("Application", key, value, file("Setting.ini"));
+        }
+        std::ofstream(path_ / "screen.json")
+            << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
+            << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+    }
+    ~RoadFolder() {
+        stop();
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
+    fs::path dosdevices() const { return path_ / "dosdevices"; }
+
+    void start() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            if (std::string_view(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
+                env.emplace_back(*e);
+            }
+        }
+        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        std::vector<char*> envp;
+        for (auto& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = file("LokmarUtilities");
+        char* argv[] = {program.data(), nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            throw std::runtime_error("cannot start the program");
+        }
+    }
+    // SIGTERM closes the program by its ordinary close; its exit status, or nothing.
+    std::optional<int> stop() {
+        if (pid_ <= 0) {
+            return std::nullopt;
+        }
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 750; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+        return std::nullopt;
+    }
+
+private:
+    fs::path path_;
+    pid_t pid_ = 0;
+};
+
+inline sim::HandleState configuredHandle() {
+    sim::HandleState state;
+    const std::map<int, std::string> fields{{0x00, kHandleId},
+                                            {0x01, "01"
+                                                   "1"},
+                                            {0x02, "Model 1"},
+                                            {0x03, "SN-0007"},
+                                            {0x04, "Rack door A"},
+                                            {0x05, "front"},
+                                            {0x06, "Zone 1"},
+                                            {0x07, "Rack 7"},
+                                            {0x08, "261205090703"},
+                                            {0x09, "123456"},
+                                            {0x0A, "1101"},
+                                            {0x0B, "FW 1.2"}};
+    for (const auto& [field, value] : fields) {
+        state.setField(field, value);
+    }
+    state.slots[7] = "0BADCAFE";
+    state.slots[8] = "00000001";
+    state.slots[51] = "0BADCAFE";
+    state.sensorDetection = "00";
+    state.adminMode = "0105";
+    return state;
+}
+
+inline std::string frame(const std::string& body) {
+    return "\x11\x02" + body + "\x03\r\n";
+}
+
+// The bodies of a full read with MaxCardAddress 54, in the order they must reach the handle.
+inline std::vector<std::string> fullReadBodies() {
+    std::vector<std::string> bodies{"710104", "710100", "710101", "710102", "710103"};
+    const char* hex = "0123456789ABCDEF";
+    for (int field = 5; field <= 0x0B; ++field) {
+        bodies.push_back(std::string("71010") + hex[field]);
+    }
+    for (const char* body : {"1500", "8100", "1900", "1B00", "510132"}) {
+        bodies.emplace_back(body);
+    }
+    for (int slot = 0; slot <= 54; ++slot) {
+        bodies.push_back(std::string("5101") + hex[slot / 16] + hex[slot % 16]);
+    }
+    return bodies;
+}
+
+inline std::vector<std::string> receivedFrames(const sim::SimulatedHandle& handle) {
+    std::vector<std::string> frames;
+    for (const sim::ReceivedFrame& received : handle.received()) {
+        frames.push_back(received.bytes);
+    }
+    return frames;
+}
+
+// Where the full read begins (its first frame, the read of field 04) from position `from`.
+inline std::optional<std::size_t> fullReadAt(const std::vector<std::string>& frames,
+                                             std::size_t from) {
+    const std::vector<std::string> bodies = fullReadBodies();
+    for (std::size_t i = from; i + bodies.size() <= frames.size(); ++i) {
+        bool all = true;
+        for (std::size_t k = 0; k < bodies.size() && all; ++k) {
+            all = frames[i + k] == frame(bodies[k]);
+        }
+        if (all) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Predicate> inline bool waitFor(Predicate done, std::chrono::seconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+inline std::size_t countOf(const std::vector<std::string>& frames, const std::string& body) {
+    return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame(body)));
+}
+
+} // namespace lokmar::road

@@ -1,0 +1,98 @@
+// The port search against simulated handles on pseudo-terminals, through the real serial
+// controls and the dosdevices map of a temporary program folder.
+#include "link/discovery/PortDiscovery.h"
+
+#include "core/Ini.h"
+#include "core/mSerialPortSearch.h"
+#include "link/discovery/RecordingWindow.h"
+#include "sim/SimulatedHandle.h"
+#include "sim/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace lokmar {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NoLog : LinkLog {
+    std::vector<std::string> errors;
+    void error(const std::string& tag, const std::string& m) override {
+        errors.push_back(tag + ": " + m);
+    }
+    void ioLine(const std::string&) override {}
+};
+
+sim::HandleState handleWithId(const std::string& id) {
+    sim::HandleState state;
+    state.setField(0, id);
+    return state;
+}
+
+TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnTheNext) {
+    sim::TempFolder folder;
+    std::filesystem::create_directory(folder / "dosdevices");
+    const std::string settingIni = (folder / "Setting.ini").string();
+    std::ofstream(settingIni)
+        << "[Application]\r\noptAutoConnectCOM=3\r\n"
+           "[COM]\r\nLastPort=8\r\nOption1=0\r\nOption2=0\r\nOption3=0\r\n"
+           "Option4=0\r\nOption5=0\r\nOption6=0\r\nOption7=0\r\nOption8=0\r\n";
+    sim::SimulatedHandle silent(folder / "dosdevices", 3);
+    silent.updateFaults([](sim::Faults& f) { f.silent = true; });
+    silent.start();
+    sim::SimulatedHandle handle(folder / "dosdevices", 7, handleWithId("LMID-0000000007A"));
+    handle.start();
+
+    CommControl link(folder.path());
+    CommControl probePort(folder.path());
+    testing::RecordingWindow window;
+    window.texts["txtCOMSettings"] = "9600,n,8,1";
+    NoLog log;
+    LinkWords words;
+    AppSettings settings;
+    settings.optLiteModeNoDB = 1;
+    settings.optAutoConnectCOM = 3;
+    AppMessages messages;
+    PortDiscovery discovery(
+        words, settings, messages, settingIni,
+        PortDiscoveryParts{
+            link,
+            probePort,
+            systemClock(),
+            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+            [] {},
+            window,
+            window,
+            window,
+            nullptr,
+            log,
+            [&] { return EnumSerialPorts(folder.path()); },
+            [] { return false; },
+            {}});
+    discovery.setProbeTick(200ms);
+
+    EXPECT_FALSE(discovery.Timer1_Timer()) << "the link is open, the scan timer stops";
+
+    EXPECT_EQ(silent.received().size(), 2u) << "remembered port, then again from the list";
+    ASSERT_EQ(handle.received().size(), 1u);
+    EXPECT_EQ(handle.received()[0].bytes, "\x11\x02"
+                                          "710100\x03\r\n");
+    EXPECT_TRUE(link.PortOpen());
+    EXPECT_EQ(link.CommPort(), 7);
+    EXPECT_FALSE(probePort.PortOpen());
+    EXPECT_EQ(ReadIniValue("Application", "optAutoConnectCOM", settingIni), "7");
+    EXPECT_EQ(window.portText(), "7");
+    EXPECT_EQ(window.traffic.at(0), "Conntecting COM 7...OK!");
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+
+    // The link port carries the handle's traffic from here on.
+    link.Output("\x11\x02"
+                "710100\x03\r\n");
+    ASSERT_TRUE(handle.waitForSent(2, 2s));
+}
+
+} // namespace
+} // namespace lokmar

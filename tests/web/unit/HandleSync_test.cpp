@@ -1,0 +1,94 @@
+#include "web/HandleSync.h"
+
+#include "web/unit/WebFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace lokmar {
+namespace {
+
+struct Sync : ::testing::Test {
+    LinkWords words;
+    AppSettings settings;
+    testing::RecordingStore store;
+    std::vector<std::string> errors;
+    HandleSync sync{words, settings, store,
+                    [this](const std::string& tag, const std::string&) { errors.push_back(tag); }};
+
+    Sync() {
+        settings.MaxCardAddress = 54;
+        words.handle.HandleField[0] = "LMID-0000000007A";
+    }
+};
+
+TEST_F(Sync, FinishedReadWritesTheConnectedRowOnly) {
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    sync.Timer1_Timer();
+    EXPECT_EQ(store.calls, std::vector<std::string>{"Rewrite"});
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    sync.Timer1_Timer();
+    EXPECT_EQ(store.calls.size(), 1u) << "once per finished read";
+}
+
+TEST_F(Sync, WithTheOptionTheLinksAndCardHoldersFollow) {
+    settings.optAutoCreateRecordForUnregisteredCard = 1;
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    sync.Timer1_Timer();
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Links", "Holders"}));
+}
+
+TEST_F(Sync, AFailedRowIsWrittenAgainOnTheNextTick) {
+    settings.optAutoCreateRecordForUnregisteredCard = 1;
+    store.failing = {"Rewrite"};
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadDone);
+    EXPECT_EQ(errors, std::vector<std::string>{"UpdateHandleConnectedDBError"});
+    EXPECT_EQ(store.calls, std::vector<std::string>{"Rewrite"});
+
+    store.failing.clear();
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Rewrite", "Links", "Holders"}));
+}
+
+TEST_F(Sync, SetHandleReadBackWritesEverythingAndFinishesTheJob) {
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    words.jobs.Proc_setHandleFlag = 3;
+    sync.Timer1_Timer();
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links"}));
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_FALSE(sync.setHandleStoreResult().failed);
+}
+
+TEST_F(Sync, AFailedSetHandleWriteIsRememberedForTheAnswer) {
+    settings.optAutoCreateRecordForUnregisteredCard = 1;
+    store.failing = {"Upsert"};
+    words.jobs.Proc_setHandleFlag = 3;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6) << "the job is still answered";
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links", "Holders"}));
+    EXPECT_TRUE(sync.setHandleStoreResult().failed);
+    EXPECT_EQ(sync.setHandleStoreResult().failure.rfind("UpdateHandleDBError: ", 0), 0u);
+
+    store.failing.clear();
+    words.jobs.Proc_setHandleFlag = 3;
+    sync.Timer1_Timer();
+    EXPECT_FALSE(sync.setHandleStoreResult().failed) << "the next job starts clean";
+}
+
+TEST_F(Sync, UtilityIdentityOnlyMovesTheWords) {
+    settings.optLiteModeNoDB = 1;
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    words.jobs.Proc_setHandleFlag = 3;
+    words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_TRUE(store.calls.empty());
+}
+
+} // namespace
+} // namespace lokmar

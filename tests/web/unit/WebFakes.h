@@ -1,0 +1,53 @@
+#pragma once
+
+#include "link/fieldengine/FieldEngine.h"
+#include "web/HandleMirrorStore.h"
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lokmar::testing {
+
+// A handle mirror that records what it is asked and fails on demand.
+struct RecordingStore : HandleMirrorStore {
+    std::set<std::string> connectedIds; // tbhandle_connected
+    std::vector<std::string> calls;     // operation names, in order
+    std::set<std::string> failing;      // operation names that throw
+    HandleBuffer lastRewrite;
+
+    void call(const std::string& name) {
+        calls.push_back(name);
+        if (failing.count(name)) {
+            throw std::runtime_error(name + " refused");
+        }
+    }
+    bool KeepConnectedHandle(const std::string& handleId) override {
+        call("Keep");
+        if (connectedIds.count(handleId)) {
+            return true;
+        }
+        connectedIds.clear();
+        return false;
+    }
+    void RewriteConnectedHandle(const HandleBuffer& handle, int) override {
+        call("Rewrite");
+        lastRewrite = handle;
+        connectedIds = {handle.HandleField[0]};
+    }
+    void UpsertHandle(const HandleBuffer&) override { call("Upsert"); }
+    void RebuildCardLinks(const HandleBuffer&, int) override { call("Links"); }
+    void CreateMissingCardHolders(const HandleBuffer&, int) override { call("Holders"); }
+};
+
+struct RecordingBufferView : FieldEngineHost {
+    int resets = 0;
+    int syncTimerStarts = 0;
+    void LoadDLX4StandaloneHandleCfg() override { ++resets; }
+    void EnableSyncTimer() override { ++syncTimerStarts; }
+    void SetInitialProgress(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
+};
+
+} // namespace lokmar::testing

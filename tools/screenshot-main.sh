@@ -1,0 +1,42 @@
+#!/bin/sh
+# Takes the screenshot of the main window with a handle loaded for the README: the program in a
+# temporary program folder, the simulated handle on COM7, a virtual X display.
+# Needs the Debian package xvfb. Usage: tools/screenshot-main.sh [build folder]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build"}
+cmake --build "$build" --target LokmarUtilities handle-sim lokmar-grab-screen lokmar_images
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/lokmar-screenshot-XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+cp "$build/bin/LokmarUtilities" "$root/dist/Setting.ini" "$folder/"
+cp -r "$build/bin/Images" "$folder/"
+mkdir -p "$folder/dosdevices" "$folder/Restart"
+# The utility identity, COM7 remembered, short waiting times so the read is quick.
+sed -i -e 's/^optLiteModeNoDB=.*/optLiteModeNoDB=1/' \
+       -e 's/^optAutoConnectCOM=.*/optAutoConnectCOM=7/' \
+       -e 's/^optShowInSysTray=.*/optShowInSysTray=0/' \
+       -e 's/^optCmdResponseTime1=.*/optCmdResponseTime1=100/' \
+       -e 's/^optCmdResponseTime2=.*/optCmdResponseTime2=100/' \
+       -e 's/^optScanCOMInterval=.*/optScanCOMInterval=1000/' "$folder/Setting.ini"
+
+cat > "$folder/take.sh" <<EOS
+#!/bin/sh
+set -eu
+"$build/tests/handle-sim" --dosdevices "$folder/dosdevices" --port 7 \
+    --id LMID-0000000007A > "$folder/sim.log" 2>&1 &
+sim=\$!
+sleep 1
+"$folder/LokmarUtilities" > "$folder/program.log" 2>&1 &
+program=\$!
+# Start-up, the port probe and the full read of 72 frames at about 0.2 s each.
+sleep 30
+"$build/tools/lokmar-grab-screen" "$root/docs/images/main-window.png" 0 0 1024 680
+kill \$program \$sim
+wait \$program \$sim 2>/dev/null || true
+EOS
+chmod +x "$folder/take.sh"
+mkdir -p "$root/docs/images"
+QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
+    "$folder/take.sh"
+echo "written: docs/images/main-window.png"
