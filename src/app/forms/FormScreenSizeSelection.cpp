@@ -13,6 +13,7 @@
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
 #include "core/SettingsLoaders.h"
+#include "db/DBConnectFile.h"
 #include "platform/ProgramFolder.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
@@ -113,6 +114,10 @@ void FormScreenSizeSelection::RunStartup() {
 
     Frame2->move(Pixels(kSplashLeftTopTwips), Pixels(kSplashLeftTopTwips));
     Frame2->hide();
+    // The manager's database settings must be in memory before anything reaches the database:
+    // the clean-up after the first connect can run before the buffer view loads them.
+    if (appSettings().optLiteModeNoDB != 1)
+        ReadFromDBConnect("PostgreSQL");
     ShellState& shell = shellState();
     logCounters() = {};
     shell.link = LinkSettings::FromProgramSettings();
