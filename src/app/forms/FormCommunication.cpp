@@ -90,6 +90,7 @@ void FormCommunication::BuildControls() {
     frmUtilityUI = new UtilityConfigPanel(shell_.words, this);
     connect(frmUtilityUI, &UtilityConfigPanel::cmbModelListClicked, this,
             &FormCommunication::cmbModelList_Click);
+    OnPictureButtonAction(frmUtilityUI->cmdInitialization, [this] { cmdInitialization_Action(); });
 
     Shape1 = MakeShape(this, "Shape1"); // banner
     Shape1->setGeometry(0, 28, 1024, 32);
@@ -184,8 +185,8 @@ void FormCommunication::BuildLink() {
     bufferView_ = std::make_unique<BufferViewProxy>();
     progress_ = std::make_unique<LoadProgress>(words, link, *this, m_frmSysTray ? this : nullptr);
     parser_ = std::make_unique<ReplyParser>(
-        words, link, ReplyParserSinks{*this, bufferView_.get(), connectedHandleStore(), shell_.log}, *progress_,
-        [this] { return msComm1_->CommPort(); });
+        words, link, ReplyParserSinks{*this, bufferView_.get(), connectedHandleStore(), shell_.log},
+        *progress_, [this] { return msComm1_->CommPort(); });
     linkTimer_ = std::make_unique<LinkTimer>(
         words, link,
         LinkTimerParts{*msComm1_, systemClock(), queue_, *this, *traffic_,
@@ -217,6 +218,9 @@ void FormCommunication::Form_Load() {
     Label5->setText(Text(identity.AppDisplayName) + QString(10, QLatin1Char(' ')) +
                     Text(identity.AppModelCode));
     EnableUIInputs(false);
+    // Before the layout: the initialisation mode's model list loads the buffer view, which
+    // binds its field engine to the program's words and this window's queue for good.
+    WireBufferView();
     if (settings_.optLiteModeNoDB == 1)
         LayoutUtility();
     else
@@ -359,9 +363,7 @@ void FormCommunication::ShowPanelFramesOfModels9to11() {
     frmUtilityUI->labUtility[0]->setText(QStringLiteral("ID"));
 }
 
-void FormCommunication::LoadHiddenForms() {
-    InstallHandleSync();
-    Forms::Default<FormCheckHandle>();
+void FormCommunication::WireBufferView() {
     BufferViewWiring& wiring = bufferViewWiring();
     wiring.words = &shell_.words;
     wiring.queue = &queue_;
@@ -371,6 +373,11 @@ void FormCommunication::LoadHiddenForms() {
             lines.push_back(List1->item(i)->text().toStdString());
         return lines;
     };
+}
+
+void FormCommunication::LoadHiddenForms() {
+    InstallHandleSync();
+    Forms::Default<FormCheckHandle>();
     Forms::Default<FormDBControl>().hide();
 }
 
@@ -383,6 +390,11 @@ void FormCommunication::StartLocalServices() {
 void FormCommunication::LoadModelList() {
     const auto& names = modelTable().ModelName;
     frmUtilityUI->LoadModelList(ModelListEntries({names.begin(), names.end()}));
+}
+
+void FormCommunication::cmdInitialization_Action() {
+    // Straight to the initialisation: no question, no busy check, the result is not used.
+    Forms::Default<FormDBControl>().DoResetManufactoryDefault();
 }
 
 void FormCommunication::cmbModelList_Click(int position) {
@@ -567,6 +579,12 @@ void FormCommunication::Form_QueryUnload(bool& cancel) {
 void FormCommunication::Form_Unload() {
     if (settings_.optShowInSysTray == 1 && m_frmSysTray)
         Forms::collection().unload(m_frmSysTray);
+    // The queue and the traffic list go with this window.
+    BufferViewWiring& wiring = bufferViewWiring();
+    if (wiring.queue == &queue_) {
+        wiring.queue = nullptr;
+        wiring.trafficLines = nullptr;
+    }
     FormState()(FormStateIndex::FormCommunication) = FormUnloaded;
 }
 

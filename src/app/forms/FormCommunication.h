@@ -87,6 +87,7 @@ public:
     void m_frmSysTray_SysTrayMouseDown(int button);
     void m_frmSysTray_SysTrayDoubleClick(int button);
     void cmbModelList_Click(int position);
+    void cmdInitialization_Action(); // the "Initialization Now" button: Enter or left release
 
     // The link part of the local services: the port list and the emulation ring.
     void StartLocalServices();
@@ -128,6 +129,7 @@ private:
     void CreateSysTray();
     void SetInitialValues();
     void ShowPanelFramesOfModels9to11();
+    void WireBufferView();
     void LoadHiddenForms();
     void LoadModelList();
     int Twips(int twips, bool vertical = false) const;

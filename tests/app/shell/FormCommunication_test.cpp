@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <csignal>
@@ -232,6 +233,32 @@ TEST_F(MainWindowTest, InitialisationModeListsTheModelsAndFollowsThemInTheBuffer
     ASSERT_NE(bufferModels, nullptr);
     EXPECT_EQ(bufferModels->currentIndex(), 1);
     EXPECT_EQ(bufferModels->currentText(), models->currentText());
+}
+
+// Press and release of the left button on a picture button's caption, as the user clicks it.
+void LeftClick(QWidget* pictureButton) {
+    auto* caption = pictureButton->findChild<QLabel*>(QStringLiteral("labQVXCaption"));
+    ASSERT_NE(caption, nullptr);
+    const QPointF at(3, 3);
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, caption->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(caption, &event);
+    }
+}
+
+TEST_F(MainWindowTest, InitializationNowQueuesTheFactoryFramesIntoTheWindowsQueue) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optIntializationMode", "1"}});
+    window.Timer2->stop(); // the frames stay in the queue where the test can read them
+    ASSERT_TRUE(window.List2().empty());
+    LeftClick(window.frmUtilityUI->cmdInitialization);
+    ASSERT_FALSE(window.List2().empty()) << "nothing reached the main window's queue";
+    EXPECT_EQ(shellState().words.progress.ApplyInProgress, 1);
+    EXPECT_EQ(static_cast<std::size_t>(shellState().words.progress.ApplyCmdCount),
+              window.List2().size());
+    EXPECT_NE(window.List2().items().back().find("510136"), std::string::npos)
+        << window.List2().items().back();
 }
 
 } // namespace
