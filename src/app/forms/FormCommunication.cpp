@@ -16,6 +16,7 @@
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
+#include "db/TableCleanUp.h"
 #include "link/engine/LinkTimer.h"
 #include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
@@ -244,6 +245,10 @@ void FormCommunication::Form_Load() {
     frmUtilityUI->Label3->setText(heading.size() < 2 ? tr("Card Assignment  ( Max. 50 )")
                                                      : Text(heading));
     LoadHiddenForms();
+    // Link rows left behind by removed card holders or handles; a failure (no database in the
+    // utility identity) changes nothing here.
+    DoCleanUpMasterLinkToHandle();
+    DoCleanUpUserLinkToHandle();
     if (settings_.optEnableUtilityDEBUG == 1) {
         cmdServiceView->show();
         cmdBufferView->show();

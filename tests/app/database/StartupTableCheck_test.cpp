@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 #include "ProgramFolderFixture.h"
+#include "ProtectedDbConnect.h"
 #include "TestServer.h"
 #include "app/forms/FormScreenSizeSelection.h"
 #include "app/shell/MessageBox.h"
@@ -23,14 +24,7 @@ protected:
     void SetUp() override {
         ProgramFolderFixture::SetUp();
         ASSERT_EQ(myDBCreate(db.login()), "");
-        std::filesystem::create_directories(folder.path() / "Data");
-        const DbLogin login = db.login();
-        ASSERT_EQ(SaveDBConnectToIni(login.host, login.databaseName, login.userName, login.password,
-                                     login.port, login.driver, "PostgreSQL",
-                                     AppPathsFor(folder.path().string())),
-                  "");
-        const std::string stored = ReadIniText("DB", "ConnectionString", dbConnectIni(), 4096);
-        ASSERT_EQ(stored.rfind(std::string(kProtectedPrefix), 0), 0u) << "not protected";
+        ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
         dbConnectSettings() = {};
         StartupProgramFolder() = folder.path().string();
         previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
