@@ -257,7 +257,7 @@ void FormCommunication::Form_Load() {
     Timer1->start();
     if (settings_.optEnableDEBUG_view == 1) {
         DoTrayMenuAction(2);
-        frmDEBUG->show();
+        frmDEBUG->Command4_Click(1); // "Debug view": the window at its full size, frame shown
     }
 }
 

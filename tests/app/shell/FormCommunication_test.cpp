@@ -1,4 +1,5 @@
 #include "ProgramFolderFixture.h"
+#include "app/forms/DebugFramePanel.h"
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/FormCommunication.h"
 #include "app/forms/FormDBControl.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -259,6 +261,19 @@ TEST_F(MainWindowTest, InitializationNowQueuesTheFactoryFramesIntoTheWindowsQueu
               window.List2().size());
     EXPECT_NE(window.List2().items().back().find("510136"), std::string::npos)
         << window.List2().items().back();
+}
+
+TEST_F(MainWindowTest, DebugViewSettingOpensTheDebugFrameInsideTheWindow) {
+    // The manager's window is only 2070 twips high; the frame sits below 2040 twips.
+    auto& window =
+        Load({{"optLiteModeNoDB", "0"}, {"optShowInSysTray", "0"}}, {{"optEnableDEBUG_view", "1"}});
+    ASSERT_FALSE(window.isHidden());
+    ASSERT_FALSE(window.frmDEBUG->isHidden());
+    EXPECT_TRUE(window.rect().contains(window.frmDEBUG->geometry()))
+        << "window " << window.width() << "x" << window.height() << ", frame at "
+        << window.frmDEBUG->y() << " height " << window.frmDEBUG->height();
+    EXPECT_EQ(window.List1->width(), window.width());
+    EXPECT_TRUE(window.frmUtilityUI->isHidden()); // the panel keeps its visibility
 }
 
 } // namespace
