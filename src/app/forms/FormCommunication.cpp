@@ -218,6 +218,9 @@ void FormCommunication::Form_Load() {
     labAppVersion->setText(labVersion->text());
     Label5->setText(Text(identity.AppDisplayName) + QString(10, QLatin1Char(' ')) +
                     Text(identity.AppModelCode));
+    // The window draws its own title bar; its caption is the title label's.
+    setWindowTitle(Label5->text());
+    FormTopBar->SetCaption(Label5->text());
     EnableUIInputs(false);
     // Before the layout: the initialisation mode's model list loads the buffer view, which
     // binds its field engine to the program's words and this window's queue for good.
@@ -284,6 +287,10 @@ void FormCommunication::LayoutUtility() {
     Frame1->setToolTip(QStringLiteral("120"));
     Frame1->move(Twips(120), Frame1->y());
     frmUtilityUI->setGeometry(0, 0, width, height);
+    // The manager's status frame lies under the panel, which covers the whole window: it must
+    // neither show through the panel's Model line nor take its clicks.
+    frmUtilityUI->setAutoFillBackground(true);
+    Frame1->stackUnder(frmUtilityUI);
     struct FramePlace {
         int index, left, top, width, height;
     };

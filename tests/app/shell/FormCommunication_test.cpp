@@ -10,6 +10,7 @@
 #include "app/startup/StartFlags.h"
 #include "ui/forms/FormState.h"
 #include "ui/systray/frmSysTray.h"
+#include "ui/toolkit/UCTitleBar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -274,6 +275,44 @@ TEST_F(MainWindowTest, DebugViewSettingOpensTheDebugFrameInsideTheWindow) {
         << window.frmDEBUG->y() << " height " << window.frmDEBUG->height();
     EXPECT_EQ(window.List1->width(), window.width());
     EXPECT_TRUE(window.frmUtilityUI->isHidden()); // the panel keeps its visibility
+}
+
+TEST_F(MainWindowTest, TitleBarShowsTheIdentitysNameInBothIdentities) {
+    for (const char* lite : {"1", "0"}) {
+        SCOPED_TRACE(lite);
+        auto& window = Load({{"optLiteModeNoDB", lite}, {"optShowInSysTray", "0"}});
+        const QString title = QString::fromStdString(appIdentity().AppDisplayName) +
+                              QString(10, ' ') + QString::fromStdString(appIdentity().AppModelCode);
+        auto* bar = window.findChild<UCTitleBar*>(QStringLiteral("FormTopBar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->Caption().toStdString(), title.toStdString());
+        EXPECT_EQ(window.windowTitle().toStdString(), title.toStdString());
+        UnloadOtherForms(QString());
+        Pump(20);
+        FormState() = {};
+    }
+}
+
+TEST_F(MainWindowTest, UtilityPanelIsNotCoveredByTheManagersStatusFrame) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "0"}});
+    window.show();
+    auto* frame1 = window.findChild<QWidget*>(QStringLiteral("Frame1"));
+    ASSERT_NE(frame1, nullptr);
+    // Every point of the status frame belongs to the panel as far as the user can see or click.
+    const QRect area = frame1->geometry();
+    for (const QPoint at : {area.topLeft(), area.center(), area.bottomRight() - QPoint(1, 1)}) {
+        QWidget* hit = window.childAt(at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_FALSE(hit == frame1 || frame1->isAncestorOf(hit))
+            << hit->objectName().toStdString() << " at " << at.x() << "," << at.y();
+    }
+    auto* model = window.frmUtilityUI->labUtility[1];
+    QWidget* atModel = window.childAt(model->mapTo(&window, model->rect().center()));
+    EXPECT_EQ(atModel, model);
+    // Nor does it show through: the window looks the same there with the frame gone.
+    const QImage withFrame = window.grab(area).toImage();
+    frame1->hide();
+    EXPECT_EQ(window.grab(area).toImage(), withFrame);
 }
 
 } // namespace
