@@ -26,6 +26,7 @@
 #include "ui/systray/frmSysTray.h"
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
+#include "ui/toolkit/UCtrlQVXButton.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -93,8 +94,9 @@ void FormCommunication::BuildControls() {
             &FormCommunication::cmbModelList_Click);
     OnPictureButtonAction(frmUtilityUI->cmdInitialization, [this] { cmdInitialization_Action(); });
 
+    // The banner under the title bar ends where the panel's debug buttons begin (720 twips).
     Shape1 = MakeShape(this, "Shape1"); // banner
-    Shape1->setGeometry(0, 28, 1024, 32);
+    Shape1->setGeometry(0, 28, 1024, 20);
     Shape2 = MakeShape(this, "Shape2");
     Shape3 = MakeShape(this, "Shape3");
     Shape2->hide();
@@ -110,10 +112,10 @@ void FormCommunication::BuildControls() {
 
     Label5 = new QLabel(this);
     Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(12, 34, 400, 20);
+    Label5->setGeometry(12, 28, 260, 20);
     labVersion = new QLabel(this);
     labVersion->setObjectName(QStringLiteral("labVersion"));
-    labVersion->setGeometry(700, 34, 300, 20);
+    labVersion->setGeometry(700, 28, 300, 20);
     labVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labAppVersion = new QLabel(this);
     labAppVersion->setObjectName(QStringLiteral("labAppVersion"));
@@ -149,14 +151,6 @@ void FormCommunication::BuildStatusArea() {
     cmdService = MakePictureButton(Frame1, QStringLiteral("cmdService"), tr("Cancel"), 0);
     cmdService->setGeometry(0, 42, 80, 24);
     OnPictureButtonAction(cmdService, [this] { ToggleServiceMode(); });
-    cmdServiceView =
-        MakePictureButton(Frame1, QStringLiteral("cmdServiceView"), tr("Service View"), 0);
-    cmdServiceView->setGeometry(88, 42, 100, 24);
-    cmdServiceView->hide();
-    cmdBufferView =
-        MakePictureButton(Frame1, QStringLiteral("cmdBufferView"), tr("Buffer View"), 0);
-    cmdBufferView->setGeometry(196, 42, 100, 24);
-    cmdBufferView->hide();
 
     DebugFrameHooks hooks;
     hooks.sendDirectCmd = [this](const std::string& cmd, const std::string& respTime) {
@@ -170,9 +164,36 @@ void FormCommunication::BuildStatusArea() {
     hooks.confirmCloseApplication = [this] { ConfirmCloseApplication(); };
     frmDEBUG = new DebugFramePanel(this, std::move(hooks));
     frmDEBUG->hide();
+    BuildDebugButtons();
     List1 = frmDEBUG->List1();
     serialControls =
         new SerialConnectionControls(frmDEBUG->Frame6(), frmDEBUG->Frame7(), frmDEBUG, List1);
+}
+
+void FormCommunication::BuildDebugButtons() {
+    // The way into the debug frame and the buffer view, on the configuration panel; shown by
+    // the load only for engineering use.
+    struct DebugButton {
+        QWidget** slot;
+        const char* name;
+        const char* caption;
+        int left;
+        void (DebugFramePanel::*action)();
+    };
+    const DebugButton buttons[] = {
+        {&cmdBufferView, "cmdBufferView", "Buffer View", 4200,
+         &DebugFramePanel::cmdBufferView_Click},
+        {&cmdServiceView, "cmdServiceView", "Service View", 5760,
+         &DebugFramePanel::cmdServiceView_Click},
+    };
+    for (const DebugButton& b : buttons) {
+        QWidget* button = MakePictureButton(frmUtilityUI, QLatin1String(b.name), tr(b.caption), 0);
+        button->move(Twips(b.left), Twips(720, true)); // a picture button is its face's size
+        button->hide();
+        if (auto* picture = qobject_cast<UCtrlQVXButton*>(button))
+            connect(picture, &UCtrlQVXButton::Click, frmDEBUG, b.action);
+        *b.slot = button;
+    }
 }
 
 PortDiscovery& FormCommunication::portDiscovery() {

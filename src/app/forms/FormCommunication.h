@@ -123,6 +123,7 @@ private:
     void Form_Load();
     void BuildControls();
     void BuildStatusArea();
+    void BuildDebugButtons();
     void LayoutManager();
     void LayoutUtility();
     void PlaceTitleBarButtons();

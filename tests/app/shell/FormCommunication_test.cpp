@@ -315,5 +315,46 @@ TEST_F(MainWindowTest, UtilityPanelIsNotCoveredByTheManagersStatusFrame) {
     EXPECT_EQ(window.grab(area).toImage(), withFrame);
 }
 
+TEST_F(MainWindowTest, ServiceAndBufferViewButtonsSitOnThePanelAndAct) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "0"}},
+                        {{"optEnableUtilityDEBUG", "1"}});
+    window.show();
+    const int tx = appSettings().Screen_TwipsPerPixelX;
+    const int ty = appSettings().Screen_TwipsPerPixelY;
+    struct Place {
+        const char* name;
+        int left;
+    };
+    for (const Place& p : {Place{"cmdBufferView", 4200}, Place{"cmdServiceView", 5760}}) {
+        SCOPED_TRACE(p.name);
+        auto* button = window.frmUtilityUI->findChild<QWidget*>(QLatin1String(p.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->parentWidget(), window.frmUtilityUI);
+        EXPECT_FALSE(button->isHidden());
+        EXPECT_EQ(button->pos(), QPoint(p.left / tx, 720 / ty));
+        // Nothing of the window lies over it.
+        const QRect inside = button->rect().adjusted(1, 1, -1, -1);
+        for (const QPoint at : {inside.topLeft(), inside.center(), inside.bottomRight()}) {
+            QWidget* hit = window.childAt(button->mapTo(&window, at));
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << (hit ? hit->objectName().toStdString() : "nothing") << " at " << at.x() << ","
+                << at.y();
+        }
+    }
+    Forms::IfLoaded<FormDBControl>()->hide();
+    LeftClick(window.frmUtilityUI->findChild<QWidget*>("cmdBufferView"));
+    EXPECT_FALSE(Forms::IfLoaded<FormDBControl>()->isHidden());
+    LeftClick(window.frmUtilityUI->findChild<QWidget*>("cmdServiceView"));
+    EXPECT_FALSE(window.frmDEBUG->isHidden());
+    EXPECT_TRUE(window.frmUtilityUI->isHidden());
+}
+
+TEST_F(MainWindowTest, ServiceAndBufferViewButtonsStayHiddenWithoutTheSetting) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "0"}},
+                        {{"optEnableUtilityDEBUG", "0"}});
+    for (const char* name : {"cmdBufferView", "cmdServiceView"})
+        EXPECT_TRUE(window.frmUtilityUI->findChild<QWidget*>(name)->isHidden()) << name;
+}
+
 } // namespace
 } // namespace lokmar
