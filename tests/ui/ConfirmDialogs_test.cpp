@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 namespace lokmar {
@@ -123,6 +124,43 @@ TEST_F(ConfirmDialogs, OneButtonDialogAnswersClose) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(askClose(c.act), QString::fromLatin1(c.answer));
+    }
+}
+
+TEST_F(ConfirmDialogs, FrontEndsNameThemselvesAndEmptyTheFirstOption) {
+    struct Case {
+        const char* frontEnd;
+        std::function<void()> ask;
+        std::function<bool()> dialogUp;
+    };
+    const std::vector<Case> cases{
+        {"ShowYesNo", [] { ShowYesNo(QStringLiteral("Exit"), QStringLiteral("Close?")); },
+         [] { return Forms::IfLoaded<FormConfirmYESNO>() != nullptr; }},
+        {"ShowConfirmOK", [] { ShowConfirmOK(QStringLiteral("Saved"), QStringLiteral("Done.")); },
+         [] { return Forms::IfLoaded<FormConfirmCLOSE>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frontEnd);
+        auto& args = DialogArgs();
+        args.DialogAnswer = QStringLiteral("stale");
+        args.DialogOption = {QStringLiteral("left over"), QStringLiteral("left over"), QString(),
+                             QStringLiteral("kept")};
+        std::array<QString, 4> seen;
+        QString answerSeen = QStringLiteral("not seen");
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(c.dialogUp());
+            seen = DialogArgs().DialogOption;
+            answerSeen = DialogArgs().DialogAnswer;
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialog->close();
+        });
+        c.ask();
+        EXPECT_TRUE(seen[0].isEmpty()) << seen[0].toStdString();
+        EXPECT_EQ(seen[1].toStdString(), c.frontEnd);
+        EXPECT_EQ(seen[2].toStdString(), "P");
+        EXPECT_EQ(seen[3].toStdString(), "kept");
+        EXPECT_TRUE(answerSeen.isEmpty());
     }
 }
 

@@ -12,7 +12,8 @@ namespace lokmar {
 namespace {
 
 template <class Dialog>
-void showModal(const QString& title, const QString& message, QWidget* owner) {
+void showModal(const QString& title, const QString& message, QWidget* owner,
+               const QString& frontEnd) {
     Forms::Unload<Dialog>(); // every showing loads afresh and lays out again
     if (owner == nullptr) {
         owner = Forms::collection().find(QStringLiteral("FormCommunication"));
@@ -25,6 +26,8 @@ void showModal(const QString& title, const QString& message, QWidget* owner) {
     args.DialogTitle = title;
     args.DialogMessage = message;
     args.DialogAnswer.clear();
+    args.DialogOption[0].clear();
+    args.DialogOption[1] = frontEnd;
     args.DialogOption[2] = QStringLiteral("P");
 
     QPointer<Dialog> dialog = &Forms::Default<Dialog>();
@@ -39,11 +42,11 @@ void showModal(const QString& title, const QString& message, QWidget* owner) {
 } // namespace
 
 void ShowYesNo(const QString& title, const QString& message, QWidget* owner) {
-    showModal<FormConfirmYESNO>(title, message, owner);
+    showModal<FormConfirmYESNO>(title, message, owner, QStringLiteral("ShowYesNo"));
 }
 
 void ShowConfirmOK(const QString& title, const QString& message, QWidget* owner) {
-    showModal<FormConfirmCLOSE>(title, message, owner);
+    showModal<FormConfirmCLOSE>(title, message, owner, QStringLiteral("ShowConfirmOK"));
 }
 
 } // namespace lokmar
