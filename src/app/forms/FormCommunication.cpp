@@ -334,7 +334,8 @@ void FormCommunication::LayoutUtility() {
     auto* status = frmUtilityUI->labUtility[5];
     status->resize(Twips(settings_.appStatusMessageWidth), status->height());
     if (settings_.optDoorSensor != 1)
-        frmUtilityUI->ApplyNoDoorSensorLayout();
+        frmUtilityUI->ApplyNoDoorSensorLayout(Twips(2035, true), Twips(960, true),
+                                              Twips(430, true));
     if (settings_.optIntializationMode == 1) {
         frmUtilityUI->frmInitialization->setGeometry(frmUtilityUI->rect());
         frmUtilityUI->frmInitialization->show();

@@ -361,10 +361,11 @@ void UtilityConfigPanel::ShowModelLayout(bool models9to11) {
     frmUtilityK32[3]->hide();
 }
 
-void UtilityConfigPanel::ApplyNoDoorSensorLayout() {
-    frmUtilityUIv2->resize(frmUtilityUIv2->width(), 135);
-    frmUtilituMasterMode->move(frmUtilituMasterMode->x(), frmUtilituMasterMode->y() - 64);
-    Frame4->move(Frame4->x(), Frame4->y() - 29);
+void UtilityConfigPanel::ApplyNoDoorSensorLayout(int locationHeight, int cardModeUp,
+                                                 int buttonsUp) {
+    frmUtilityUIv2->resize(frmUtilityUIv2->width(), locationHeight);
+    frmUtilituMasterMode->move(frmUtilituMasterMode->x(), frmUtilituMasterMode->y() - cardModeUp);
+    Frame4->move(Frame4->x(), Frame4->y() - buttonsUp);
 }
 
 void UtilityConfigPanel::EnableInputs(bool bEnable) {

@@ -32,8 +32,9 @@ public:
     void ClearData();
     // Frames of the models 9-11 layout (true) or of the general layout (false).
     void ShowModelLayout(bool models9to11);
-    // Shrinks the location frame and moves the frames below it up when no door sensor is used.
-    void ApplyNoDoorSensorLayout();
+    // No door sensor in use: the location frame shrinks to locationHeight, cutting off the
+    // door-sensor frame, and the card-mode frame and the action buttons move up (pixels).
+    void ApplyNoDoorSensorLayout(int locationHeight, int cardModeUp, int buttonsUp);
 
     void LoadModelList(const std::vector<std::string>& entries);
 

@@ -356,5 +356,27 @@ TEST_F(MainWindowTest, ServiceAndBufferViewButtonsStayHiddenWithoutTheSetting) {
         EXPECT_TRUE(window.frmUtilityUI->findChild<QWidget*>(name)->isHidden()) << name;
 }
 
+TEST_F(MainWindowTest, NoDoorSensorLayoutMovesByTwipsOfTheScreen) {
+    // Not the usual 15 twips per pixel, so a layout in fixed pixels shows.
+    const auto designed = [this](const char* doorSensor) {
+        auto& window = Load({{"optLiteModeNoDB", "1"},
+                             {"optShowInSysTray", "0"},
+                             {"optDoorSensor", doorSensor},
+                             {"Screen_TwipsPerPixelY", "10"}});
+        const auto* panel = window.frmUtilityUI;
+        const std::array<int, 3> place{panel->frmUtilityUIv2->height(),
+                                       panel->frmUtilituMasterMode->y(), panel->Frame4->y()};
+        UnloadOtherForms(QString());
+        Pump(20);
+        FormState() = {};
+        return place;
+    };
+    const auto withSensor = designed("1");
+    const auto without = designed("0");
+    EXPECT_EQ(without[0], 2035 / 10);
+    EXPECT_EQ(withSensor[1] - without[1], 960 / 10);
+    EXPECT_EQ(withSensor[2] - without[2], 430 / 10);
+}
+
 } // namespace
 } // namespace lokmar
