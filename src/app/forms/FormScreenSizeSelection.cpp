@@ -140,9 +140,9 @@ void FormScreenSizeSelection::ApplyIdentityDecision() {
         setWindowTitle(QString::fromStdString(AppMsg(decision_.captionMessage)));
         break;
     case StartupRoute::TablesMissing:
+        // Until the setup page exists there is nothing to mend the database with: the start
+        // ends once the user has read this (ContinueStartup).
         ShowMessageBox(QString::fromStdString(AppMsg(2)));
-        Frame2->hide();
-        ShowSetupPageLayout(decision_.captionMessage);
         break;
     case StartupRoute::SetupPage:
         ShowSetupPageLayout(decision_.captionMessage);
@@ -169,6 +169,11 @@ void FormScreenSizeSelection::SetHeightTwips(int twips) {
 void FormScreenSizeSelection::ContinueStartup() {
     if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
         return;
+    if (decision_.route == StartupRoute::TablesMissing) {
+        // The last form goes, so the program ends; Restart.ini keeps the start marks.
+        QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
+        return;
+    }
     show();
     if (appSettings().optFirstTimeStart == 0)
         LaunchMainForm();

@@ -46,25 +46,29 @@ TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
         EXPECT_TRUE(std::filesystem::is_directory(folder.path() / folderName)) << folderName;
 }
 
-TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoAndStaysAsSetupPage) {
+TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoAndEnds) {
     Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
     // A server that is certainly not there: a closed port on the loopback address.
     WriteIniValue("DB", "ConnectionString",
                   "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
                   folder.file("Data/DBConnect.ini"));
+    int programEnds = 0;
+    const auto ending =
+        QObject::connect(&Forms::collection(), &Forms::allFormsUnloaded, [&] { ++programEnds; });
     auto& form = Forms::Default<FormScreenSizeSelection>();
     EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
     EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
-    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
-    EXPECT_FALSE(form.Frame5->isHidden());
-    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }))
+        << "a form is left open";
+    QObject::disconnect(ending);
+    EXPECT_EQ(programEnds, 1);
     EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
     EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "0");
-    EXPECT_EQ(appSettings().optFirstTimeStart, 1);
+    // The start marks stand as the start wrote them.
     EXPECT_EQ(Restart("StartOK"), "0");
-    // Closing the page ends the program: no form is left.
-    form.close();
-    EXPECT_EQ(Forms::collection().count(), 0);
+    EXPECT_EQ(Restart("Stage"), "1");
+    EXPECT_EQ(Restart("RestartFlag"), "0");
+    EXPECT_EQ(Restart("SelfCloseOK"), "0");
 }
 
 TEST_F(StartupFormTest, ManagerFirstStartStaysAsSetupPageWithoutTheCheck) {
