@@ -94,11 +94,34 @@ template <class Predicate> bool WaitFor(Predicate done, std::chrono::millisecond
     return true;
 }
 
+// A program a failed test leaves running is killed and reaped when the test ends.
+class KillOnExit {
+public:
+    explicit KillOnExit(pid_t pid) : pid_(pid) {}
+    ~KillOnExit() {
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    KillOnExit(const KillOnExit&) = delete;
+    KillOnExit& operator=(const KillOnExit&) = delete;
+
+private:
+    pid_t pid_;
+};
+
 TEST(ShellStart, RunsOnceMarksItsStartAndEndsCleanlyOnSigterm) {
     ProgramFolder folder;
     const std::string restart = folder.ini("Restart/Restart.ini");
+    // Marks of an earlier run, which the start must reset (StartOK stays 0 until the load).
+    WriteIniValue("Restart", "StartOK", "0", restart);
+    for (const char* key : {"RestartFlag", "SelfCloseOK"})
+        WriteIniValue("Restart", key, "1", restart);
+    WriteIniValue("Restart", "Stage", "2", restart);
     const pid_t first = folder.start();
     ASSERT_GT(first, 0);
+    const KillOnExit firstGuard(first);
     ASSERT_TRUE(WaitFor([&] { return ReadIniValue("Restart", "StartOK", restart) == "1"; }, 20s))
         << "the main window never finished its load";
     EXPECT_EQ(ReadIniValue("Restart", "Stage", restart), "1");
@@ -108,6 +131,7 @@ TEST(ShellStart, RunsOnceMarksItsStartAndEndsCleanlyOnSigterm) {
     // A second start leaves its note for the running program and ends at once.
     const pid_t second = folder.start();
     ASSERT_GT(second, 0);
+    const KillOnExit secondGuard(second);
     EXPECT_EQ(WaitForExit(second, 10s), std::optional<int>(0));
     EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.ini("temp/cache.ini")), "1");
     EXPECT_EQ(ReadIniValue("Restart", "StartOK", restart), "1");
@@ -130,6 +154,7 @@ TEST(ShellStart, AfterTheFirstInstanceEndedTheNextStartRunsNormally) {
         WriteIniValue("Restart", "StartOK", "0", restart);
         const pid_t pid = folder.start();
         ASSERT_GT(pid, 0);
+        const KillOnExit guard(pid);
         ASSERT_TRUE(
             WaitFor([&] { return ReadIniValue("Restart", "StartOK", restart) == "1"; }, 20s))
             << "run " << run;

@@ -22,6 +22,9 @@ protected:
         SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };
         WriteIniValue("Restart", "Stage", "2", folder.file("Restart/Restart.ini"));
         WriteIniValue("Restart", "StartOK", "1", folder.file("Restart/Restart.ini"));
+        // Marks of an earlier run that every start must reset.
+        WriteIniValue("Restart", "RestartFlag", "1", folder.file("Restart/Restart.ini"));
+        WriteIniValue("Restart", "SelfCloseOK", "1", folder.file("Restart/Restart.ini"));
     }
     void TearDown() override {
         SetMessageBoxHandler(previous);
@@ -41,6 +44,7 @@ TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
     EXPECT_EQ(Restart("Stage"), "1");
     EXPECT_EQ(Restart("StartOK"), "1"); // the main window's load marked it again
     EXPECT_EQ(Restart("RestartFlag"), "0");
+    EXPECT_EQ(Restart("SelfCloseOK"), "0");
     EXPECT_TRUE(messages.isEmpty());
     for (const char* folderName : {"Data/backup_restore", "debug", "services/setting"})
         EXPECT_TRUE(std::filesystem::is_directory(folder.path() / folderName)) << folderName;

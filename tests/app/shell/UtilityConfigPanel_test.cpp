@@ -55,10 +55,23 @@ TEST_F(PanelTest, ExclusivePairsAlwaysHoldExactlyOneTickedBox) {
 }
 
 TEST_F(PanelTest, GrayedBoxLeavesThePairAlone) {
-    panel.chkHP[0]->setTristate(true);
-    panel.chkHP[1]->setCheckState(Qt::Checked);
-    panel.chkHP[0]->setCheckState(Qt::PartiallyChecked);
-    EXPECT_TRUE(panel.chkHP[1]->isChecked());
+    // Both states of the other box: a grayed box read as cleared would tick a cleared other
+    // box, one read as ticked would clear a ticked one.
+    for (const Qt::CheckState other : {Qt::Unchecked, Qt::Checked}) {
+        SCOPED_TRACE(other);
+        for (auto* box : panel.chkHP) {
+            const QSignalBlocker quiet(box);
+            box->setTristate(true);
+            box->setCheckState(Qt::Unchecked);
+        }
+        {
+            const QSignalBlocker quiet(panel.chkHP[1]);
+            panel.chkHP[1]->setCheckState(other);
+        }
+        panel.chkHP[0]->setCheckState(Qt::PartiallyChecked);
+        EXPECT_EQ(panel.chkHP[1]->checkState(), other);
+        EXPECT_EQ(panel.chkHP[0]->checkState(), Qt::PartiallyChecked);
+    }
 }
 
 TEST_F(PanelTest, DualCardTakesTheAdministratorSlotOnlyWhenItHoldsACard) {
