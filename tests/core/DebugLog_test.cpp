@@ -6,7 +6,7 @@
 #include "core/Ini.h"
 
 #include "ManualClock.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 namespace lokmar {
 namespace {
 
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 using testing::ManualClock;
-using testing::ReadFile;
 using testing::SaturdayMorning;
-using testing::TempFolder;
-using testing::WriteFile;
 
 class DebugLogFixture : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 #include "core/Ini.h"
 
 #include "ManualClock.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 namespace lokmar {
 namespace {
 
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 using testing::ManualClock;
-using testing::ReadFile;
 using testing::SaturdayMorning;
-using testing::TempFolder;
-using testing::WriteFile;
 
 class SettingsFixture : public ::testing::Test {
 protected:

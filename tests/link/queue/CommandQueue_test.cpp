@@ -1,12 +1,12 @@
 #include "link/queue/CommandQueue.h"
 
 #include "../../core/ManualClock.h"
-#include "../../core/TempFolder.h"
 #include "core/AppSettings.h"
 #include "core/ByteText.h"
 #include "core/DebugLog.h"
 #include "link/protocol/HandleCommands.h"
 #include "link/queue/CommandQueueItem.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@ protected:
     void TearDown() override { UseDebugLogFolder("", clock); }
 
     std::vector<std::string> Items() const { return {queue.items().begin(), queue.items().end()}; }
-    std::string ErrorLog() const { return testing::ReadFile(folder.file("2026120509_Debug.ini")); }
+    std::string ErrorLog() const { return test::ReadFile(folder.file("2026120509_Debug.ini")); }
 
-    testing::TempFolder folder;
+    test::TempFolder folder;
     testing::ManualClock clock{LocalDateTime{2026, 12, 5, 9, 7, 3, 0, 6}};
     CommandQueue queue;
 };
