@@ -3,7 +3,7 @@
 #include "core/Ini.h"
 #include "link/discovery/RecordingWindow.h"
 #include "link/discovery/ScriptedPorts.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct RecordingTray : TraySink {
 };
 
 struct Discovery : ::testing::Test {
-    sim::TempFolder folder;
+    test::TempFolder folder;
     std::string settingIni = (folder / "Setting.ini").string();
     testing::SteppedClock clock;
     testing::ScriptedBus bus{clock};
