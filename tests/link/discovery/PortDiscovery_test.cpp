@@ -309,6 +309,21 @@ TEST_F(Discovery, TheMainWindowClosingEndsTheProbeAtOnceAndTheScanAfterThePort) 
     EXPECT_FALSE(discovery->Timer1_Timer());
 }
 
+TEST_F(Discovery, AHandleFoundOnTheRememberedPortWhileTheWindowClosesIsNotConnected) {
+    writeSettings(kComSection);
+    settings.optAutoConnectCOM = 1;
+    systemPorts = {"COM1", "COM2"};
+    handleOn(1);
+    handleOn(2);
+    duringWait = [&] { window.closing = discovery->ProbeResult() == "OK"; };
+    make().TestComm();
+    EXPECT_EQ(discovery->ProbeResult(), "OK") << "the probe was positive";
+    EXPECT_EQ(bus.probedPorts, std::vector<int>{1});
+    EXPECT_FALSE(link.PortOpen());
+    EXPECT_EQ(window.text("butTestCOM"), "Test COM");
+    EXPECT_TRUE(window.isEnabled("butTestCOM"));
+}
+
 TEST_F(Discovery, ThePauseAbandonsTheScanAfterTheRememberedPort) {
     writeSettings(kComSection);
     settings.optAutoConnectCOM = 1;
