@@ -1,7 +1,8 @@
 include(GoogleTest)
 
 # lokmar_test(<name> LABEL <unit|pty|db|gui|web|e2e> SOURCES ... [LIBS ...] [FIXTURES ...])
-# One GoogleTest executable; each of its tests becomes a ctest entry with the label.
+# One GoogleTest executable; each of its tests becomes a ctest entry with the label. Every test
+# may include the shared helpers of tests/support as "support/<name>.h".
 # gui tests run with Qt's offscreen platform, so no display is needed.
 function(lokmar_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
@@ -13,7 +14,7 @@ function(lokmar_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lokmar_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     LOKMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LOKMAR_PROGRAM_DIR="${LOKMAR_PROGRAM_DIR}")

@@ -4,13 +4,11 @@
 #include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/Ini.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -21,22 +19,6 @@ class FixedClock final : public Clock {
 public:
     std::chrono::steady_clock::time_point steadyNow() const override { return {}; }
     LocalDateTime localNow() const override { return LocalDateTime{2026, 12, 5, 9, 7, 3, 0, 6}; }
-};
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lokmar-bench-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 const std::string kMessage = "Subscript out of range, SQL=SELECT * FROM tbhandle WHERE x = 1";
@@ -53,8 +35,8 @@ void BM_ErrorLogAppend(benchmark::State& state) {
     FixedClock clock;
     for (auto _ : state) {
         state.PauseTiming();
-        ScratchFolder folder;
-        UseDebugLogFolder(folder.path(), clock);
+        test::TempFolder folder;
+        UseDebugLogFolder(folder.path().string(), clock);
         state.ResumeTiming();
         for (int counter = 1; counter <= entries; ++counter) {
             ErrorLogWriter(counter, "GeneralFunction", "CBytetoXXError", kMessage, 9999);
@@ -73,8 +55,8 @@ void BM_ErrorLogRewritePerEntry(benchmark::State& state) {
     FixedClock clock;
     for (auto _ : state) {
         state.PauseTiming();
-        ScratchFolder folder;
-        const std::string path = folder.path() + "/2026120509_Debug.ini";
+        test::TempFolder folder;
+        const std::string path = folder.file("2026120509_Debug.ini");
         state.ResumeTiming();
         for (int counter = 1; counter <= entries; ++counter) {
             WriteIniValue("Debug", DebugLogKey(clock.localNow(), counter),

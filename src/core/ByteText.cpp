@@ -1,6 +1,7 @@
 #include "core/ByteText.h"
 
 #include "core/ErrorTrap.h"
+#include "platform/TextTrim.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,11 +82,7 @@ std::string HexToDec(std::string_view hex) {
 }
 
 std::string DecToHex(std::string_view decimal) {
-    const auto first = decimal.find_first_not_of(' ');
-    const auto last = decimal.find_last_not_of(' ');
-    const std::string_view digits = first == std::string_view::npos
-                                        ? std::string_view{}
-                                        : decimal.substr(first, last - first + 1);
+    const std::string_view digits = TrimSpaces(decimal);
     if (digits.empty() || digits.size() > 10 ||
         digits.find_first_not_of("0123456789") != std::string_view::npos) {
         throw std::invalid_argument("Type mismatch: '" + std::string(decimal) +

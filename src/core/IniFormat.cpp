@@ -1,5 +1,7 @@
 #include "core/IniFormat.h"
 
+#include "platform/TextTrim.h"
+
 namespace lokmar::ini {
 namespace {
 
@@ -26,13 +28,7 @@ bool Lines::Next(Line& line) {
 }
 
 std::string_view Trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    return TrimAny(text, " \t\r");
 }
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -30,6 +30,7 @@ private:
     std::size_t position_ = 0;
 };
 
+// Without leading and trailing spaces, tabs and the CR of a CRLF line end.
 std::string_view Trim(std::string_view text);
 
 // Names of sections and keys compare without regard to (ASCII) case.

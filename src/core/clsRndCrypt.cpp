@@ -1,5 +1,7 @@
 #include "core/clsRndCrypt.h"
 
+#include "platform/TextTrim.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -210,11 +212,10 @@ std::string clsRndCrypt::Base64EncodingB(const std::string& bytes) const {
 
 std::string clsRndCrypt::Base64DecodingB(const std::string& input, bool clean) const {
     static const std::array<std::uint8_t, 256> reverse = ReverseAlphabet();
-    const auto first = input.find_first_not_of(' ');
-    if (first == std::string::npos) {
+    std::string text(TrimSpaces(input));
+    if (text.empty()) {
         return {};
     }
-    std::string text = input.substr(first, input.find_last_not_of(' ') - first + 1);
     if (clean) {
         std::string kept;
         for (char c : text) {

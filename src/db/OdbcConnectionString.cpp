@@ -1,5 +1,7 @@
 #include "db/OdbcConnectionString.h"
 
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,17 +9,6 @@
 namespace lokmar {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -70,13 +61,13 @@ std::optional<std::vector<OdbcAttribute>> ParseOdbcConnectionString(std::string_
         if (equals == std::string_view::npos || semicolon < equals) {
             // Only blanks may stand between two separators.
             const std::size_t end = std::min(semicolon, text.size());
-            if (!trim(text.substr(pos, end - pos)).empty()) {
+            if (!TrimSpacesAndTabs(text.substr(pos, end - pos)).empty()) {
                 return std::nullopt;
             }
             pos = end + 1;
             continue;
         }
-        OdbcAttribute attribute{std::string(trim(text.substr(pos, equals - pos))), {}};
+        OdbcAttribute attribute{std::string(TrimSpacesAndTabs(text.substr(pos, equals - pos))), {}};
         if (attribute.keyword.empty()) {
             return std::nullopt;
         }
@@ -88,7 +79,7 @@ std::optional<std::vector<OdbcAttribute>> ParseOdbcConnectionString(std::string_
             }
             attribute.value = std::move(*value);
             const std::size_t end = std::min(text.find(';', pos), text.size());
-            if (!trim(text.substr(pos, end - pos)).empty()) {
+            if (!TrimSpacesAndTabs(text.substr(pos, end - pos)).empty()) {
                 return std::nullopt;
             }
             pos = end + 1;

@@ -1,5 +1,7 @@
 #include "platform/SerialSettings.h"
 
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,22 +12,11 @@
 namespace lokmar {
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::vector<std::string_view> splitAtCommas(std::string_view text) {
     std::vector<std::string_view> parts;
     for (;;) {
         const auto comma = text.find(',');
-        parts.push_back(trimBlanks(text.substr(0, comma)));
+        parts.push_back(TrimSpacesAndTabs(text.substr(0, comma)));
         if (comma == std::string_view::npos) {
             return parts;
         }

@@ -31,8 +31,13 @@ std::vector<PollFrame> FullPollFrames(int maxCardAddress) {
         frames.push_back({body, 2});
     }
     frames.push_back({CmdReadCardSlot(kFirstMasterSlot).text, 1});
-    for (int slot = 0; slot <= std::min(maxCardAddress, kLastPolledSlot); ++slot) {
+    const int lastSlot = std::min(maxCardAddress, kLastPolledSlot);
+    for (int slot = 0; slot <= lastSlot; ++slot) {
         frames.push_back({CmdReadCardSlot(slot).text, 1});
+    }
+    // The poll counts as finished only at the reply to the read of slot 54.
+    if (lastSlot != kLastPolledSlot) {
+        frames.push_back({CmdReadCardSlot(kLastPolledSlot).text, 1});
     }
     return frames;
 }

@@ -5,8 +5,7 @@
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
 
-#include "ManualClock.h"
-#include "TempFolder.h"
+#include "LogFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,12 @@
 namespace lokmar {
 namespace {
 
-using testing::ManualClock;
-using testing::ReadFile;
+using test::ReadFile;
+using test::WriteFile;
 using testing::SaturdayMorning;
-using testing::TempFolder;
-using testing::WriteFile;
 
-class DebugLogFixture : public ::testing::Test {
+class DebugLogFixture : public testing::LogFolderFixture {
 protected:
-    void SetUp() override {
-        appSettings() = {};
-        logCounters() = {};
-        UseDebugLogFolder(folder.path().string(), clock);
-    }
-    void TearDown() override { UseDebugLogFolder("", systemClock()); }
-
     int FilesInFolder() const {
         int files = 0;
         for ([[maybe_unused]] const auto& entry :
@@ -40,8 +30,6 @@ protected:
         return files;
     }
 
-    TempFolder folder;
-    ManualClock clock{SaturdayMorning()};
     std::string errorLog = folder.file("2026120509_Debug.ini");
 };
 

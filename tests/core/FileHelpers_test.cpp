@@ -1,6 +1,6 @@
 #include "core/FileHelpers.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ namespace lokmar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(FileHelpers, FileExistsTellsFilesFromFolders) {
     TempFolder folder;

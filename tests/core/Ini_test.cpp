@@ -1,6 +1,6 @@
 #include "core/Ini.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 namespace lokmar {
 namespace {
 
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 class IniFile : public ::testing::Test {
 protected:

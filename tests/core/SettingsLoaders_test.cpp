@@ -4,8 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/Ini.h"
 
-#include "ManualClock.h"
-#include "TempFolder.h"
+#include "LogFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +14,19 @@
 namespace lokmar {
 namespace {
 
-using testing::ManualClock;
-using testing::ReadFile;
-using testing::SaturdayMorning;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::WriteFile;
 
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public testing::LogFolderFixture {
 protected:
     void SetUp() override {
-        appSettings() = {};
+        LogFolderFixture::SetUp();
         appMessages() = {};
         modelTable() = {};
         appIdentity() = {};
-        logCounters() = {};
         appPaths() = AppPathsFor(folder.path().string());
         std::filesystem::create_directories(folder.path() / "temp");
-        UseDebugLogFolder(folder.path().string(), clock);
     }
-    void TearDown() override { UseDebugLogFolder("", systemClock()); }
 
     void Set(const char* section, const char* key, const std::string& value) {
         ASSERT_NE(WriteIniValue(section, key, value, appPaths().SettingIniPath), 0);
@@ -42,9 +35,6 @@ protected:
         LoadLogOptions();
         LoadApplicationSettings();
     }
-
-    TempFolder folder;
-    ManualClock clock{SaturdayMorning()};
 };
 
 TEST_F(SettingsFixture, EmptySettingsFileGivesEveryDefault) {

@@ -1,6 +1,6 @@
 #include "core/SystemServices.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 namespace lokmar {
 namespace {
 
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(OpenBrowser, PrefixRuleAndWebSchemesOnly) {
     const struct {

@@ -5,6 +5,7 @@
 // helpers that read the simulator's frame log. Shared by the end-to-end tests and benchmarks.
 #include "core/Ini.h"
 #include "sim/SimulatedHandle.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,15 +35,11 @@ inline const std::string kHandleId = "LMID-0000000007A";
 class RoadFolder {
 public:
     explicit RoadFolder(const std::map<std::string, std::string>& application) {
-        std::string pattern = (fs::temp_directory_path() / "lokmar-road-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp");
-        }
-        path_ = pattern;
-        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", path_ / "LokmarUtilities");
-        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", path_ / "Setting.ini");
-        fs::create_directories(path_ / "Restart");
-        fs::create_directories(path_ / "dosdevices");
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities",
+                      folder_ / "LokmarUtilities");
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", folder_ / "Setting.ini");
+        fs::create_directories(folder_ / "Restart");
+        fs::create_directories(folder_ / "dosdevices");
         std::map<std::string, std::string> keys{{"optAutoConnectCOM", "7"},
                                                 {"optShowInSysTray", "0"},
                                                 {"optCmdResponseTime1", "100"},
@@ -57,17 +54,13 @@ public:
         for (const auto& [key, value] : keys) {
             WriteIniValue("Application", key, value, file("Setting.ini"));
         }
-        std::ofstream(path_ / "screen.json")
+        std::ofstream(folder_ / "screen.json")
             << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
             << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     }
-    ~RoadFolder() {
-        stop();
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-    fs::path dosdevices() const { return path_ / "dosdevices"; }
+    ~RoadFolder() { stop(); }
+    std::string file(const std::string& relative) const { return folder_.file(relative); }
+    fs::path dosdevices() const { return folder_ / "dosdevices"; }
 
     void start() {
         std::vector<std::string> env;
@@ -109,7 +102,7 @@ public:
     }
 
 private:
-    fs::path path_;
+    test::TempFolder folder_;
     pid_t pid_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The real program in a temporary program folder: single instance, start marks, termination.
 
 #include "core/Ini.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +28,19 @@ using namespace std::chrono_literals;
 class ProgramFolder {
 public:
     ProgramFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lokmar-e2e-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp");
-        path_ = pattern;
         // A copy, not a link: the program finds its folder through its own executable.
-        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", path_ / "LokmarUtilities");
-        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", path_ / "Setting.ini");
-        fs::create_directories(path_ / "Restart");
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities",
+                      folder_ / "LokmarUtilities");
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", folder_ / "Setting.ini");
+        fs::create_directories(folder_ / "Restart");
         WriteIniValue("Application", "optLiteModeNoDB", "1", ini("Setting.ini"));
         WriteIniValue("Application", "optShowInSysTray", "0", ini("Setting.ini"));
         // offscreen's own screen is smaller than the configured window.
-        std::ofstream(path_ / "screen.json")
+        std::ofstream(folder_ / "screen.json")
             << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
             << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string ini(const std::string& relative) const { return (path_ / relative).string(); }
+    std::string ini(const std::string& relative) const { return folder_.file(relative); }
 
     pid_t start() const {
         const std::string program = ini("LokmarUtilities");
@@ -69,7 +63,7 @@ public:
     }
 
 private:
-    fs::path path_;
+    test::TempFolder folder_;
 };
 
 // Exit status of pid once it ends within the time, or nothing.

@@ -1,5 +1,5 @@
 #include "platform/CommControl.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 // The handle-sim program links its port, answers through it and removes the link on SIGTERM.
 TEST(HandleSimProgram, AnswersOnItsPortUntilTerminated) {
-    TempFolder folder;
+    test::TempFolder folder;
     const auto dosdevices = folder / "dosdevices";
     const std::string dosdevicesText = dosdevices.string();
     const char* argv[] = {

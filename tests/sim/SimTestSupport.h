@@ -2,7 +2,7 @@
 
 #include "platform/CommControl.h"
 #include "sim/SimulatedHandle.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ protected:
         return readLines(lines);
     }
 
-    TempFolder folder_;
+    test::TempFolder folder_;
     SimulatedHandle handle_{folder_ / "dosdevices", 3};
     CommControl port_{folder_.path()};
 };

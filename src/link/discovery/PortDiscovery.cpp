@@ -125,6 +125,8 @@ int PortDiscovery::probeRememberedPort(const std::string& comSettings) {
         found = settings_.optAutoConnectCOM;
     }
     closeTestPort();
+    // A closing window abandons the scan like the pause does, even after a positive probe:
+    // the link must not open while the program shuts down.
     if (parts_.servicePaused() || parts_.window.isClosing()) {
         found = -1;
     }

@@ -1,14 +1,11 @@
 #include "link/engine/Text.h"
 
+#include "platform/TextTrim.h"
+
 namespace lokmar::linktext {
 
 std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(TrimSpaces(text));
 }
 
 std::string replaceAll(std::string text, std::string_view what, std::string_view with) {

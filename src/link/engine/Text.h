@@ -5,7 +5,7 @@
 
 namespace lokmar::linktext {
 
-// Text trimmed of blanks on both sides.
+// An owned copy of the text without leading and trailing spaces (tabs stay).
 std::string trimBlanks(std::string_view text);
 // Every occurrence of `what` replaced by `with` (case-sensitive).
 std::string replaceAll(std::string text, std::string_view what, std::string_view with);

@@ -1,6 +1,7 @@
 #include "link/fieldengine/BufferViewRows.h"
 
 #include "core/Ini.h"
+#include "link/engine/Text.h"
 #include "link/fieldengine/FieldText.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ int ModelNumberOfCharacter(const std::string& field01) {
 
 std::string MotorParameterText(const HandleBuffer& image, const ModelTable& models) {
     const std::string& field01 = image.HandleField[1];
-    if (Trim(field01).size() < 3) {
+    if (linktext::trimBlanks(field01).size() < 3) {
         return "-";
     }
     const int model = ModelNumberOfCharacter(field01);
@@ -71,9 +72,10 @@ std::string MaskedPassword(const std::string& value) {
 ValueRowUpdates FieldValueRows(const HandleBuffer& image, bool rawView, const ModelTable& models) {
     ValueRowUpdates rows;
     const std::string& field01 = image.HandleField[1];
-    const std::string f12 = CharAt(field01, 2);
+    const std::string f12 = linktext::charAt(field01, 2);
     for (int field = 0; field <= 10; ++field) {
-        rows[field] = rawView ? image.HandleField[field] : Trim(image.HandleField[field]);
+        rows[field] =
+            rawView ? image.HandleField[field] : linktext::trimBlanks(image.HandleField[field]);
     }
     rows[kPasswordRow] = MaskedPassword(*rows[kPasswordRow]);
     rows[17] = MotorParameterText(image, models);
@@ -84,11 +86,11 @@ ValueRowUpdates FieldValueRows(const HandleBuffer& image, bool rawView, const Mo
         rows[14] = f12;
         rows[15] = RawAdminMode(image);
         rows[16] = image.SensorDetection.empty() ? "00" : image.SensorDetection;
-        rows[19] = CharAt(field01, 3);
+        rows[19] = linktext::charAt(field01, 3);
         return rows;
     }
-    rows[1] = CharAt(field01, 1) == "1" ? "Proximity" : "MiFARE";
-    rows[12] = Trim(image.SensorMode) == "01" ? "Normal Close" : "Normal Open";
+    rows[1] = linktext::charAt(field01, 1) == "1" ? "Proximity" : "MiFARE";
+    rows[12] = linktext::trimBlanks(image.SensorMode) == "01" ? "Normal Close" : "Normal Open";
     rows[13] = image.LastPresentedCard == "FFFFFFFF" ? "-" : image.LastPresentedCard;
     rows[14] = f12 == "1" ? "available" : "unavailable";
     rows[15] = f12 == "1" && image.AdminMode.substr(0, 2) == "01" ? "enable" : "disabled";

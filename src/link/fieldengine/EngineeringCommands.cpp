@@ -1,6 +1,7 @@
 #include "link/fieldengine/EngineeringCommands.h"
 
 #include "core/ByteText.h"
+#include "link/engine/Text.h"
 #include "link/fieldengine/FactoryInit.h"
 #include "link/fieldengine/FieldText.h"
 #include "link/protocol/HandleCommands.h"
@@ -28,8 +29,8 @@ struct ImageParts {
 
 ImageParts PartsOf(const HandleBuffer& image) {
     const std::string& f1 = image.HandleField[1];
-    return {CharAt(f1, 1), CharAt(f1, 2), CharAt(f1, 3), CharAt(image.AdminMode, 2),
-            image.SensorDetection};
+    return {linktext::charAt(f1, 1), linktext::charAt(f1, 2), linktext::charAt(f1, 3),
+            linktext::charAt(image.AdminMode, 2), image.SensorDetection};
 }
 
 // Row 14 switches the administrator option. The model character of field 01 is written back
@@ -150,7 +151,7 @@ CommandOutcome RawMotorParameter(std::string_view value) {
 CommandOutcome RawWrite(int row, std::string_view value, const FieldWriteContext& context) {
     const ImageParts parts = PartsOf(context.image);
     // The raw view summarises detection from the trimmed value: "01" (off) gives "00".
-    const std::string d = Trim(context.image.SensorDetection) == "01" ? "00" : "01";
+    const std::string d = linktext::trimBlanks(context.image.SensorDetection) == "01" ? "00" : "01";
     RowSequence rows;
     switch (row) {
     case RowSensorType:
@@ -176,7 +177,7 @@ CommandOutcome RawWrite(int row, std::string_view value, const FieldWriteContext
         if (row >= RowField00 && row <= RowField0A) {
             rows.Add(CmdWriteField(row, value));
             if (row == RowField01) {
-                rows.Add(CmdWriteField(10, CharAt(value, 2) + parts.am2 + "," +
+                rows.Add(CmdWriteField(10, linktext::charAt(value, 2) + parts.am2 + "," +
                                                DetectionSummary(parts.detection)));
             }
         }

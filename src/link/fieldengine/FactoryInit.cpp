@@ -1,6 +1,7 @@
 #include "link/fieldengine/FactoryInit.h"
 
 #include "link/engine/HandleBuffer.h"
+#include "link/engine/Text.h"
 #include "link/fieldengine/FieldText.h"
 #include "link/fieldengine/ModelDefaults.h"
 #include "link/protocol/HandleCommands.h"
@@ -64,7 +65,7 @@ void AddCardSlot(RowSequence& rows, int slot, bool empty) {
 std::string Summary(const InitPanel& panel) {
     const std::string detection = DetectionSummary(panel.txtPar[6]);
     if (panel.txtPar[7] == "1") {
-        return "1" + CharAt(panel.txtPar[9], 2) + "," + detection;
+        return "1" + linktext::charAt(panel.txtPar[9], 2) + "," + detection;
     }
     return "00," + detection;
 }

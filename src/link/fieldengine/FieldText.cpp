@@ -6,24 +6,8 @@ std::string DetectionSummary(std::string_view detection) {
     return detection == "00" ? "01" : "00";
 }
 
-std::string CharAt(std::string_view text, std::size_t position) {
-    if (position == 0 || position > text.size()) {
-        return {};
-    }
-    return std::string(1, text[position - 1]);
-}
-
 std::string Right(std::string_view text, std::size_t count) {
     return std::string(text.size() <= count ? text : text.substr(text.size() - count));
-}
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::optional<long long> ParseUpperHex(std::string_view text) {

@@ -11,13 +11,8 @@ namespace lokmar {
 // The door-sensor part of field 0A: detection on ("00") is summarised as "01", anything else "00".
 std::string DetectionSummary(std::string_view detection);
 
-// Character `position` (1-based) of a text, or the empty text when it is shorter.
-std::string CharAt(std::string_view text, std::size_t position);
-
 // The last `count` characters of a text (all of it when shorter).
 std::string Right(std::string_view text, std::size_t count);
-
-std::string Trim(std::string_view text);
 
 // Upper-case hexadecimal without sign or blanks; nullopt for anything else (also lower case).
 std::optional<long long> ParseUpperHex(std::string_view text);

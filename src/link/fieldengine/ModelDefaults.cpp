@@ -1,5 +1,6 @@
 #include "link/fieldengine/ModelDefaults.h"
 
+#include "link/engine/Text.h"
 #include "link/fieldengine/FieldText.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ long long ModelNumberOfEntryText(std::string_view entry) {
     if (separator == std::string_view::npos) {
         return -1;
     }
-    return ParseUpperHex(Trim(entry.substr(0, separator))).value_or(-1);
+    return ParseUpperHex(linktext::trimBlanks(entry.substr(0, separator))).value_or(-1);
 }
 
 std::string ModelNameOfEntry(std::string_view entry) {
@@ -44,7 +45,7 @@ std::string ModelNameOfEntry(std::string_view entry) {
     if (separator == std::string_view::npos) {
         return {};
     }
-    return Trim(entry.substr(separator + EntrySeparator.size()));
+    return linktext::trimBlanks(entry.substr(separator + EntrySeparator.size()));
 }
 
 ModelChoice LoadInitialPar(InitPanel& panel, std::string_view selectedEntry,

@@ -1,6 +1,7 @@
 #include "link/protocol/ReplyFrame.h"
 
 #include "core/ByteText.h"
+#include "platform/TextTrim.h"
 
 #include <array>
 
@@ -46,13 +47,6 @@ std::string_view slice(std::string_view text, std::size_t pos, std::size_t count
     return pos < text.size() ? text.substr(pos, count) : std::string_view{};
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 std::size_t ReplyDataLength(std::string_view code) {
@@ -85,7 +79,7 @@ std::optional<ReplyFrame> DecodeReplyFrame(std::string_view line) {
 std::string StoredFieldValue(std::string_view fieldData) {
     if (fieldData == std::string_view("FFFFFFFFFFFFFFFF"))
         return {};
-    return std::string(trimBlanks(fieldData));
+    return std::string(TrimSpaces(fieldData));
 }
 
 std::string FrameCommandCode(std::string_view frame) {

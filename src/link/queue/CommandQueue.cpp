@@ -4,6 +4,7 @@
 #include "core/ByteText.h"
 #include "core/ErrorTrap.h"
 #include "link/queue/CommandQueueItem.h"
+#include "platform/TextTrim.h"
 
 #include <charconv>
 
@@ -13,15 +14,8 @@ namespace {
 
 constexpr std::string_view kModule = "FormCommunication";
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::optional<long long> wholeNumber(std::string_view text) {
-    text = trimBlanks(text);
+    text = TrimSpaces(text);
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())

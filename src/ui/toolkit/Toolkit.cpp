@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
@@ -23,6 +24,26 @@ double factor(int value) {
 QString ProgramFolder() {
     const std::string& folder = appPaths().AppPath;
     return folder.empty() ? QCoreApplication::applicationDirPath() : QString::fromStdString(folder);
+}
+
+short MouseButtonCode(Qt::MouseButtons buttons) {
+    return static_cast<short>(((buttons & Qt::LeftButton) ? 1 : 0) |
+                              ((buttons & Qt::RightButton) ? 2 : 0) |
+                              ((buttons & Qt::MiddleButton) ? 4 : 0));
+}
+
+short ShiftCode(Qt::KeyboardModifiers modifiers) {
+    return static_cast<short>(((modifiers & Qt::ShiftModifier) ? 1 : 0) |
+                              ((modifiers & Qt::ControlModifier) ? 2 : 0) |
+                              ((modifiers & Qt::AltModifier) ? 4 : 0));
+}
+
+QColor SystemWindowText() {
+    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+QFont HostFont(const QWidget& control) {
+    return control.parentWidget() ? control.parentWidget()->font() : QApplication::font();
 }
 
 QString ImagePath(const QString& relative) {

@@ -6,7 +6,6 @@
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/Toolkit.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,10 +31,6 @@ const QColor BarColor(0xE4, 0xEA, 0xF2);
 const QColor BarLine(0xC3, 0xCD, 0xDA);
 const QColor BorderColor(0x2F, 0x6F, 0xD6);
 
-QColor systemWindowText() {
-    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-}
-
 QFont defaultTitleFont() {
     QFont font(DefaultFontName);
     font.setPointSize(DefaultFontSize);
@@ -57,18 +52,6 @@ QPixmap builtInClosePicture() {
     return picture;
 }
 
-short vbButtons(Qt::MouseButtons buttons) {
-    return static_cast<short>(((buttons & Qt::LeftButton) ? 1 : 0) |
-                              ((buttons & Qt::RightButton) ? 2 : 0) |
-                              ((buttons & Qt::MiddleButton) ? 4 : 0));
-}
-
-short vbShift(Qt::KeyboardModifiers modifiers) {
-    return static_cast<short>(((modifiers & Qt::ShiftModifier) ? 1 : 0) |
-                              ((modifiers & Qt::ControlModifier) ? 2 : 0) |
-                              ((modifiers & Qt::AltModifier) ? 4 : 0));
-}
-
 QPointF toTwips(QPointF pixels) {
     return {static_cast<double>(PixelsToTwipsX(pixels.x())),
             static_cast<double>(PixelsToTwipsY(pixels.y()))};
@@ -78,7 +61,7 @@ QPointF toTwips(QPointF pixels) {
 
 UCTitleBar::UCTitleBar(QWidget* parent)
     : QWidget(parent), labFormTitle_(new QLabel(this)), Image2_(new QLabel(this)),
-      captionText_(DefaultCaption), foreColor_(systemWindowText()) {
+      captionText_(DefaultCaption), foreColor_(SystemWindowText()) {
     labFormTitle_->setObjectName(QStringLiteral("labFormTitle"));
     Image2_->setObjectName(QStringLiteral("Image2"));
     labFormTitle_->setTextFormat(Qt::PlainText);
@@ -285,21 +268,21 @@ bool UCTitleBar::closeImageMouse(QMouseEvent* event) {
     const QPointF at = toTwips(event->position());
     auto x = static_cast<float>(at.x());
     auto y = static_cast<float>(at.y());
-    short shift = vbShift(event->modifiers());
+    short shift = ShiftCode(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         // The second press of a double-click is no new press: its release gives MouseUp only.
         closePressed_ = false;
         break;
     case QEvent::MouseButtonPress: {
-        short button = vbButtons(event->button());
+        short button = MouseButtonCode(event->button());
         closePressed_ = true;
         showCloseImage(images::FacePressed);
         emit MouseDown(button, shift, x, y);
         break;
     }
     case QEvent::MouseButtonRelease: {
-        short button = vbButtons(event->button());
+        short button = MouseButtonCode(event->button());
         const bool clicked = closePressed_ && Image2_->rect().contains(event->position().toPoint());
         closePressed_ = false;
         showCloseImage(images::FaceNormal);
@@ -310,7 +293,7 @@ bool UCTitleBar::closeImageMouse(QMouseEvent* event) {
         break;
     }
     default: {
-        short buttons = vbButtons(event->buttons());
+        short buttons = MouseButtonCode(event->buttons());
         emit MouseMove(buttons, shift, x, y);
         break;
     }
@@ -357,9 +340,9 @@ int UCTitleBar::widthForHost(const QWidget& host) const {
 }
 
 void UCTitleBar::ReadProperties(const PropertyBag& bag) {
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
+    const QFont hostFont = HostFont(*this);
     try {
-        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("ForeColor"), systemWindowText());
+        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("ForeColor"), SystemWindowText());
         applyTitleLook();
         QFont font = ReadTyped<QFont>(bag, QStringLiteral("Font"), hostFont);
         font.setFamily(ReadTyped<QString>(bag, QStringLiteral("FontName"), DefaultFontName));
@@ -381,7 +364,7 @@ void UCTitleBar::ReadProperties(const PropertyBag& bag) {
 }
 
 void UCTitleBar::WriteProperties(PropertyBag& bag) const {
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
+    const QFont hostFont = HostFont(*this);
     bag.WriteProperty(QStringLiteral("Caption"), captionText_, DefaultCaption);
     bag.WriteProperty(QStringLiteral("Font"), Font(), hostFont);
     bag.WriteProperty(QStringLiteral("FontBold"), FontBold(), true);
@@ -389,7 +372,7 @@ void UCTitleBar::WriteProperties(PropertyBag& bag) const {
     bag.WriteProperty(QStringLiteral("FontName"), FontName(), DefaultFontName);
     bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
     bag.WriteProperty(QStringLiteral("EnableX"), EnableX(), true);
-    bag.WriteProperty(QStringLiteral("ForeColor"), foreColor_, systemWindowText());
+    bag.WriteProperty(QStringLiteral("ForeColor"), foreColor_, SystemWindowText());
 }
 
 } // namespace lokmar

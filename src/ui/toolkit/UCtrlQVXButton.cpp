@@ -4,7 +4,6 @@
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/Toolkit.h"
 
-#include <QApplication>
 #include <QBitmap>
 #include <QDir>
 #include <QKeyEvent>
@@ -18,38 +17,6 @@ namespace {
 constexpr int CaptionTopTwips = 45;
 const QString DefaultCaption = QStringLiteral("OK");
 constexpr short DefaultAlignment = 2;
-
-QColor systemWindowText() {
-    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-}
-
-short vbButton(Qt::MouseButtons buttons) {
-    short value = 0;
-    if (buttons & Qt::LeftButton) {
-        value |= 1;
-    }
-    if (buttons & Qt::RightButton) {
-        value |= 2;
-    }
-    if (buttons & Qt::MiddleButton) {
-        value |= 4;
-    }
-    return value;
-}
-
-short vbShift(Qt::KeyboardModifiers modifiers) {
-    short value = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        value |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        value |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        value |= 4;
-    }
-    return value;
-}
 
 // The character code a key press stands for, or -1 for keys that type nothing.
 short keyAscii(const QKeyEvent& event) {
@@ -87,7 +54,7 @@ bool validStyle(int style) {
 
 UCtrlQVXButton::UCtrlQVXButton(QWidget* parent)
     : QWidget(parent), picQVXButton_(new QLabel(this)), labQVXCaption_(new QLabel(this)),
-      captionText_(DefaultCaption), foreColor_(systemWindowText()) {
+      captionText_(DefaultCaption), foreColor_(SystemWindowText()) {
     picQVXButton_->setObjectName(QStringLiteral("picQVXButton"));
     labQVXCaption_->setObjectName(QStringLiteral("labQVXCaption"));
     labQVXCaption_->setTextFormat(Qt::PlainText);
@@ -265,7 +232,7 @@ void UCtrlQVXButton::SetButtonCaption(const QString& caption) {
 }
 
 void UCtrlQVXButton::ReadProperties(const PropertyBag& bag) {
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
+    const QFont hostFont = HostFont(*this);
     try {
         captionText_ = ReadTyped<QString>(bag, QStringLiteral("Caption"), DefaultCaption);
         toolTipText_ = ReadTyped<QString>(bag, QStringLiteral("ToolTipText"), QString());
@@ -275,14 +242,14 @@ void UCtrlQVXButton::ReadProperties(const PropertyBag& bag) {
             throw PropertyRestoreError("ButtonStyleSet");
         }
         buttonStyleSet_ = static_cast<short>(style);
-        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("ForeColor"), systemWindowText());
+        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("ForeColor"), SystemWindowText());
         applyCaptionLook();
         setEnabled(ReadTyped<bool>(bag, QStringLiteral("Enabled"), true));
         labQVXCaption_->setFont(ReadTyped<QFont>(bag, QStringLiteral("Font"), hostFont));
         captionTextAliagn_ = static_cast<short>(
             ReadTyped<int>(bag, QStringLiteral("CaptionTextAliagn"), DefaultAlignment));
         applyCaptionLook();
-        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("CaptionForeColor"), systemWindowText());
+        foreColor_ = ReadTyped<QColor>(bag, QStringLiteral("CaptionForeColor"), SystemWindowText());
         applyCaptionLook();
         labQVXCaption_->setText(
             ReadTyped<QString>(bag, QStringLiteral("ButtonCaption"), DefaultCaption));
@@ -294,8 +261,8 @@ void UCtrlQVXButton::ReadProperties(const PropertyBag& bag) {
 }
 
 void UCtrlQVXButton::WriteProperties(PropertyBag& bag) const {
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    const QColor windowText = systemWindowText();
+    const QFont hostFont = HostFont(*this);
+    const QColor windowText = SystemWindowText();
     bag.WriteProperty(QStringLiteral("Caption"), captionText_, DefaultCaption);
     bag.WriteProperty(QStringLiteral("ToolTipText"), toolTipText_, QString());
     bag.WriteProperty(QStringLiteral("ForeColor"), foreColor_, windowText);
@@ -368,11 +335,11 @@ bool UCtrlQVXButton::forwardMouse(QWidget* part, QMouseEvent* event) {
     const QPointF at = event->position();
     const auto x = static_cast<float>(PixelsToTwipsX(at.x()));
     const auto y = static_cast<float>(PixelsToTwipsY(at.y()));
-    const short shift = vbShift(event->modifiers());
+    const short shift = ShiftCode(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         pressedPart_ = part;
-        DoMouseDown(vbButton(event->button()), shift, x, y);
+        DoMouseDown(MouseButtonCode(event->button()), shift, x, y);
         break;
     case QEvent::MouseButtonDblClick:
         // The second press of a double-click is no new press: its release gives MouseUp only.
@@ -381,14 +348,14 @@ bool UCtrlQVXButton::forwardMouse(QWidget* part, QMouseEvent* event) {
     case QEvent::MouseButtonRelease: {
         const bool clicked = pressedPart_ == part && part->rect().contains(at.toPoint());
         pressedPart_ = nullptr;
-        DoMouseUp(vbButton(event->button()), shift, x, y);
+        DoMouseUp(MouseButtonCode(event->button()), shift, x, y);
         if (clicked && event->button() == Qt::LeftButton) {
             DoClick();
         }
         break;
     }
     default:
-        DoMouseMove(vbButton(event->buttons()), shift, x, y);
+        DoMouseMove(MouseButtonCode(event->buttons()), shift, x, y);
         break;
     }
     return true;

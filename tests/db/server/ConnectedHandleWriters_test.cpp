@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Catalogue.h"
-#include "TestServer.h"
+#include "ProgramDatabaseTest.h"
 #include "core/AppSettings.h"
 #include "db/ConnectedHandleWriters.h"
 #include "db/ExecuteSQLNow.h"
@@ -16,20 +16,8 @@ using test::QueryValue;
 
 const std::string kHandle = "A'B\";--";
 
-// A database with the twelve tables, set as the program's connection.
-class WriterTest : public ::testing::Test {
+class WriterTest : public test::ProgramDatabaseTest {
 protected:
-    void SetUp() override {
-        appSettings() = {};
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        dbConnectSettings() = {};
-        dbConnectSettings().ConnectionString = db.connectionString();
-    }
-    void TearDown() override {
-        appSettings() = {};
-        dbConnectSettings() = {};
-    }
-
     void insertConnectedRow(const std::string& handleId) {
         PgConnection connection(db.connectionString());
         connection.exec({"INSERT INTO tbhandle_connected (handle_id) VALUES ($1)", {handleId}});
@@ -45,8 +33,6 @@ protected:
         }
         return all;
     }
-
-    test::TestDatabase db;
 };
 
 TEST_F(WriterTest, QuotesInHandleIdsAndCardsAreStoredVerbatim) {

@@ -7,12 +7,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "TempFolder.h"
 #include "TestServer.h"
 #include "core/AppSettings.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
+#include "support/TempFolder.h"
 
 namespace lokmar {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Catalogue.h"
-#include "TestServer.h"
+#include "ProgramDatabaseTest.h"
 #include "core/AppSettings.h"
 #include "db/SchemaAdmin.h"
 #include "db/TableCleanUp.h"
@@ -12,16 +12,8 @@ namespace {
 using test::QueryRows;
 using test::RunSql;
 
-class TableCleanUpTest : public ::testing::Test {
+class TableCleanUpTest : public test::ProgramDatabaseTest {
 protected:
-    void SetUp() override {
-        appSettings() = {};
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        dbConnectSettings() = {};
-        dbConnectSettings().ConnectionString = db.connectionString();
-    }
-    void TearDown() override { dbConnectSettings() = {}; }
-
     void fillEveryTable() {
         RunSql(db.connectionString(),
                "INSERT INTO tbhandle (handle_id) VALUES ('H1');"
@@ -51,8 +43,6 @@ protected:
         }
         return text;
     }
-
-    test::TestDatabase db;
 };
 
 TEST_F(TableCleanUpTest, CleanUpEmptiesAllButLoginsAndConnectionStatus) {

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include "OpenDescriptors.h"
-#include "TempFolder.h"
 #include "core/Ini.h"
 #include "db/DBConnectFile.h"
 #include "db/DBConnectSettings.h"
 #include "db/OdbcConnectionString.h"
 #include "db/SecretProtection.h"
+#include "support/TempFolder.h"
 
 namespace lokmar {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
                                  "PostgreSQL", paths),
               "");
 
-    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFile(paths.DBConnectIniPath);
     EXPECT_EQ(bytes.find(password), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd=p"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("Pwd="), std::string::npos) << bytes;
@@ -67,7 +67,7 @@ TEST_F(DBConnectFileTest, SavedFileHoldsNoClearPasswordAndReadsBackInClear) {
 
 TEST_F(DBConnectFileTest, KeysAreWrittenInTheirOrder) {
     ASSERT_EQ(SaveDBConnectToIni("h", "d", "u", "p", "1", "", "PostgreSQL", paths), "");
-    const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
+    const std::string bytes = test::ReadFile(paths.DBConnectIniPath);
     std::size_t last = 0;
     for (const char* key : {"[DB]", "Mode=", "Host=", "Port=", "DatabaseName=", "UserName=",
                             "UserPassword=", "DatabasePath=", "ConnectionString="}) {
@@ -82,7 +82,7 @@ TEST_F(DBConnectFileTest, KeysAreWrittenInTheirOrder) {
 TEST_F(DBConnectFileTest, PendingEventsRunAfterEachWrite) {
     std::vector<std::string> lastKeySeen;
     const auto afterEachWrite = [&] {
-        const std::string bytes = test::ReadFileBytes(paths.DBConnectIniPath);
+        const std::string bytes = test::ReadFile(paths.DBConnectIniPath);
         const auto lineStart = bytes.rfind('\n', bytes.size() - 3) + 1;
         lastKeySeen.push_back(bytes.substr(lineStart, bytes.find('=', lineStart) - lineStart));
     };

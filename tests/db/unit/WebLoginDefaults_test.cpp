@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
 #include "db/WebLoginDefaults.h"
+#include "support/TempFolder.h"
 
 namespace lokmar {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "OpenDescriptors.h"
-#include "TempFolder.h"
 #include "db/WriteMixXXToFile.h"
+#include "support/TempFolder.h"
 
 namespace lokmar {
 namespace {
@@ -15,11 +15,11 @@ TEST(WriteMixXXToFileTest, WritesConvertedTextAsOneCrLfLine) {
     const std::string path = folder.file("out.txt");
     std::ofstream(path) << "old content that must go";
     EXPECT_EQ(WriteMixXXToFile("a<0D>b", path), 3);
-    EXPECT_EQ(test::ReadFileBytes(path), std::string("a\rb\r\n"));
+    EXPECT_EQ(test::ReadFile(path), std::string("a\rb\r\n"));
     EXPECT_EQ(WriteMixXXToFile("", path), 0);
-    EXPECT_EQ(test::ReadFileBytes(path), "\r\n");
+    EXPECT_EQ(test::ReadFile(path), "\r\n");
     EXPECT_EQ(WriteMixXXToFile("<00><FF>", path), 2);
-    EXPECT_EQ(test::ReadFileBytes(path), std::string("\0\xFF\r\n", 4));
+    EXPECT_EQ(test::ReadFile(path), std::string("\0\xFF\r\n", 4));
 }
 
 TEST(WriteMixXXToFileTest, PathThatCannotBeOpenedGivesZero) {

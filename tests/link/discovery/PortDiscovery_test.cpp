@@ -3,7 +3,7 @@
 #include "core/Ini.h"
 #include "link/discovery/RecordingWindow.h"
 #include "link/discovery/ScriptedPorts.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct RecordingTray : TraySink {
 };
 
 struct Discovery : ::testing::Test {
-    sim::TempFolder folder;
+    test::TempFolder folder;
     std::string settingIni = (folder / "Setting.ini").string();
     testing::SteppedClock clock;
     testing::ScriptedBus bus{clock};
@@ -49,13 +49,14 @@ struct Discovery : ::testing::Test {
     std::vector<std::string> systemPorts;
     bool paused = false;
     int initialDbCalls = 0;
-    std::function<void()> duringWait; // runs inside every wait, as pending events would
+    std::function<void()> duringWait;     // runs inside every wait, as pending events would
+    std::function<void()> duringDoEvents; // runs at each single pass of pending events
     std::unique_ptr<PortDiscovery> discovery;
 
     Discovery() {
         settings.optLiteModeNoDB = 1;
         messages.AppMsg[6] = "Probing COM[SerialPort]";
-        messages.AppMsg[7] = "COM[SerialPort] cannot be opened";
+        messages.AppMsg[7] = "COM[SerialPort] cannot be opened.";
         messages.AppMsg[11] = "Handle found on COM[SerialPort]";
         messages.AppMsg[22] = "Searching";
         window.texts["txtCOMSettings"] = "9600,n,8,1";
@@ -78,7 +79,11 @@ struct Discovery : ::testing::Test {
                     duringWait();
                 }
             },
-            [] {},
+            [this] {
+                if (duringDoEvents) {
+                    duringDoEvents();
+                }
+            },
             window,
             window,
             window,
@@ -163,20 +168,28 @@ TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithTheirNotice) {
     systemPorts = {"COM2", "COM4"};
     bus.devices[2].openable = false;
     silentPort(4);
+    // The notice of a port that cannot be opened is followed by one pass of events, not a wait.
     std::vector<std::string> notices;
-    duringWait = [&] {
+    const auto recordNotice = [&] {
+        EXPECT_EQ(window.text("labUtility(16)"), window.text("labNotics"))
+            << "the utility identity copies every notice to its connection line";
         if (notices.empty() || notices.back() != window.text("labNotics")) {
             notices.push_back(window.text("labNotics"));
         }
     };
+    duringWait = recordNotice;
+    duringDoEvents = recordNotice;
     make().TestComm();
 
     EXPECT_EQ(bus.probedPorts, std::vector<int>{4});
     EXPECT_FALSE(link.PortOpen());
     EXPECT_EQ(window.text("butTestCOM"), "Test COM");
     EXPECT_TRUE(window.isEnabled("butTestCOM"));
-    EXPECT_EQ(notices, std::vector<std::string>{"Probing COM4"});
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"Probing COM0", "COM0 cannot be opened.", "Probing COM2",
+                                        "COM2 cannot be opened.", "Probing COM4"}));
     EXPECT_EQ(window.text("labNotics"), "Probing COM4");
+    EXPECT_EQ(window.text("labUtility(16)"), "Probing COM4");
     EXPECT_TRUE(log.errors.empty()) << "a busy or missing port is not an error";
 }
 
@@ -294,6 +307,21 @@ TEST_F(Discovery, TheMainWindowClosingEndsTheProbeAtOnceAndTheScanAfterThePort) 
     EXPECT_LT(clock.now - started, 200ms);
     EXPECT_FALSE(probePort.PortOpen());
     EXPECT_FALSE(discovery->Timer1_Timer());
+}
+
+TEST_F(Discovery, AHandleFoundOnTheRememberedPortWhileTheWindowClosesIsNotConnected) {
+    writeSettings(kComSection);
+    settings.optAutoConnectCOM = 1;
+    systemPorts = {"COM1", "COM2"};
+    handleOn(1);
+    handleOn(2);
+    duringWait = [&] { window.closing = discovery->ProbeResult() == "OK"; };
+    make().TestComm();
+    EXPECT_EQ(discovery->ProbeResult(), "OK") << "the probe was positive";
+    EXPECT_EQ(bus.probedPorts, std::vector<int>{1});
+    EXPECT_FALSE(link.PortOpen());
+    EXPECT_EQ(window.text("butTestCOM"), "Test COM");
+    EXPECT_TRUE(window.isEnabled("butTestCOM"));
 }
 
 TEST_F(Discovery, ThePauseAbandonsTheScanAfterTheRememberedPort) {

@@ -1,8 +1,8 @@
 #include "link/engine/LinkSettings.h"
 
-#include "../../core/TempFolder.h"
 #include "core/AppSettings.h"
 #include "core/Ini.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ protected:
     }
     void TearDown() override { appPaths() = saved_; }
 
-    testing::TempFolder folder_;
+    test::TempFolder folder_;
     AppPaths saved_;
 };
 

@@ -1,12 +1,12 @@
 #include "link/fieldengine/BufferViewRows.h"
 
 #include "link/fieldengine/TrafficExport.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace lokmar {
 namespace {
@@ -95,19 +95,9 @@ TEST(BufferViewRows, CardRowsAndTheirSplit) {
 }
 
 struct ExportFolder : ::testing::Test {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("trafficexport_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::string path = (folder / kTrafficExportFileName).string();
-    void SetUp() override { std::filesystem::create_directories(folder); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::string Content() const {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    test::TempFolder folder;
+    std::string path = folder.file(kTrafficExportFileName);
+    std::string Content() const { return test::ReadFile(path); }
 };
 
 TEST_F(ExportFolder, ShorterSecondExportLeavesNoOldKeysAndKeepsOtherSections) {

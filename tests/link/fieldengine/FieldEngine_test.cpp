@@ -4,6 +4,7 @@
 #include "core/Ini.h"
 #include "link/fieldengine/DebugView.h"
 #include "link/fieldengine/WebReads.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -146,11 +147,8 @@ TEST_F(EngineFixture, WriteAllOfAnImageNeverReadShowsAMessageAndQueuesNothing) {
 }
 
 TEST_F(EngineFixture, LoadInitialParStoresModelIndexAndTheFreshParameters) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("fieldengine_" + std::to_string(::getpid()) + "_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "Setting.ini").string();
+    test::TempFolder folder;
+    const std::string path = folder.file("Setting.ini");
     std::ofstream(path) << "[AppModel]\nBParameter1=1\nBParameter3=0000000B\n"
                         << "[Application]\noptFactoryCfgPassword8=11112222\n";
     InitPanel panel;
@@ -163,7 +161,6 @@ TEST_F(EngineFixture, LoadInitialParStoresModelIndexAndTheFreshParameters) {
     const FactoryCodes codes = LoadFactoryCodes(path);
     EXPECT_EQ(codes.password8, "11112222");
     EXPECT_EQ(codes.password12, "731590731590");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(WebReads, ReadsQueueWithTheSecondWaitingTimeOrAnswerAtOnce) {

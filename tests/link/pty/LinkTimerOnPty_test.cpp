@@ -8,7 +8,7 @@
 #include "link/engine/LinkTimer.h"
 #include "link/protocol/FrameText.h"
 #include "sim/SimulatedHandle.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ protected:
         return std::chrono::duration_cast<Ms>(b.at - a.at);
     }
 
-    sim::TempFolder folder;
+    test::TempFolder folder;
     sim::SimulatedHandle handle{folder / "dosdevices", 3};
     CommControl port{folder.path()};
     LinkWords words;

@@ -1,7 +1,6 @@
 #include "link/queue/CommandQueue.h"
 
-#include "../../core/ManualClock.h"
-#include "../../core/TempFolder.h"
+#include "../../core/LogFolderFixture.h"
 #include "core/AppSettings.h"
 #include "core/ByteText.h"
 #include "core/DebugLog.h"
@@ -18,20 +17,11 @@ namespace {
 
 const std::string kReadField00Item = "T0400:<11><02>710100<03><0D><0A>";
 
-class CommandQueueTest : public ::testing::Test {
+class CommandQueueTest : public testing::LogFolderFixture {
 protected:
-    void SetUp() override {
-        appSettings() = {};
-        logCounters() = {};
-        UseDebugLogFolder(folder.path().string(), clock);
-    }
-    void TearDown() override { UseDebugLogFolder("", clock); }
-
     std::vector<std::string> Items() const { return {queue.items().begin(), queue.items().end()}; }
-    std::string ErrorLog() const { return testing::ReadFile(folder.file("2026120509_Debug.ini")); }
+    std::string ErrorLog() const { return test::ReadFile(folder.file("2026120509_Debug.ini")); }
 
-    testing::TempFolder folder;
-    testing::ManualClock clock{LocalDateTime{2026, 12, 5, 9, 7, 3, 0, 6}};
     CommandQueue queue;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/CommControl.h"
 #include "sim/PseudoTerminal.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ protected:
         return mode;
     }
 
-    sim::TempFolder folder_;
+    test::TempFolder folder_;
     sim::PseudoTerminal pty_;
     CommControl port_{folder_.path()};
 };

@@ -1,7 +1,7 @@
 #include "core/clsCOMAPI.h"
 #include "platform/CommControl.h"
 #include "sim/SimulatedHandle.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
         port_.ShowMessage = [this](const std::string& message) { messages_.push_back(message); };
     }
 
-    sim::TempFolder folder_;
+    test::TempFolder folder_;
     sim::SimulatedHandle handle_{folder_ / "dosdevices", 2};
     clsCOMAPI port_{folder_.path()};
     std::vector<std::string> messages_;

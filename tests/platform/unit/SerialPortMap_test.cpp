@@ -1,6 +1,6 @@
 #include "core/mSerialPortSearch.h"
 #include "platform/SerialPortMap.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ protected:
         return names;
     }
 
-    sim::TempFolder folder_;
+    test::TempFolder folder_;
 };
 
 TEST_F(PortMapTest, EnumSerialPortsListsLinksInAscendingNumberOrder) {

@@ -92,7 +92,9 @@ TEST_F(Discovery, ManagerNewHandleIsPolledInFull) {
 
 TEST_F(Discovery, SlotLoopEndsWithTheBatchEndSlotWhateverMaxCardAddress) {
     const std::vector<PollFrame> small = FullPollFrames(10);
-    EXPECT_EQ(small.size(), 17u + 11u);
+    ASSERT_EQ(small.size(), 17u + 11u + 1u);
+    EXPECT_EQ(small[small.size() - 2].body, "51010A");
+    EXPECT_EQ(small.back().body, "510136");
     const std::vector<PollFrame> large = FullPollFrames(60);
     EXPECT_EQ(large.size(), 72u);
     EXPECT_EQ(large.back().body, "510136");

@@ -55,8 +55,11 @@ TEST_F(Sync, AFailedRowIsWrittenAgainOnTheNextTick) {
 TEST_F(Sync, SetHandleReadBackWritesEverythingAndFinishesTheJob) {
     words.link.UpdateHandleConnectedFlag = kStateIdle;
     words.jobs.Proc_setHandleFlag = 3;
+    store.setHandleFlag = &words.jobs.Proc_setHandleFlag;
     sync.Timer1_Timer();
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links"}));
+    EXPECT_EQ(store.setHandleFlagAtCall, (std::vector<int>{4, 5, 5}))
+        << "4 while the connected row is written, 5 from the handle's own row on";
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
     EXPECT_FALSE(sync.setHandleStoreResult().failed);
 }
@@ -65,9 +68,11 @@ TEST_F(Sync, AFailedSetHandleWriteIsRememberedForTheAnswer) {
     settings.optAutoCreateRecordForUnregisteredCard = 1;
     store.failing = {"Upsert"};
     words.jobs.Proc_setHandleFlag = 3;
+    store.setHandleFlag = &words.jobs.Proc_setHandleFlag;
     sync.Timer1_Timer();
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6) << "the job is still answered";
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links", "Holders"}));
+    EXPECT_EQ(store.setHandleFlagAtCall, (std::vector<int>{4, 5, 5, 5}));
     EXPECT_TRUE(sync.setHandleStoreResult().failed);
     EXPECT_EQ(sync.setHandleStoreResult().failure.rfind("UpdateHandleDBError: ", 0), 0u);
 

@@ -3,6 +3,7 @@
 #include "link/fieldengine/FieldEngine.h"
 #include "web/HandleMirrorStore.h"
 
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,9 +17,14 @@ struct RecordingStore : HandleMirrorStore {
     std::vector<std::string> calls;     // operation names, in order
     std::set<std::string> failing;      // operation names that throw
     HandleBuffer lastRewrite;
+    const std::int16_t* setHandleFlag = nullptr; // when watched, its value is kept at each call
+    std::vector<int> setHandleFlagAtCall;
 
     void call(const std::string& name) {
         calls.push_back(name);
+        if (setHandleFlag) {
+            setHandleFlagAtCall.push_back(*setHandleFlag);
+        }
         if (failing.count(name)) {
             throw std::runtime_error(name + " refused");
         }

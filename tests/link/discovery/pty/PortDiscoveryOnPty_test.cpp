@@ -6,7 +6,7 @@
 #include "core/mSerialPortSearch.h"
 #include "link/discovery/RecordingWindow.h"
 #include "sim/SimulatedHandle.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ sim::HandleState handleWithId(const std::string& id) {
 }
 
 TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnTheNext) {
-    sim::TempFolder folder;
+    test::TempFolder folder;
     std::filesystem::create_directory(folder / "dosdevices");
     const std::string settingIni = (folder / "Setting.ini").string();
     std::ofstream(settingIni)

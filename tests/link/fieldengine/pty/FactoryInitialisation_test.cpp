@@ -7,7 +7,7 @@
 #include "link/fieldengine/FieldEngine.h"
 #include "link/fieldengine/ModelDefaults.h"
 #include "sim/SimulatedHandle.h"
-#include "sim/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ protected:
         return bodies;
     }
 
-    sim::TempFolder folder_;
+    test::TempFolder folder_;
     sim::SimulatedHandle handle_{folder_ / "dosdevices", 3, UsedHandle()};
     CommControl port_{folder_.path()};
     LinkWords words_;
