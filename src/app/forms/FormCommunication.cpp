@@ -345,7 +345,8 @@ void FormCommunication::LayoutUtility() {
 }
 
 void FormCommunication::PlaceTitleBarButtons() {
-    FormTopBar->setGeometry(0, 0, width(), 28);
+    // The bar keeps its own height; one forced on it would leave it unlaid-out.
+    FormTopBar->setGeometry(0, 0, width(), FormTopBar->height());
     const int right = FormTopBar->x() + FormTopBar->width();
     cmdMin->move(right - cmdMin->width() - cmdClose->width() -
                      105 / std::max(settings_.Screen_TwipsPerPixelX, 1),

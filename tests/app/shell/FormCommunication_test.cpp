@@ -378,5 +378,20 @@ TEST_F(MainWindowTest, NoDoorSensorLayoutMovesByTwipsOfTheScreen) {
     EXPECT_EQ(withSensor[2] - without[2], 430 / 10);
 }
 
+TEST_F(MainWindowTest, TitleBarLaysOutItsTitleAndCloseImageAcrossTheWindow) {
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "0"}});
+    window.show();
+    Pump(20);
+    auto* bar = window.findChild<UCTitleBar*>(QStringLiteral("FormTopBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->width(), window.width());
+    const auto* title = bar->findChild<QLabel*>(QStringLiteral("labFormTitle"));
+    const auto* close = bar->findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(title->x(), 120 / appSettings().Screen_TwipsPerPixelX);
+    EXPECT_EQ(close->x() + close->width(), bar->width()); // under the window's own buttons
+}
+
 } // namespace
 } // namespace lokmar
