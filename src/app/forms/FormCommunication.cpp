@@ -592,9 +592,8 @@ void FormCommunication::ShutDwonApplication(bool bShutdown) {
     if (!bShutdown)
         return;
     FormState()(FormStateIndex::FormCommunication) = FormClosing;
-    Timer2->stop();
-    if (msComm1_->PortOpen())
-        msComm1_->setPortOpen(false);
+    // The same road as the Disconnect button: link timer off, port closed, controls reset.
+    portDiscovery().ConnectSerial("", "", "Disconnect", "");
     const AppPaths& paths = appPaths();
     WriteShutdownFlags(paths, settings_.optLiteModeNoDB != 1, shell_.RestartRequested);
     StartDetached(paths.AppPath + "/Restart/Lokmar_Starter", {});

@@ -369,14 +369,14 @@ void FormDBControl::resizeEvent(QResizeEvent* event) {
 }
 
 void FormDBControl::Timer1_Timer() {
-    if (FormState().isClosing(FormStateIndex::FormDBControl)) {
-        timer1_->stop();
-        return;
-    }
+    // A read that finished in the closing tick is still stored; only then does the timer stop.
     if (appSettings().optLiteModeNoDB == 1) {
         SyncTimerTickWithoutDatabase(words());
     } else if (bufferViewWiring().managerSyncTick) {
         bufferViewWiring().managerSyncTick();
+    }
+    if (FormState().isClosing(FormStateIndex::FormDBControl)) {
+        timer1_->stop();
     }
 }
 

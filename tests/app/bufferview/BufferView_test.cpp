@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace lokmar {
@@ -223,6 +224,20 @@ TEST_F(BufferViewWindow, ClosedWindowComesBackFreshOnItsNextUse) {
     EXPECT_EQ(Rows("List5(5)")[3], "03) ");
     EXPECT_EQ(Rows("List5(4)")[0], "LMID-0001A2B3C4D");
     EXPECT_EQ(Child<QComboBox>("cmbModelList")->count(), 2);
+}
+
+TEST_F(BufferViewWindow, TheClosingTickStillStoresAFinishedReadThenStops) {
+    FormDBControl& view = View();
+    words_.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    FormState()(FormStateIndex::FormDBControl) = FormClosing;
+    view.Timer1()->start(1);
+    for (int i = 0; i < 400 && view.Timer1()->isActive(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(view.Timer1()->isActive());
+    EXPECT_EQ(words_.link.UpdateHandleConnectedFlag, kStateIdle);
+    FormState()(FormStateIndex::FormDBControl) = 0;
 }
 
 TEST_F(BufferViewWindow, ModelChoiceLoadsThePanelAndLocksThePanelModels) {
