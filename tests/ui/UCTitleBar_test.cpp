@@ -156,6 +156,18 @@ TEST_F(TitleBar, NarrowBarGivesTheTitleTheWholeWidth) {
     EXPECT_EQ(bar_->height(), 21);
 }
 
+TEST_F(TitleBar, HostForcingAnotherHeightBeforeShowingStillGetsALaidOutBar) {
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    host.resize(300, 200);
+    auto* bar = new UCTitleBar(&host);
+    bar->setGeometry(0, 0, 300, 28);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), 21);
+    auto* close = bar->findChild<QLabel*>(QStringLiteral("Image2"));
+    EXPECT_EQ(close->x() + close->width(), 300) << "the close image ends at the bar's edge";
+}
+
 TEST_F(TitleBar, CaptionFontDefaultsAndSavedProperties) {
     EXPECT_EQ(bar_->Caption(), QStringLiteral("UC Title Caption"));
     EXPECT_EQ(bar_->FontName(), QStringLiteral("Verdana"));

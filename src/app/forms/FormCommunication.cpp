@@ -345,7 +345,6 @@ void FormCommunication::LayoutUtility() {
 }
 
 void FormCommunication::PlaceTitleBarButtons() {
-    // The bar keeps its own height; one forced on it would leave it unlaid-out.
     FormTopBar->setGeometry(0, 0, width(), FormTopBar->height());
     const int right = FormTopBar->x() + FormTopBar->width();
     cmdMin->move(right - cmdMin->width() - cmdClose->width() -

@@ -78,6 +78,7 @@ UCTitleBar::UCTitleBar(QWidget* parent)
     if (parent != nullptr) {
         SetParentForm(parent->window());
     }
+    setFixedHeight(BackgroundHeightPx); // a host cannot change the bar's height
     resize(parent != nullptr ? parent->width() : 200, BackgroundHeightPx);
 }
 
@@ -218,10 +219,6 @@ void UCTitleBar::RefreshTitle() {
 void UCTitleBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     barWidth_ = width();
-    if (height() != BackgroundHeightPx) {
-        resize(width(), BackgroundHeightPx); // a host cannot change the bar's height
-        return;
-    }
     RefreshTitle();
 }
 
