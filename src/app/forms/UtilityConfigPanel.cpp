@@ -306,6 +306,7 @@ void UtilityConfigPanel::BuildCardArea() {
 
 void UtilityConfigPanel::BuildActionButtons() {
     struct ButtonPlace {
+        QWidget* parent;
         QWidget** slot;
         const char* name;
         const char* caption;
@@ -314,24 +315,18 @@ void UtilityConfigPanel::BuildActionButtons() {
     Frame4 = new QWidget(this);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     Frame4->setGeometry(24, 590, 433, 30);
-    const ButtonPlace inFrame4[] = {
-        {&cmdLoadConf, "cmdLoadConf", "Import", {0, 2, 100, 26}},
-        {&cmdSaveConf, "cmdSaveConf", "Export", {108, 2, 100, 26}},
-        {&cmdUtilityCancel, "cmdUtilityCancel", "Cancel", {225, 2, 100, 26}},
-        {&cmdUtilityApply, "cmdUtilityApply", "Apply", {333, 2, 100, 26}},
+    const ButtonPlace places[] = {
+        {Frame4, &cmdLoadConf, "cmdLoadConf", "Import", {0, 2, 100, 26}},
+        {Frame4, &cmdSaveConf, "cmdSaveConf", "Export", {108, 2, 100, 26}},
+        {Frame4, &cmdUtilityCancel, "cmdUtilityCancel", "Cancel", {225, 2, 100, 26}},
+        {Frame4, &cmdUtilityApply, "cmdUtilityApply", "Apply", {333, 2, 100, 26}},
+        {this, &cmdEditMode, "cmdEditMode", "Card Edit", {700, 62, 74, 24}},
+        {this, &cmdClear, "cmdClear", "Delete", {778, 62, 74, 24}},
+        {this, &cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {856, 62, 74, 24}},
+        {this, &cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {934, 62, 74, 24}},
     };
-    for (const auto& place : inFrame4) {
-        *place.slot = MakePictureButton(Frame4, QLatin1String(place.name), tr(place.caption));
-        (*place.slot)->setGeometry(place.geometry);
-    }
-    const ButtonPlace beside[] = {
-        {&cmdEditMode, "cmdEditMode", "Card Edit", {700, 62, 74, 24}},
-        {&cmdClear, "cmdClear", "Delete", {778, 62, 74, 24}},
-        {&cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {856, 62, 74, 24}},
-        {&cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {934, 62, 74, 24}},
-    };
-    for (const auto& place : beside) {
-        *place.slot = MakePictureButton(this, QLatin1String(place.name), tr(place.caption));
+    for (const auto& place : places) {
+        *place.slot = MakePictureButton(place.parent, QLatin1String(place.name), tr(place.caption));
         (*place.slot)->setGeometry(place.geometry);
     }
 }
