@@ -37,7 +37,6 @@ LinkTimer::LinkTimer(LinkWords& words, const LinkSettings& settings, LinkTimerPa
 LinkTimer::Tick LinkTimer::Timer2_Timer() {
     Tick tick{intervalMs_, true, false};
     try {
-        trafficTimeStamp_ = stamp();
         if (sendHold_ == 0) {
             sendingTick(tick);
         } else {
@@ -149,7 +148,7 @@ void LinkTimer::write() {
 
 void LinkTimer::writeSendLine(const std::string& frame) {
     if (!topLineEndsWith(heartbeatSendLine())) {
-        parts_.traffic.insertTop(trafficTimeStamp_ + " [Input]->" + MaskConfigPassword(frame));
+        parts_.traffic.insertTop(stamp() + " [Input]->" + MaskConfigPassword(frame));
     }
 }
 
@@ -204,8 +203,7 @@ void LinkTimer::ShowCommOutput(const std::string& rawLine) {
     if (settings_.optEnableLog_RS485IO == 1) {
         parts_.log.ioLine(CBytetoXX(masked));
     }
-    trafficTimeStamp_ = stamp();
-    parts_.traffic.insertTop(trafficTimeStamp_ + " [Output]->" + shown);
+    parts_.traffic.insertTop(stamp() + " [Output]->" + shown);
     parts_.parser.DoAnalysis(rawLine, answered_);
 }
 
@@ -293,7 +291,7 @@ void LinkTimer::markLinkLost() {
 
 void LinkTimer::reportLoss() {
     MainWindowControls& window = parts_.mainWindow;
-    parts_.traffic.insertTop(trafficTimeStamp_ + " [Input]->" + std::string(kLossText));
+    parts_.traffic.insertTop(stamp() + " [Input]->" + std::string(kLossText));
     window.ClearUtilityData();
     parts_.queue.clear(); // the panel reset empties the queue; the link relies on it
     const std::string notice = linktext::replaceAll(

@@ -76,6 +76,7 @@ private:
 
     void writeSendLine(const std::string& frame);
     bool topLineEndsWith(std::string_view text) const;
+    // The time stamp of a traffic line, read when the line is written.
     std::string stamp() const;
     void balloon(const std::string& message);
 
@@ -91,7 +92,6 @@ private:
     int queueCountShown_ = 0; // Label4
     std::string pendingCmdItem_;
     std::string cmdFrameText_;
-    std::string trafficTimeStamp_;
     AnsweredFrame answered_;
     ReceiveSplitter splitter_;
 };

@@ -352,7 +352,6 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
     }
     words_.handle.CardSlot[n] = reply.data();
     const std::string& card = words_.handle.CardSlot[n];
-    LoadProgressWords& progress = words_.progress;
 
     if (utility()) {
         showCardSlot(n);
@@ -360,15 +359,9 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
             if (!handleId().empty() && handleId() != kUnsetField) {
                 sinks_.mainWindow.EnableUIInputs(true);
             }
-            if (progress.ApplyInProgress == 1) {
-                progress_.UpdateLoadProgress(true);
-            } else {
+            // endOfSequence() finishes the running write or poll.
+            if (words_.progress.ApplyInProgress != 1) {
                 showConnectedMessage();
-            }
-            progress.ApplyInProgress = 0;
-            if (progress.PollInProgress == 1) {
-                progress_.UpdateLoadProgress(true);
-                progress.PollInProgress = 0;
             }
             if (sinks_.bufferView) {
                 sinks_.bufferView->enableInitializationButton();
