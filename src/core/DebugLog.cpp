@@ -1,4 +1,5 @@
 #include "core/DebugLog.h"
+#include "platform/AsciiCase.h"
 #include "platform/UniqueFd.h"
 
 #include "core/AppSettings.h"
@@ -19,16 +20,6 @@ namespace lokmar {
 namespace {
 
 constexpr std::string_view kSection = "Debug";
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 std::string Blanks(std::size_t width, std::size_t used) {
     return std::string(used < width ? width - used : 0, ' ');
@@ -151,7 +142,7 @@ void HourlyIniLog::Load(const std::string& path) {
             debugSeen = debugSeen || inDebug;
             hour_.debugIsLastSection = inDebug;
         } else if (const auto entry = ini::EntryOf(line.text); entry && inDebug) {
-            hour_.keys.insert(Lower(entry->key));
+            hour_.keys.insert(LowerAscii(entry->key));
         }
     }
 }
@@ -165,7 +156,7 @@ bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
     if (status.st_size != hour_.size) {
         Load(hour_.path); // changed behind our back (removed, rewritten by an INI write)
     }
-    if (hour_.keys.count(Lower(key)) != 0 || !hour_.debugIsLastSection) {
+    if (hour_.keys.count(LowerAscii(key)) != 0 || !hour_.debugIsLastSection) {
         return false;
     }
     std::string text;
@@ -178,7 +169,7 @@ bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
     if (WriteAllBytes(file.get(), text)) {
         hour_.size += static_cast<off_t>(text.size());
         hour_.endsWithLineEnd = true;
-        hour_.keys.insert(Lower(key));
+        hour_.keys.insert(LowerAscii(key));
     } else {
         hour_.path.clear(); // the file is in an unknown state: read it again next time
     }

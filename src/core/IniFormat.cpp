@@ -1,15 +1,9 @@
 #include "core/IniFormat.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/TextTrim.h"
 
 namespace lokmar::ini {
-namespace {
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
 
 bool Lines::Next(Line& line) {
     if (position_ >= content_.size()) {
@@ -32,15 +26,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringAsciiCase(a, b);
 }
 
 std::optional<std::string_view> SectionName(std::string_view line) {

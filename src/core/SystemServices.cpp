@@ -1,5 +1,7 @@
 #include "core/SystemServices.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -10,28 +12,13 @@
 extern char** environ;
 
 namespace lokmar {
-namespace {
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 std::string BrowserAddressFor(const std::string& address) {
-    const std::string url = StartsWithNoCase(address, "http") ? address : "http://" + address;
+    const std::string url =
+        StartsWithIgnoringAsciiCase(address, "http") ? address : "http://" + address;
     // Only web addresses: a file:, javascript: or other scheme never reaches the opener.
-    if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
+    if (!StartsWithIgnoringAsciiCase(url, "http://") &&
+        !StartsWithIgnoringAsciiCase(url, "https://")) {
         return {};
     }
     return url;

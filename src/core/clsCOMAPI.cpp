@@ -1,9 +1,9 @@
 #include "core/clsCOMAPI.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/SerialSettings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <iostream>
 #include <thread>
@@ -61,9 +61,7 @@ std::optional<StopBits> stopBits(const std::string& text) {
 // end-of-file character) means nothing on a raw line and keeps the first pass in force.
 std::optional<SerialSettings> ComApiLineSettings(const std::string& settings) {
     SerialSettings state; // 9600 baud, no parity, 8 data bits, 1 stop bit
-    std::string lower = settings;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = LowerAscii(settings);
     const auto parts = splitAtCommas(lower);
     if (parts.size() == 4 || parts.size() == 5) {
         const auto baud = wholeNumber(parts[0]);

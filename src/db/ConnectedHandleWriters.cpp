@@ -1,28 +1,22 @@
 #include "db/ConnectedHandleWriters.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "db/DBConnectSettings.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/Schema.h"
+#include "platform/AsciiCase.h"
 
 namespace lokmar {
 
 namespace {
 
-bool sameColumnName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // The column of table that field names (unquoted names in SQL ignore case), or nothing.
 const ColumnDef* whitelistedColumn(std::string_view table, std::string_view field) {
     const TableDef* def = FindBaseTable(table);
-    const auto it = std::find_if(def->columns.begin(), def->columns.end(),
-                                 [&](const ColumnDef& c) { return sameColumnName(c.name, field); });
+    const auto it = std::find_if(def->columns.begin(), def->columns.end(), [&](const ColumnDef& c) {
+        return EqualIgnoringAsciiCase(c.name, field);
+    });
     return it == def->columns.end() ? nullptr : &*it;
 }
 

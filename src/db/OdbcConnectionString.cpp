@@ -1,21 +1,14 @@
 #include "db/OdbcConnectionString.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace lokmar {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 struct KeywordMapping {
     std::string_view odbc; // lower case
@@ -117,7 +110,7 @@ std::optional<PgConnectParams> PgParamsFromConnectionString(std::string_view con
     }
     PgConnectParams params;
     for (const auto& attribute : *attributes) {
-        const std::string keyword = lower(attribute.keyword);
+        const std::string keyword = LowerAscii(attribute.keyword);
         const auto mapping = std::find_if(kKeywordMap.begin(), kKeywordMap.end(),
                                           [&](const auto& m) { return m.odbc == keyword; });
         if (mapping == kKeywordMap.end()) {

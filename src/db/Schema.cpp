@@ -1,7 +1,8 @@
 #include "db/Schema.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace lokmar {
 
@@ -187,10 +188,7 @@ std::vector<std::string> ReadTableCatalogue(PgConnection& connection) {
                         "ORDER BY n.nspname, c.relname");
     std::vector<std::string> names;
     for (int row = 0; row < result.rows(); ++row) {
-        std::string name = result.value(row, 0);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        names.push_back(std::move(name));
+        names.push_back(LowerAscii(result.value(row, 0)));
     }
     return names;
 }

@@ -1,8 +1,9 @@
 #include "platform/SerialPortMap.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -22,14 +23,6 @@ std::optional<int> decimalWithoutLeadingZero(std::string_view digits) {
     int value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return value;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
 }
 
 // A ttyS node exists for every possible 8250 port; only one with a UART behind it has a
@@ -71,7 +64,7 @@ constexpr std::array<DeviceFamily, 3> families{{
 } // namespace
 
 std::optional<int> portNumberFromName(std::string_view name) {
-    if (!startsWithIgnoringCase(name, "com")) {
+    if (!StartsWithIgnoringAsciiCase(name, "com")) {
         return std::nullopt;
     }
     const auto number = decimalWithoutLeadingZero(name.substr(3));
