@@ -379,16 +379,10 @@ void FormCommunication::CreateSysTray() {
 void FormCommunication::SetInitialValues() {
     fieldStates = {};
     ClockSyncResult = 1;
-    LinkWords& words = shell_.words;
-    words.link.HandleConnectionFlag = 0;
-    words.jobs.Proc_getPresentedCardFlag = 0;
-    words.jobs.Proc_getSensorModeFlag = 0;
-    words.jobs.Proc_setHandleFlag = 0;
-    words.jobs.Proc_setHandleRequest.clear();
+    ResetLinkAndRequestWords(shell_.words);
     ScanAllCOMPorts = 1;
-    words.link.UpdateHandleConnectedFlag = kStateNoHandle;
     ServicePaused = false;
-    words.panel.ModelIndex = 9;
+    shell_.words.panel.ModelIndex = 9;
 }
 
 void FormCommunication::ShowPanelFramesOfModels9to11() {

@@ -151,12 +151,7 @@ int PortDiscovery::probeListedPorts(const std::vector<std::string>& entries,
 
 void PortDiscovery::connectFoundPort(int port) {
     MainWindowControls& window = parts_.window;
-    words_.link.HandleConnectionFlag = 0;
-    words_.jobs.Proc_getPresentedCardFlag = 0;
-    words_.jobs.Proc_getSensorModeFlag = 0;
-    words_.jobs.Proc_setHandleFlag = 0;
-    words_.jobs.Proc_setHandleRequest.clear();
-    words_.link.UpdateHandleConnectedFlag = kStateNoHandle;
+    ResetLinkAndRequestWords(words_);
 
     rememberPort(port);
     LoadComPortList();

@@ -46,4 +46,15 @@ struct LinkWords {
     WebRequestJobs jobs;
 };
 
+// A new link starts without a handle and without any web request in hand: the main window's
+// load and a positive port scan both begin from here.
+inline void ResetLinkAndRequestWords(LinkWords& words) {
+    words.link.HandleConnectionFlag = 0;
+    words.link.UpdateHandleConnectedFlag = kStateNoHandle;
+    words.jobs.Proc_getPresentedCardFlag = 0;
+    words.jobs.Proc_getSensorModeFlag = 0;
+    words.jobs.Proc_setHandleFlag = 0;
+    words.jobs.Proc_setHandleRequest.clear();
+}
+
 } // namespace lokmar
