@@ -81,6 +81,12 @@ public:
             throw std::runtime_error("cannot start the program");
         }
     }
+    // Sends a signal to the running program and leaves it running.
+    void signal(int number) const {
+        if (pid_ > 0) {
+            ::kill(pid_, number);
+        }
+    }
     // SIGTERM closes the program by its ordinary close; its exit status, or nothing.
     std::optional<int> stop() {
         if (pid_ <= 0) {
