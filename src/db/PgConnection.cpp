@@ -45,8 +45,8 @@ PgConnection::PgConnection(std::string_view connectionString) {
     std::vector<const char*> values;
     for (const auto& [keyword, value] : *params) {
         if (value.find('\0') != std::string::npos) {
-            throw DbError(kDbErrorNumber, "Connection string value of " + keyword +
-                                              " holds a NUL byte");
+            throw DbError(kDbErrorNumber,
+                          "Connection string value of " + keyword + " holds a NUL byte");
         }
         keywords.push_back(keyword.c_str());
         values.push_back(value.c_str());

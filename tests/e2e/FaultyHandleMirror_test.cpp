@@ -3,6 +3,7 @@
 // waiting time. The mirror in PostgreSQL holds exactly the handle's values, and the configuration
 // password stands in no file of the program folder.
 #include "Catalogue.h"
+#include "RoadDatabase.h"
 #include "RoadFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
@@ -56,20 +57,11 @@ TEST_P(FaultyHandleMirror, MirrorHoldsExactlyTheHandlesValues) {
     ASSERT_EQ(myDBCreate(db.login()), "");
     const std::string connection = db.connectionString();
 
-    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "0"},
-                                                         {"optFirstTimeStart", "0"}});
+    RoadFolder folder(
+        std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
     WriteIniValue("DEBUG", "optEnableLog_RS485IO", "1", folder.file("Setting.ini"));
     WriteIniValue("DEBUG", "optEnableLog_Process", "1", folder.file("Setting.ini"));
-    fs::create_directories(fs::path(folder.file("Data")));
-    const DbLogin login = db.login();
-    const std::string ini = folder.file("Data/DBConnect.ini");
-    WriteIniValue("DB", "Host", login.host, ini);
-    WriteIniValue("DB", "Port", login.port, ini);
-    WriteIniValue("DB", "DatabaseName", login.databaseName, ini);
-    WriteIniValue("DB", "UserName", login.userName, ini);
-    WriteIniValue("DB", "UserPassword", login.password, ini);
-    WriteIniValue("DB", "DatabasePath", "[AppPath]/Data", ini);
-    WriteIniValue("DB", "ConnectionString", connection, ini);
+    writeDbConnect(folder, db);
 
     sim::HandleState state = configuredHandle();
     state.setField(0x09, kPassword);

@@ -45,17 +45,16 @@ TEST(TerminationMoments, SigtermAtRandomMomentsEndsWithStatusZeroAndSettingsWhol
     for (int run = 0; run < kRuns; ++run) {
         const Moment& moment = kPhases[run % std::size(kPhases)];
         const int delay = delayMs(random);
-        const std::string context =
-            std::string(moment.phase) + ", run " + std::to_string(run) + ", +" +
-            std::to_string(delay) + " ms";
+        const std::string context = std::string(moment.phase) + ", run " + std::to_string(run) +
+                                    ", +" + std::to_string(delay) + " ms";
         RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
         sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
         handle.updateFaults([&](sim::Faults& f) { f.silent = moment.handleSilent; });
         handle.start();
         folder.start();
         if (moment.waitForFullRead) {
-            ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "710104") >= 1; },
-                                60s))
+            ASSERT_TRUE(
+                waitFor([&] { return countOf(receivedFrames(handle), "710104") >= 1; }, 60s))
                 << context << ": no full read began";
         } else {
             ASSERT_TRUE(waitFor([&] { return !handle.received().empty(); }, 60s))

@@ -35,9 +35,9 @@ std::string valueFrom(std::string_view text) {
 }
 
 const std::string& scratchFile() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("lokmar-fuzz-ini-" + std::to_string(::getpid())))
-                                        .string();
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("lokmar-fuzz-ini-" + std::to_string(::getpid())))
+            .string();
     return path;
 }
 
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string probe = ReadIniValue(section, "probe_" + key, path);
 
     const bool written = WriteIniValue(section, key, rawValue, path) != 0;
-    const bool refusable = rawValue.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    const bool refusable =
+        rawValue.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
     FUZZ_CHECK(written != refusable);
     if (written) {
         const std::string value = valueFrom(rawValue);

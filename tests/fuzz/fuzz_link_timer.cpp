@@ -16,8 +16,9 @@ using namespace lokmar;
 
 namespace {
 
-constexpr std::array kBodies{"710100", "710101", "710104", "710109", "71010A", "510105",
-                             "510136", "1500",   "8100",   "1900",   "1B00",   "6109091234567890123456",
+constexpr std::array kBodies{"710100",  "710101", "710104", "710109",
+                             "71010A",  "510105", "510136", "1500",
+                             "8100",    "1900",   "1B00",   "6109091234567890123456",
                              "11000000"};
 constexpr std::array kReplyCodes{"71", "51", "15", "81", "19", "1B", "61", "11", "1C", "99"};
 
@@ -65,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     test::RecordingTraffic traffic;
     test::RecordingLog log;
     LoadProgress progress{words, settings, window, nullptr};
-    ReplyParser parser{words, settings, {window, nullptr, nullptr, log}, progress, [] { return 3; }};
-    LinkTimer timer{words, settings,
-                    LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser,
-                                   progress}};
+    ReplyParser parser{
+        words, settings, {window, nullptr, nullptr, log}, progress, [] { return 3; }};
+    LinkTimer timer{
+        words, settings,
+        LinkTimerParts{port, clock, queue, window, traffic, nullptr, log, parser, progress}};
 
     fuzz::InputReader input(data, size);
     std::size_t writesSeen = 0;
@@ -84,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         }
         case 1: {
             const std::string_view code = kReplyCodes[input.byte() % kReplyCodes.size()];
-            const std::string whole =
-                reply(code, input.text(ReplyDataLength(code) + 2), op & 0x40);
+            const std::string whole = reply(code, input.text(ReplyDataLength(code) + 2), op & 0x40);
             const std::size_t cut = input.byte() % (whole.size() + 1);
             port.input += whole.substr(0, op & 0x80 ? cut : whole.size());
             break;

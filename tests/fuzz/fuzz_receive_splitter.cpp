@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (IsProbeAnswer(bytes)) {
         bool seen = false;
         for (const std::string& line : wholeLines) {
-            seen = seen || line.starts_with("\x02\x11" "7171");
+            seen = seen || line.starts_with("\x02\x11"
+                                            "7171");
         }
         FUZZ_CHECK(seen);
     }

@@ -32,7 +32,6 @@ int configuredNumber(const std::string& key, const std::string& text) {
     throw std::invalid_argument("section COM, key " + key + ": not a number: " + text);
 }
 
-
 } // namespace
 
 std::optional<int> PortNumberFromText(const std::string& text) {

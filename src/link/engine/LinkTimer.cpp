@@ -291,8 +291,8 @@ void LinkTimer::showDroppedLine(const std::string& rawLine, std::string_view why
 // Bytes outside any reply may be the broken remains of one: only their number is logged.
 void LinkTimer::logDroppedBytes(const std::string& bytes) {
     if (!bytes.empty()) {
-        parts_.log.error("DoCommReturnError", std::to_string(bytes.size()) +
-                                                  " received bytes outside a reply dropped");
+        parts_.log.error("DoCommReturnError",
+                         std::to_string(bytes.size()) + " received bytes outside a reply dropped");
     }
 }
 

@@ -35,9 +35,8 @@ std::vector<std::string> ReceiveSplitter::take(std::string_view bytes) {
         const std::size_t end = lineEnd == std::string::npos ? text.size() : lineEnd + 2;
         // A line starts at the last reply start before its end: an earlier start belongs to a
         // line broken off by noise or lost bytes.
-        const std::size_t start = replyStartBefore(text, pos, lineEnd == std::string::npos
-                                                                   ? text.size()
-                                                                   : lineEnd);
+        const std::size_t start =
+            replyStartBefore(text, pos, lineEnd == std::string::npos ? text.size() : lineEnd);
         if (start == std::string::npos) {
             dropped_.append(text, pos, end - pos);
         } else {

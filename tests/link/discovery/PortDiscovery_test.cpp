@@ -9,8 +9,8 @@
 
 #include <csignal>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <sys/resource.h>
 
 namespace lokmar {
@@ -234,7 +234,8 @@ private:
 };
 
 TEST_F(Discovery, AFoundPortThatCannotBeWrittenIsStillConnectedAndTheFailureLogged) {
-    const std::string before = std::string("[Application]\r\noptAutoConnectCOM=3\r\n") + kComSection;
+    const std::string before =
+        std::string("[Application]\r\noptAutoConnectCOM=3\r\n") + kComSection;
     writeSettings(before);
     settings.optAutoConnectCOM = 3;
     systemPorts = {"COM3", "COM4"};

@@ -126,9 +126,10 @@ TEST_F(LinkTimerTest, OnlyTheFirstReplyToAFrameIsFiledFurtherLinesAreDropped) {
     EXPECT_EQ(traffic.countContaining("LMID-AAAAAAAAAAA"), 1);
     EXPECT_EQ(traffic.countContaining("INJECTED"), 0) << "an unfiled field reply is masked";
     EXPECT_EQ(traffic.countContaining("[Output]-><02><11>717110****************<03><0D><0A>"), 2);
-    EXPECT_EQ(std::count_if(log.errors.begin(), log.errors.end(),
-                            [](const std::string& e) { return e.starts_with("DoCommReturnError|"); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(log.errors.begin(), log.errors.end(),
+                      [](const std::string& e) { return e.starts_with("DoCommReturnError|"); }),
+        2);
 }
 
 TEST_F(LinkTimerTest, SplitReplyIsParsedOnceUnderItsOwnSlot) {
@@ -193,9 +194,9 @@ TEST_F(LinkTimerTest, LateRepliesAndTheirDuplicatesAreNeverFiledUnderTheNextFram
     settings.optEnableLog_RS485IO = 1;
     queue.append(item("0100", "710109"));
     queue.append(item("0100", "71010A"));
-    timer.Timer2_Timer();                     // writes field 09
+    timer.Timer2_Timer();                               // writes field 09
     EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 50); // nothing yet: the wait ends
-    timer.Timer2_Timer();                     // resends field 09
+    timer.Timer2_Timer();                               // resends field 09
     ASSERT_EQ(port.writes.size(), 2u);
     port.input = Reply("71", "PASS09PASS09PASS"); // the first write's reply, late
     const int absorbing = timer.Timer2_Timer().nextIntervalMs;

@@ -188,7 +188,9 @@ TEST_F(LinkOnPty, EveryReplyFaultStillFilesEachValueUnderItsOwnFrame) {
         }
         queue.append(item("510105"));
         queue.append(item("510106"));
-        const auto idle = [&] { return queue.empty() && timer.SendHold() == 0 && port.Tag.empty(); };
+        const auto idle = [&] {
+            return queue.empty() && timer.SendHold() == 0 && port.Tag.empty();
+        };
         ASSERT_TRUE(runUntil(idle, 30000ms)) << ::testing::PrintToString(traffic.lines);
         runUntil([] { return false; }, Ms(3 * kWaitMs));
         for (std::size_t n = 0; n < fields.size(); ++n) {
