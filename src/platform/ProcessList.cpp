@@ -47,9 +47,16 @@ std::string ExecutablePath(const fs::path& processFolder) {
     return path;
 }
 
-std::string FirstCommandWord(const fs::path& processFolder) {
+// The NUL-separated words of /proc/<pid>/cmdline.
+std::vector<std::string> CommandWords(const fs::path& processFolder) {
     const std::string cmdline = ReadSmallFile(processFolder / "cmdline");
-    return cmdline.substr(0, cmdline.find('\0'));
+    std::vector<std::string> words;
+    for (std::size_t begin = 0; begin < cmdline.size();) {
+        const std::size_t end = std::min(cmdline.find('\0', begin), cmdline.size());
+        words.push_back(cmdline.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return words;
 }
 
 // The first number after "Name:" in /proc/<pid>/status.
@@ -67,20 +74,28 @@ std::optional<Number> StatusNumber(const std::string& status, std::string_view n
     return std::nullopt;
 }
 
-// Field 22 of /proc/<pid>/stat. The command name (field 2) may hold blanks and parentheses,
-// so the count starts after its last ")".
-std::uint64_t StartTimeTicks(const fs::path& processFolder) {
+struct StatFields {
+    char state = '?';
+    std::uint64_t startTime = 0;
+};
+
+// Fields 3 (state) and 22 (start time) of /proc/<pid>/stat. The command name (field 2) may
+// hold blanks and parentheses, so the count starts after its last ")".
+StatFields ReadStat(const fs::path& processFolder) {
     const std::string stat = ReadSmallFile(processFolder / "stat");
+    StatFields result;
     const auto close = stat.rfind(')');
     if (close == std::string::npos)
-        return 0;
+        return result;
     std::istringstream fields(stat.substr(close + 1));
     std::string field;
     for (int number = 3; number <= 22 && fields >> field; ++number) {
-        if (number == 22)
-            return ParseNumber<std::uint64_t>(field).value_or(0);
+        if (number == 3)
+            result.state = field.front();
+        else if (number == 22)
+            result.startTime = ParseNumber<std::uint64_t>(field).value_or(0);
     }
-    return 0;
+    return result;
 }
 
 std::optional<std::int32_t> ProcessIdOfName(const std::string& name) {
@@ -111,10 +126,17 @@ std::optional<ProcessEntry> ReadProcessEntry(const fs::path& procRoot, std::int3
     entry.ExeFolder = SplitAtLast(path, "/", 0);
     entry.ExeName = SplitAtLast(path, "/", 1);
     entry.ProcessId = pid;
-    entry.Argv0 = FirstCommandWord(folder);
+    std::vector<std::string> words = CommandWords(folder);
+    if (!words.empty()) {
+        entry.Argv0 = std::move(words.front());
+        entry.Arguments.assign(std::make_move_iterator(words.begin() + 1),
+                               std::make_move_iterator(words.end()));
+    }
     entry.ParentId = StatusNumber<std::int32_t>(status, "PPid:").value_or(0);
     entry.Uid = StatusNumber<std::uint32_t>(status, "Uid:").value_or(ProcessEntry::kUnknownUid);
-    entry.StartTime = StartTimeTicks(folder);
+    const StatFields stat = ReadStat(folder);
+    entry.State = stat.state;
+    entry.StartTime = stat.startTime;
     return entry;
 }
 

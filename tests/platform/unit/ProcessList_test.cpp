@@ -65,6 +65,8 @@ TEST(ProcessListOnFakeProc, ReadsTheRecordOfEveryProcessInIdOrder) {
     EXPECT_EQ(all[0].ProcessId, 2);
     EXPECT_EQ(all[1].ProcessId, 9);
     EXPECT_EQ(all[1].Argv0, "apache2");
+    EXPECT_EQ(all[1].Arguments, (std::vector<std::string>{"-k", "start"}));
+    EXPECT_EQ(all[1].State, 'S');
     EXPECT_EQ(all[1].Uid, 33u);
     EXPECT_FALSE(all[1].HasExecutable());
 
@@ -72,6 +74,7 @@ TEST(ProcessListOnFakeProc, ReadsTheRecordOfEveryProcessInIdOrder) {
     EXPECT_EQ(main.ExeFolder, "/opt/lokmar/");
     EXPECT_EQ(main.ExeName, "LokmarUtilities");
     EXPECT_EQ(main.Argv0, "./LokmarUtilities");
+    EXPECT_TRUE(main.Arguments.empty());
     EXPECT_EQ(main.ParentId, 7);
     EXPECT_EQ(main.Uid, 1000u);
     EXPECT_EQ(main.StartTime, 555u);
@@ -147,6 +150,14 @@ TEST_F(ProcessListOnProc, FindsAProgramByItsExecutableAndEndsItWithSigterm) {
     EXPECT_EQ(entry->ParentId, ::getpid());
     EXPECT_EQ(entry->Uid, ::getuid());
     EXPECT_EQ(entry->Argv0, helper_);
+    EXPECT_EQ(entry->Arguments, std::vector<std::string>{"60"});
+    EXPECT_NE(std::string("RS").find(entry->State), std::string::npos) << entry->State;
+    ::kill(child.pid(), SIGSTOP);
+    char state = '?';
+    for (int i = 0; i < 500 && state != 'T'; ++i, std::this_thread::sleep_for(10ms))
+        state = ReadProcessEntry("/proc", child.pid())->State;
+    EXPECT_EQ(state, 'T') << "a stopped process shows as stopped";
+    ::kill(child.pid(), SIGCONT);
 
     EXPECT_EQ(list_.KillProcess(child.pid()), KillOutcome::Terminated);
     const auto status = child.WaitForEnd(10s);
