@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ private:
     PortDiscoveryParts parts_;
 
     bool scanning_ = false;
+    // The reason last logged for each port that could not be opened for the probe.
+    std::map<std::string, std::string> openFailures_;
     int probeTryCount_ = 0;
     std::string probeResult_;
     std::string probeReceived_; // every byte the probe port returned since the probe's write
