@@ -117,7 +117,7 @@ public:
 private:
     void Report(const char* key, const std::string& text, const std::string& used) const {
         const std::string message = "[" + section_ + "] " + key + "=\"" + text +
-                                    "\" is no whole number of its range; " + used + " used";
+                                    "\" is no whole number of its width; " + used + " used";
         TrapError(kModule, tag_, message);
         // The error log is off by default: a start from a terminal shows it as well.
         std::cerr << "LokmarUtilities: " << path_ << ": " << message << std::endl;
