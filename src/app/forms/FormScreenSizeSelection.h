@@ -66,6 +66,9 @@ private:
     void ApplyIdentityDecision();
     void BuildSetupPage();
     void SetOkCancelEnabled(bool enabled);
+    // Setting.ini cannot start the program: the problem on screen and on standard error, then
+    // the program ends with a non-zero status.
+    void RefuseStart(const std::string& problem);
 
     std::string programFolder_;
     bool secondInstance_ = false;
