@@ -31,7 +31,7 @@ constexpr int kPageWidth = 6735;
 constexpr int kPageHeight = 2640;
 constexpr int kLabelLeft = 480;
 constexpr int kBoxLeft = 2280;
-constexpr int kBoxWidth = 3000;
+constexpr int kBoxWidth = 2640;
 constexpr int kRowHeight = 315;
 constexpr int kBlockHeight = 1335;
 constexpr int kButtonTop = 3840;
@@ -143,7 +143,7 @@ void FormDBInitialization::BuildPage0() {
     txtDBdriver->setEnabled(false);
     chkShowPass = new QCheckBox(QStringLiteral("Show password"), Frame[0]);
     chkShowPass->setObjectName(QStringLiteral("chkShowPass"));
-    chkShowPass->setGeometry(X(kBoxLeft + kBoxWidth + 60), Y(1560), X(1380), Y(kRowHeight));
+    chkShowPass->setGeometry(X(kBoxLeft + kBoxWidth + 60), Y(1560), X(1740), Y(kRowHeight));
     connect(chkShowPass, &QCheckBox::toggled, this, [this](bool ticked) {
         txtDBpassword->setEchoMode(ticked ? QLineEdit::Normal : QLineEdit::Password);
     });

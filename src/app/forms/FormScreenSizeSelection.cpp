@@ -149,8 +149,9 @@ void FormScreenSizeSelection::BuildSetupPage() {
     Combo4 = new QComboBox(Frame5);
     Combo4->setObjectName(QStringLiteral("Combo4"));
     Combo4->hide();
+    // The wide face: the caption is longer than the standard button takes.
     buConnectionTest =
-        MakePictureButton(Frame5, QStringLiteral("buConnectionTest"), tr("Connection Test"), 0);
+        MakePictureButton(Frame5, QStringLiteral("buConnectionTest"), tr("Connection Test"), 1);
     buInitialDBTables =
         MakePictureButton(Frame5, QStringLiteral("buInitialDBTables"), tr("Setting"), 0);
     buInitialDBTables->setToolTip(
