@@ -3,7 +3,6 @@
 #include "app/forms/ControlNames.h"
 #include "app/forms/HandleMirror.h"
 #include "app/forms/WebBridge.h"
-#include "core/AppSettings.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
@@ -19,12 +18,10 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Check1->setChecked(true);
     Timer1 = MakeTimer(this, "Timer1", 1000);
     Timer2 = MakeTimer(this, "Timer2", 500);
-    Timer3 = MakeTimer(this, "Timer3", 60000);
     Timer4 = MakeTimer(this, "Timer4", 10000);
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     connect(Timer1, &QTimer::timeout, this, &FormCheckHandle::Timer1_Timer);
-    connect(Timer3, &QTimer::timeout, this, &FormCheckHandle::Timer3_Timer);
     connect(Timer4, &QTimer::timeout, this, &FormCheckHandle::Timer4_Timer);
     connect(Timer2, &QTimer::timeout, this, &FormCheckHandle::Timer2_Timer);
     connect(Check1, &QCheckBox::toggled, Timer1, [this](bool ticked) {
@@ -41,9 +38,6 @@ void FormCheckHandle::Form_Load() {
     if (Check1->isChecked())
         Timer1->start();
     Timer4->start();
-    const AppSettings& settings = appSettings();
-    if (settings.optAutoReportToDB == 1 && settings.optLiteModeNoDB != 1)
-        Timer3->start();
 }
 
 // Handle discovery and the full poll.
@@ -56,11 +50,6 @@ void FormCheckHandle::Timer1_Timer() {
 void FormCheckHandle::Timer2_Timer() {
     if (!RunSetHandleJobTick(FormState().isClosing(FormStateIndex::FormCheckHandle)))
         Timer2->stop();
-}
-
-// Monthly archiving of events and transactions.
-void FormCheckHandle::Timer3_Timer() {
-    RunMonthlyArchiving();
 }
 
 // Backup and restore completion, connection status, browser, restart requests.

@@ -148,10 +148,6 @@ bool RunHousekeepingTick(bool closing) {
     return bridge() ? bridge()->housekeeping.Timer4_Timer(closing) : false;
 }
 
-void RunMonthlyArchiving() {
-    // The archiving routines of the database layer plug in here.
-}
-
 void RunRequestBrokerTick() {
     if (bridge()) {
         bridge()->broker.DoRequest_ResponseDB();

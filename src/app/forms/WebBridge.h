@@ -19,9 +19,6 @@ bool RunSetHandleJobTick(bool closing);
 // One tick of the worker form's housekeeping; false when FormCheckHandle.Timer4 must stop.
 bool RunHousekeepingTick(bool closing);
 
-// The monthly archiving of events and transactions (FormCheckHandle.Timer3).
-void RunMonthlyArchiving();
-
 // One tick of the request broker, when the bridge is installed.
 void RunRequestBrokerTick();
 
