@@ -1,6 +1,7 @@
 #include "web/BackupEngineRun.h"
 
 #include "core/Ini.h"
+#include "core/LockedIni.h"
 #include "db/OdbcConnectionString.h"
 #include "web/BackupHandOver.h"
 
@@ -181,30 +182,36 @@ bool BackupEngineRun::Restore(const std::string& file) {
                                   "--dbname=" + database, file}) == 0;
 }
 
+// The program rewrites the hand-over file too: each result goes in under the file's lock, its
+// File before its Stage, so the program never reads a finished Stage with a stale File.
 bool BackupEngineRun::Step() {
     bool worked = false;
     if (ReadIniText(BackupHandOver::kBackup, kStage, settingIniPath_) == "1") {
         const std::string file = Backup();
-        WriteIniValue(BackupHandOver::kBackup, kFile, file, settingIniPath_);
-        WriteIniValue(BackupHandOver::kBackup, kStage, "0", settingIniPath_);
+        LockedIniFile hand(settingIniPath_);
+        hand.WriteValue(BackupHandOver::kBackup, kFile, file);
+        hand.WriteValue(BackupHandOver::kBackup, kStage, "0");
         worked = true;
     }
     if (ReadIniText(BackupHandOver::kRestore, kStage, settingIniPath_) == "1") {
         const std::string file = ReadIniText(BackupHandOver::kRestore, kFile, settingIniPath_);
-        if (Restore(file)) {
-            WriteIniValue(BackupHandOver::kRestore, kFile, "", settingIniPath_);
+        const bool restored = Restore(file);
+        LockedIniFile hand(settingIniPath_);
+        if (restored) {
+            hand.WriteValue(BackupHandOver::kRestore, kFile, "");
         }
-        WriteIniValue(BackupHandOver::kRestore, kStage, "0", settingIniPath_);
+        hand.WriteValue(BackupHandOver::kRestore, kStage, "0");
         worked = true;
     }
     return worked;
 }
 
 bool BackupEngineRun::CloseAsked() {
-    if (ReadIniText("General", "Close", settingIniPath_) != "1") {
+    LockedIniFile hand(settingIniPath_);
+    if (hand.ReadText("General", "Close") != "1") {
         return false;
     }
-    WriteIniValue("General", "Close", "0", settingIniPath_);
+    hand.WriteValue("General", "Close", "0");
     return true;
 }
 

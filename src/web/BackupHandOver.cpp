@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
+#include "core/LockedIni.h"
 #include "web/RequestText.h"
 
 #include <algorithm>
@@ -62,12 +63,13 @@ std::string BackupHandOver::File(const char* section) const {
 }
 
 void BackupHandOver::Ask(const char* section, const std::string& file) {
-    WriteIniValue(section, "Stage", "1", settingIniPath_);
-    WriteIniValue(section, "File", file, settingIniPath_);
+    LockedIniFile hand(settingIniPath_); // the engine rewrites the file too
+    hand.WriteValue(section, "Stage", "1");
+    hand.WriteValue(section, "File", file);
 }
 
 void BackupHandOver::AskToClose() {
-    WriteIniValue("General", "Close", "1", settingIniPath_);
+    WriteIniValueLocked("General", "Close", "1", settingIniPath_);
 }
 
 bool BackupHandOver::StartEngine() {
