@@ -3,6 +3,8 @@
 #include "app/forms/ControlNames.h"
 #include "app/forms/HandleMirror.h"
 #include "app/forms/WebBridge.h"
+#include "core/AppSettings.h"
+#include "db/MonthlyArchive.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
@@ -18,12 +20,14 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Check1->setChecked(true);
     Timer1 = MakeTimer(this, "Timer1", 1000);
     Timer2 = MakeTimer(this, "Timer2", 500);
+    Timer3 = MakeTimer(this, "Timer3", 60000);
     Timer4 = MakeTimer(this, "Timer4", 10000);
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     connect(Timer1, &QTimer::timeout, this, &FormCheckHandle::Timer1_Timer);
     connect(Timer4, &QTimer::timeout, this, &FormCheckHandle::Timer4_Timer);
     connect(Timer2, &QTimer::timeout, this, &FormCheckHandle::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &FormCheckHandle::Timer3_Timer);
     connect(Check1, &QCheckBox::toggled, Timer1, [this](bool ticked) {
         if (ticked)
             Timer1->start();
@@ -38,6 +42,9 @@ void FormCheckHandle::Form_Load() {
     if (Check1->isChecked())
         Timer1->start();
     Timer4->start();
+    const AppSettings& settings = appSettings();
+    if (settings.optAutoReportToDB == 1 && settings.optLiteModeNoDB != 1)
+        Timer3->start();
 }
 
 // Handle discovery and the full poll.
@@ -59,6 +66,13 @@ void FormCheckHandle::Timer4_Timer() {
         Timer4->stop();
 }
 
+// Monthly archiving; the transactions are archived even when the events' pass failed.
+void FormCheckHandle::Timer3_Timer() {
+    const int maxRecords = appSettings().optMaxRecordInEevnt;
+    AutoReportToDB(maxRecords);
+    AutoBackupTransactionToDB(maxRecords);
+}
+
 void FormCheckHandle::Form_QueryUnload(bool& cancel) {
     (void)cancel;
     FormState()(FormStateIndex::FormCheckHandle) = FormClosing;
@@ -67,6 +81,7 @@ void FormCheckHandle::Form_QueryUnload(bool& cancel) {
 }
 
 void FormCheckHandle::Form_Unload() {
+    Timer3->stop();
     FormState()(FormStateIndex::FormCheckHandle) = FormUnloaded;
 }
 

@@ -8,6 +8,7 @@
 #include "core/ErrorTrap.h"
 #include "core/SystemServices.h"
 #include "db/DBConnectSettings.h"
+#include "db/EventReport.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/TableCleanUp.h"
 #include "link/fieldengine/WebReads.h"
@@ -85,6 +86,12 @@ void RestartProgram() {
     });
 }
 
+std::string EventReport(const std::string& folder, const std::string& typeA,
+                        const std::string& typeB, const std::string& year,
+                        const std::string& month) {
+    return EventReportCSV(folder, typeA, typeB, year, month, WebCacheFolder());
+}
+
 struct Bridge {
     explicit Bridge(CommandQueue& queue)
         : reads(shellState().words.jobs, appSettings(), queue,
@@ -111,7 +118,7 @@ struct Bridge {
                                              TrapError("FormCheckHandle", tag, message);
                                          }}),
           broker(shellState().words, appSettings(),
-                 RequestBrokerParts{queue, reads, table, backup, systemClock(), nullptr,
+                 RequestBrokerParts{queue, reads, table, backup, systemClock(), EventReport,
                                     appPaths().AppPath, [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
                                     }}) {}
