@@ -3,8 +3,7 @@
 // waiting time. The mirror in PostgreSQL holds exactly the handle's values, and the configuration
 // password stands in no file of the program folder.
 #include "Catalogue.h"
-#include "RoadDatabase.h"
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 

@@ -2,8 +2,7 @@
 // handle on COM7, reads it, loses it and finds it again; in the manager identity it mirrors the
 // handle into a real PostgreSQL.
 #include "Catalogue.h"
-#include "RoadDatabase.h"
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The database side of a program folder for the end-to-end runs of the manager identity.
+// A program folder of the manager identity: the road folder with a DBConnect.ini that names a
+// database of the private PostgreSQL.
 #include "RoadFolder.h"
 #include "TestServer.h"
 
