@@ -72,17 +72,9 @@ public:
     // Waits for the program to end by itself; its exit status, or nothing when it still runs.
     std::optional<int> waitExit(std::chrono::seconds within) {
         const auto deadline = std::chrono::steady_clock::now() + within;
-        while (pid_ > 0) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                break;
+        while (!exited() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
+        return exited();
     }
 
     void start() {
@@ -129,7 +121,7 @@ public:
     // Every entry of the error logs the program wrote (one file per hour).
     std::string errorLog() const {
         std::string all;
-        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        for (const auto& entry : fs::directory_iterator(base_)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 10 && name.substr(name.size() - 10) == "_Debug.ini") {
                 std::ifstream in(entry.path());
