@@ -69,6 +69,7 @@ bool Shoot(const fs::path& base, const char* debug, const QDir& out, const QStri
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallFontSubstitutions();
+    QApplication::setFont(DefaultDialogFont());
     if (argc < 2) {
         std::fprintf(stderr, "usage: lokmar-screenshot-starter <output folder>\n");
         return 2;
