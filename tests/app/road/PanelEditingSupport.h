@@ -48,6 +48,7 @@ inline sim::HandleState GeneralHandle() {
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace lokmar::test {
@@ -141,13 +142,16 @@ protected:
         return frames;
     }
 
-    // Waits for the batch to reach the handle and returns the frames from its first one.
+    // Waits for the batch to reach the handle and returns the frames from its first one. A frame
+    // the link wrote again because its reply came late counts once: the batch never holds the
+    // same frame twice in a row.
     std::vector<std::string> BatchFrames(std::size_t from, const std::string& firstBody,
                                          std::size_t count) {
         std::vector<std::string> batch;
         PumpUntil(
             [&] {
-                const auto frames = FramesFrom(from);
+                std::vector<std::string> frames = FramesFrom(from);
+                frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
                 const auto first = std::find(frames.begin(), frames.end(), Frame(firstBody));
                 if (first == frames.end() || static_cast<std::size_t>(frames.end() - first) < count)
                     return false;
