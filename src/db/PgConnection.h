@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,23 @@ private:
 // The number under which the program's database errors are reported (the generic provider
 // error of the data-access layer it replaces, so error texts keep their familiar form).
 inline constexpr long kDbErrorNumber = -2147467259;
+
+// A failure to reach the server or a server that stopped answering (refused, unreachable,
+// connect or statement wait exceeded, connection lost), as opposed to a statement the server
+// refused. Within an outage only its first failure is reported: the others are repeats.
+class DbUnreachable : public DbError {
+public:
+    DbUnreachable(const std::string& description, bool opensOutage)
+        : DbError(kDbErrorNumber, description), opensOutage_(opensOutage) {}
+    bool opensOutage() const { return opensOutage_; }
+
+private:
+    bool opensOutage_;
+};
+
+// Whether error repeats a database outage that was already reported: callers that log their
+// failures skip it, so an outage takes one log line and not one per timer tick.
+bool IsRepeatedDbOutage(const std::exception& error);
 
 // One SQL statement with its parameters ($1, $2, ...); a parameter without value is NULL.
 struct SqlStatement {
@@ -63,12 +81,45 @@ private:
     std::unique_ptr<PGresult, Clear> result_;
 };
 
+// How long a connection waits for the server. Every wait is bounded on the client side, so a
+// server that stops answering (a frozen process, a dead network path) costs at most the limit:
+// the connection is dropped and DbUnreachable thrown. The statement limit is also the server's
+// statement_timeout, so a slow statement ends on the server with its own message.
+struct PgWaitLimits {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds statement;
+};
+
+// Calls made on the window's thread (timers, the reply parser): the handle link must keep its
+// pace, so a call never holds the thread much longer than two seconds.
+inline constexpr PgWaitLimits kWindowWaitLimits{std::chrono::seconds(2), std::chrono::seconds(2)};
+// Operations a user starts and waits for (creating a database and its tables, the wizard,
+// archive moves): their statements may run long, the connect stays short.
+inline constexpr PgWaitLimits kAdministrationWaitLimits{std::chrono::seconds(2),
+                                                        std::chrono::seconds(120)};
+
+class RetryBackoff;
+
 // One short-lived connection; closed when the object goes. Every operation of the database
 // layer opens its own and lets it go before returning.
 class PgConnection {
 public:
-    // Opens a connection on an ODBC-style connection string; throws DbError.
-    explicit PgConnection(std::string_view connectionString);
+    // Opens a connection on an ODBC-style connection string; throws DbError (DbUnreachable when
+    // the server cannot be reached or does not answer within limits.connect).
+    explicit PgConnection(std::string_view connectionString,
+                          PgWaitLimits limits = kWindowWaitLimits);
+
+    // The same for the program's timers: while backoff waits after a failure, throws a repeat
+    // DbUnreachable at once without trying; every failure to reach the server is recorded in
+    // backoff and every connection made ends its outage.
+    PgConnection(std::string_view connectionString, RetryBackoff& backoff,
+                 PgWaitLimits limits = kWindowWaitLimits);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Whether the connection can still run statements (it is dropped after DbUnreachable).
+    bool usable() const;
 
     // Runs one statement with bound parameters; throws DbError when the server refuses it.
     PgResult exec(const SqlStatement& statement);
@@ -88,6 +139,16 @@ private:
     struct Finish {
         void operator()(PGconn* c) const { PQfinish(c); }
     };
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    void connect(std::string_view connectionString);
+    PGresult* await();
+    void awaitSocket(bool forWrite, Deadline deadline, std::chrono::milliseconds limit);
+    [[noreturn]] void unreachable(const std::string& description);
+    PGconn* live();
+
+    PgWaitLimits limits_;
+    RetryBackoff* backoff_ = nullptr;
     std::unique_ptr<PGconn, Finish> conn_;
 };
 

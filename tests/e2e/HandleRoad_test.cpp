@@ -2,6 +2,7 @@
 // handle on COM7, reads it, loses it and finds it again; in the manager identity it mirrors the
 // handle into a real PostgreSQL.
 #include "Catalogue.h"
+#include "RoadDatabase.h"
 #include "RoadFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
@@ -51,20 +52,6 @@ TEST(HandleRoad, UtilityFindsReadsLosesAndFindsTheHandleAgain) {
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
 }
 
-// DBConnect.ini in clear text, which the program reads as it stands.
-void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& db) {
-    fs::create_directories(fs::path(folder.file("Data")));
-    const DbLogin login = db.login();
-    const std::string ini = folder.file("Data/DBConnect.ini");
-    WriteIniValue("DB", "Host", login.host, ini);
-    WriteIniValue("DB", "Port", login.port, ini);
-    WriteIniValue("DB", "DatabaseName", login.databaseName, ini);
-    WriteIniValue("DB", "UserName", login.userName, ini);
-    WriteIniValue("DB", "UserPassword", login.password, ini);
-    WriteIniValue("DB", "DatabasePath", "[AppPath]/Data", ini);
-    WriteIniValue("DB", "ConnectionString", db.connectionString(), ini);
-}
-
 TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
     test::TestDatabase db;
     ASSERT_EQ(myDBCreate(db.login()), "");
@@ -78,7 +65,7 @@ TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"},
                                            {"optFirstTimeStart", "0"},
                                            {"optAutoCreateRecordForUnregisteredCard", "1"}});
-    writeDbConnect(folder, db);
+    WriteDbConnect(folder, db.login(), db.connectionString());
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
     folder.start();

@@ -81,6 +81,35 @@ public:
             throw std::runtime_error("cannot start the program");
         }
     }
+    // Whether the program started and has not ended.
+    bool running() {
+        if (pid_ <= 0) {
+            return false;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            return false;
+        }
+        return true;
+    }
+    // The entries of every hourly error log ("..._Debug.ini") of the program folder.
+    std::vector<std::string> errorLogEntries() const {
+        std::vector<std::string> entries;
+        for (const auto& file : fs::directory_iterator(folder_.path())) {
+            const std::string name = file.path().filename();
+            if (!name.ends_with("_Debug.ini")) {
+                continue;
+            }
+            std::ifstream in(file.path());
+            for (std::string line; std::getline(in, line);) {
+                if (line.find("=9999)") != std::string::npos) {
+                    entries.push_back(line);
+                }
+            }
+        }
+        return entries;
+    }
     // SIGTERM closes the program by its ordinary close; its exit status, or nothing.
     std::optional<int> stop() {
         if (pid_ <= 0) {

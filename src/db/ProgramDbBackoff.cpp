@@ -1,0 +1,10 @@
+#include "db/ProgramDbBackoff.h"
+
+namespace lokmar {
+
+RetryBackoff& ProgramDbBackoff() {
+    static RetryBackoff backoff;
+    return backoff;
+}
+
+} // namespace lokmar
