@@ -1,7 +1,7 @@
 #include "db/ExecuteSQLNow.h"
 
 #include "core/AppSettings.h"
-#include "db/ProgramDbBackoff.h"
+#include "db/DbGate.h"
 
 namespace lokmar {
 
@@ -10,7 +10,7 @@ std::int32_t ExecuteSQLNow(const SqlBatch& batch, const std::string& connectionS
         return 1;
     }
     try {
-        PgConnection connection(connectionString, ProgramDbBackoff());
+        PgConnection connection(connectionString, ProgramDbGate());
         connection.execBatch(batch);
         return 1;
     } catch (const std::exception&) {

@@ -1,6 +1,5 @@
 #include "db/PgConnection.h"
 
-#include "core/RetryBackoff.h"
 #include "db/LibpqEnvironment.h"
 #include "db/OdbcConnectionString.h"
 
@@ -57,21 +56,54 @@ bool IsRepeatedDbOutage(const std::exception& error) {
 
 PgConnection::PgConnection(std::string_view connectionString, PgWaitLimits limits)
     : limits_(limits) {
-    connect(connectionString);
+    conn_ = start(connectionString);
+    const auto polling =
+        AdvanceConnect(conn_.get(), PGRES_POLLING_WRITING, SteadyClock::now() + limits_.connect);
+    if (polling != PGRES_POLLING_OK) {
+        unreachable(polling == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(conn_.get()))
+                                                    : "The database server did not answer within " +
+                                                          seconds(limits_.connect) + " s");
+    }
+    connected();
 }
 
-PgConnection::PgConnection(std::string_view connectionString, RetryBackoff& backoff,
-                           PgWaitLimits limits)
-    : limits_(limits), backoff_(&backoff) {
-    if (!backoff.mayTry(SteadyClock::now())) {
-        throw DbUnreachable("The database did not answer; next try in " +
-                                seconds(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    backoff.nextTry() - SteadyClock::now())) +
-                                " s",
-                            false);
+PgConnection::PgConnection(std::string_view connectionString, DbGate& gate, PgWaitLimits limits)
+    : limits_(limits), gate_(&gate) {
+    if ((conn_ = gate.takeMadeConnection(connectionString))) {
+        connected();
+        return;
     }
-    connect(connectionString);
-    backoff.succeeded();
+    RetryBackoff& backoff = gate.backoff();
+    const auto now = SteadyClock::now();
+    if (gate.retrying()) {
+        refuse("The database has not answered yet");
+    }
+    if (!backoff.mayTry(now)) {
+        refuse("The database did not answer; next try in " +
+               seconds(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(backoff.nextTry() - now)) +
+               " s");
+    }
+    conn_ = start(connectionString);
+    const Deadline deadline = now + limits_.connect;
+    if (backoff.inOutage()) {
+        // A retry within an outage is made in the background: the window does not wait again.
+        gate.retryInBackground(std::move(conn_), connectionString, PGRES_POLLING_WRITING, deadline);
+        refuse("The database has not answered yet");
+    }
+    const auto polling = AdvanceConnect(conn_.get(), PGRES_POLLING_WRITING,
+                                        std::min(deadline, now + kWindowConnectWait));
+    if (polling == PGRES_POLLING_FAILED) {
+        unreachable(oneLine(PQerrorMessage(conn_.get())));
+    }
+    if (polling != PGRES_POLLING_OK) {
+        // A slow server still gets its whole connect limit, and its connection goes to the
+        // next caller.
+        gate.retryInBackground(std::move(conn_), connectionString, polling, deadline);
+        unreachable("The database server did not answer within " + seconds(kWindowConnectWait) +
+                    " s");
+    }
+    connected();
 }
 
 PgConnection::~PgConnection() = default;
@@ -80,7 +112,19 @@ bool PgConnection::usable() const {
     return conn_ && PQstatus(conn_.get()) == CONNECTION_OK;
 }
 
-void PgConnection::connect(std::string_view connectionString) {
+void PgConnection::connected() {
+    // Sending never blocks either: a full socket buffer is waited for with the deadline.
+    PQsetnonblocking(conn_.get(), 1);
+    if (gate_) {
+        gate_->backoff().succeeded();
+    }
+}
+
+void PgConnection::refuse(const std::string& why) {
+    throw DbUnreachable(why, false);
+}
+
+PgConnHandle PgConnection::start(std::string_view connectionString) {
     auto params = PgParamsFromConnectionString(connectionString);
     // A string that names no server reaches none: for the retry rule that is an outage too.
     if (!params) {
@@ -107,22 +151,11 @@ void PgConnection::connect(std::string_view connectionString) {
     values.push_back(nullptr);
     // expand_dbname = 0: a database name is a name, never a second connection string.
     // The connection is made step by step, so that the wait is ours to bound.
-    conn_.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
-    if (!conn_) {
+    PgConnHandle connection(PQconnectStartParams(keywords.data(), values.data(), 0));
+    if (!connection) {
         throw DbError(kDbErrorNumber, "Out of memory");
     }
-    const Deadline deadline = SteadyClock::now() + limits_.connect;
-    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-    while (PQstatus(conn_.get()) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
-           polling != PGRES_POLLING_FAILED) {
-        awaitSocket(polling == PGRES_POLLING_WRITING, deadline, limits_.connect);
-        polling = PQconnectPoll(conn_.get());
-    }
-    if (PQstatus(conn_.get()) != CONNECTION_OK) {
-        unreachable(oneLine(PQerrorMessage(conn_.get())));
-    }
-    // Sending never blocks either: a full socket buffer is waited for with the deadline.
-    PQsetnonblocking(conn_.get(), 1);
+    return connection;
 }
 
 void PgConnection::awaitSocket(bool forWrite, Deadline deadline, std::chrono::milliseconds limit) {
@@ -149,7 +182,7 @@ void PgConnection::awaitSocket(bool forWrite, Deadline deadline, std::chrono::mi
 
 void PgConnection::unreachable(const std::string& description) {
     conn_.reset();
-    const bool opens = backoff_ ? backoff_->failed(SteadyClock::now()) : true;
+    const bool opens = gate_ ? gate_->backoff().failed(SteadyClock::now()) : true;
     throw DbUnreachable(description, opens);
 }
 

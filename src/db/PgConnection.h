@@ -10,6 +10,8 @@
 
 #include <libpq-fe.h>
 
+#include "db/DbGate.h"
+
 namespace lokmar {
 
 // A database failure as the program reports it: a number and a description. Every failure of
@@ -91,14 +93,16 @@ struct PgWaitLimits {
 };
 
 // Calls made on the window's thread (timers, the reply parser): the handle link must keep its
-// pace, so a call never holds the thread much longer than two seconds.
-inline constexpr PgWaitLimits kWindowWaitLimits{std::chrono::seconds(2), std::chrono::seconds(2)};
+// pace, so a call holds the thread for well under two seconds.
+inline constexpr PgWaitLimits kWindowWaitLimits{std::chrono::milliseconds(2000),
+                                                std::chrono::milliseconds(1500)};
+// Of a connection through the gate, the window waits this long; the rest of the connect limit
+// runs in the background (DbGate).
+inline constexpr std::chrono::milliseconds kWindowConnectWait{1000};
 // Operations a user starts and waits for (creating a database and its tables, the wizard,
 // archive moves): their statements may run long, the connect stays short.
-inline constexpr PgWaitLimits kAdministrationWaitLimits{std::chrono::seconds(2),
-                                                        std::chrono::seconds(120)};
-
-class RetryBackoff;
+inline constexpr PgWaitLimits kAdministrationWaitLimits{std::chrono::milliseconds(2000),
+                                                        std::chrono::milliseconds(120000)};
 
 // One short-lived connection; closed when the object goes. Every operation of the database
 // layer opens its own and lets it go before returning.
@@ -109,10 +113,12 @@ public:
     explicit PgConnection(std::string_view connectionString,
                           PgWaitLimits limits = kWindowWaitLimits);
 
-    // The same for the program's timers: while backoff waits after a failure, throws a repeat
-    // DbUnreachable at once without trying; every failure to reach the server is recorded in
-    // backoff and every connection made ends its outage.
-    PgConnection(std::string_view connectionString, RetryBackoff& backoff,
+    // The same for the window's timers, through gate: refused at once (a repeat DbUnreachable)
+    // while the gate's back-off waits or its retry runs in the background; otherwise the
+    // window waits at most kWindowConnectWait, and a connection not made by then goes on in
+    // the background (the call fails, opening the outage). The first connection made ends the
+    // outage.
+    PgConnection(std::string_view connectionString, DbGate& gate,
                  PgWaitLimits limits = kWindowWaitLimits);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
@@ -136,20 +142,19 @@ public:
     PGconn* native() { return conn_.get(); }
 
 private:
-    struct Finish {
-        void operator()(PGconn* c) const { PQfinish(c); }
-    };
     using Deadline = std::chrono::steady_clock::time_point;
 
-    void connect(std::string_view connectionString);
+    PgConnHandle start(std::string_view connectionString);
+    void connected();
+    [[noreturn]] void refuse(const std::string& why);
     PGresult* await();
     void awaitSocket(bool forWrite, Deadline deadline, std::chrono::milliseconds limit);
     [[noreturn]] void unreachable(const std::string& description);
     PGconn* live();
 
     PgWaitLimits limits_;
-    RetryBackoff* backoff_ = nullptr;
-    std::unique_ptr<PGconn, Finish> conn_;
+    DbGate* gate_ = nullptr;
+    PgConnHandle conn_;
 };
 
 } // namespace lokmar

@@ -1,8 +1,8 @@
 #include "web/PgHandleMirrorStore.h"
 
 #include "db/DBConnectSettings.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
-#include "db/ProgramDbBackoff.h"
 #include "web/HandleRecord.h"
 
 namespace lokmar {
@@ -68,12 +68,12 @@ PgResult run(PgConnection& connection, const SqlStatement& statement) {
 } // namespace
 
 PgHandleMirrorStore::PgHandleMirrorStore(std::function<std::string()> connectionString,
-                                         RetryBackoff& backoff)
-    : connectionString_(std::move(connectionString)), backoff_(backoff) {}
+                                         DbGate& gate)
+    : connectionString_(std::move(connectionString)), gate_(gate) {}
 
 PgHandleMirrorStore PgHandleMirrorStore::ForProgram() {
     return PgHandleMirrorStore([] { return dbConnectSettings().ConnectionString; },
-                               ProgramDbBackoff());
+                               ProgramDbGate());
 }
 
 bool PgHandleMirrorStore::KeepConnectedHandle(const std::string& handleId) {

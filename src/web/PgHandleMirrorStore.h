@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RetryBackoff.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
 #include "web/HandleMirrorStore.h"
 
@@ -13,8 +13,8 @@ namespace lokmar {
 class PgHandleMirrorStore final : public HandleMirrorStore {
 public:
     // connectionString is read at each operation (the settings may be changed while we run);
-    // every connection goes through backoff, so the timers wait after a failure.
-    PgHandleMirrorStore(std::function<std::string()> connectionString, RetryBackoff& backoff);
+    // every connection goes through gate, so the timers wait after a failure.
+    PgHandleMirrorStore(std::function<std::string()> connectionString, DbGate& gate);
 
     // The program's store on ConnectionString of dbConnectSettings().
     static PgHandleMirrorStore ForProgram();
@@ -26,10 +26,10 @@ public:
     void CreateMissingCardHolders(const HandleBuffer& handle, int maxCardAddress) override;
 
 private:
-    PgConnection connect() { return PgConnection(connectionString_(), backoff_); }
+    PgConnection connect() { return PgConnection(connectionString_(), gate_); }
 
     std::function<std::string()> connectionString_;
-    RetryBackoff& backoff_;
+    DbGate& gate_;
 };
 
 } // namespace lokmar

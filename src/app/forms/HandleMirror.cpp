@@ -7,7 +7,7 @@
 #include "core/ErrorTrap.h"
 #include "db/CardDataList.h"
 #include "db/ConnectedHandleWriters.h"
-#include "db/ProgramDbBackoff.h"
+#include "db/DbGate.h"
 #include "link/engine/ConnectedHandleStore.h"
 #include "ui/forms/Forms.h"
 #include "web/HandleDiscovery.h"
@@ -63,7 +63,7 @@ public:
 
 private:
     static void noteOutage() {
-        if (ProgramDbBackoff().inOutage()) {
+        if (ProgramDbGate().backoff().inOutage()) {
             handleSync().MarkMirrorBehind();
         }
     }

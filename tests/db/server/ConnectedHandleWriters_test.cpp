@@ -6,7 +6,7 @@
 #include "db/ConnectedHandleWriters.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/PgConnection.h"
-#include "db/ProgramDbBackoff.h"
+#include "db/DbGate.h"
 #include "db/SchemaAdmin.h"
 
 namespace lokmar {
@@ -196,10 +196,10 @@ TEST_F(WriterTest, ExecuteSqlNowRunsABatchAllOrNothing) {
     DbLogin wrong = db.login();
     wrong.password = "wrong";
     EXPECT_EQ(ExecuteSQLNow(good, AdminConnectionTemplate(wrong)), 0);
-    ProgramDbBackoff() = RetryBackoff(); // the next case must try, not meet the wait
+    ProgramDbGate() = DbGate(); // the next case must try, not meet the wait
     EXPECT_EQ(ExecuteSQLNow(good, "Pwd={unterminated"), 0);
     // Without Server, Database and Uid nothing is connected, whatever the machine offers.
-    ProgramDbBackoff() = RetryBackoff();
+    ProgramDbGate() = DbGate();
     EXPECT_EQ(ExecuteSQLNow(good, ""), 0);
 }
 

@@ -12,7 +12,7 @@
 #include "db/ExecuteSQLNow.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
-#include "db/ProgramDbBackoff.h"
+#include "db/DbGate.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
@@ -22,7 +22,7 @@ using test::testServer;
 
 // Each case must really try to connect, not meet the wait after the previous case's failure.
 void tryAtOnce() {
-    ProgramDbBackoff() = RetryBackoff();
+    ProgramDbGate() = DbGate();
 }
 
 // Sets environment variables for one case and puts back what was there before.

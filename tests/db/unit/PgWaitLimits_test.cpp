@@ -1,11 +1,13 @@
 // A server that does not answer costs a bounded wait, and the program's back-off makes the
 // next tries fail at once instead of waiting again.
-#include "core/RetryBackoff.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
 #include "support/SilentListener.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
 
 namespace lokmar {
 namespace {
@@ -49,29 +51,36 @@ TEST(PgWaitLimits, ServerThatNeverAnswersEndsTheConnectWithinItsLimit) {
     }
 }
 
-TEST(PgWaitLimits, BackoffTriesOnceThenRefusesAtOnceUntilTheWaitHasPassed) {
+TEST(PgWaitLimits, GateWaitsOnceThenRetriesInTheBackgroundAndRefusesAtOnce) {
     test::SilentListener listener;
-    RetryBackoff backoff(60s, 60s);
+    DbGate gate(RetryBackoff(60s, 60s));
     const std::string connection = connectionTo(listener.port());
 
-    const Attempt first = attempt([&] { PgConnection c(connection, backoff); });
+    const Attempt first = attempt([&] { PgConnection c(connection, gate); });
     ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->description(), "The database server did not answer within 1 s");
     EXPECT_TRUE(first.error->opensOutage());
-    EXPECT_TRUE(backoff.inOutage());
-    EXPECT_TRUE(IsRepeatedDbOutage(*first.error) == false);
-    EXPECT_EQ(listener.accepted(), 1);
+    EXPECT_FALSE(IsRepeatedDbOutage(*first.error));
+    EXPECT_TRUE(gate.backoff().inOutage());
+    EXPECT_TRUE(gate.retrying()) << "the connection goes on without the window";
+    EXPECT_LT(first.took, 1900ms) << "the window waits less than the connect limit";
 
-    for (int i = 0; i < 3; ++i) {
-        const Attempt repeat = attempt([&] { PgConnection c(connection, backoff); });
+    // Until the connect limit has passed the connection is waited for in the background; then
+    // the back-off's wait refuses. No call waits and none connects again.
+    const auto until = Clock::now() + 3s;
+    std::set<std::string> refusals;
+    while (Clock::now() < until) {
+        const Attempt repeat = attempt([&] { PgConnection c(connection, gate); });
         ASSERT_TRUE(repeat.error);
-        EXPECT_FALSE(repeat.error->opensOutage());
         EXPECT_TRUE(IsRepeatedDbOutage(*repeat.error));
-        EXPECT_EQ(repeat.error->description().rfind("The database did not answer; next try in ", 0),
-                  0u)
-            << repeat.error->description();
-        EXPECT_LT(repeat.took, 1s) << "refused without waiting";
+        EXPECT_LT(repeat.took, 500ms) << "refused without waiting";
+        refusals.insert(repeat.error->description().substr(0, 29));
+        std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(listener.accepted(), 1) << "no connection was tried while the back-off waits";
+    EXPECT_EQ(refusals, (std::set<std::string>{"The database has not answered",
+                                               "The database did not answer; "}));
+    EXPECT_FALSE(gate.retrying()) << "the background connection ran out of time";
+    EXPECT_EQ(listener.accepted(), 1) << "one connection for the whole outage";
 }
 
 TEST(PgWaitLimits, RefusedConnectionIsAnOutageToo) {
@@ -80,19 +89,20 @@ TEST(PgWaitLimits, RefusedConnectionIsAnOutageToo) {
         test::SilentListener closed(false);
         port = closed.port();
     } // nothing listens there any more: the connection is refused at once
-    RetryBackoff backoff;
-    const Attempt refused = attempt([&] { PgConnection c(connectionTo(port), backoff); });
+    DbGate gate;
+    const Attempt refused = attempt([&] { PgConnection c(connectionTo(port), gate); });
     ASSERT_TRUE(refused.error);
     EXPECT_TRUE(refused.error->opensOutage());
-    EXPECT_TRUE(backoff.inOutage());
+    EXPECT_TRUE(gate.backoff().inOutage());
+    EXPECT_FALSE(gate.retrying());
 }
 
 TEST(PgWaitLimits, ConnectionStringWithoutServerCountsAsUnreachable) {
-    RetryBackoff backoff;
-    const Attempt missing = attempt([&] { PgConnection c("Database=d;Uid=u", backoff); });
+    DbGate gate;
+    const Attempt missing = attempt([&] { PgConnection c("Database=d;Uid=u", gate); });
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->description(), "Connection string without Server");
-    EXPECT_TRUE(backoff.inOutage());
+    EXPECT_TRUE(gate.backoff().inOutage());
 }
 
 } // namespace

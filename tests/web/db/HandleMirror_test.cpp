@@ -48,8 +48,8 @@ HandleBuffer polledHandle() {
 struct Mirror : ::testing::Test {
     test::TestDatabase db;
     std::string connection = db.connectionString();
-    RetryBackoff backoff; // first wait 2 s
-    PgHandleMirrorStore store{[this] { return connection; }, backoff};
+    DbGate gate; // first wait 2 s
+    PgHandleMirrorStore store{[this] { return connection; }, gate};
     LinkWords words;
     AppSettings settings;
     std::vector<std::string> errors;
@@ -136,11 +136,16 @@ TEST_F(Mirror, AnUnreachableDatabaseIsRetriedUntilItAnswers) {
     EXPECT_EQ(count("tbhandle_connected"), "0");
     EXPECT_EQ(errors.size(), 1u) << "one log line for the outage";
 
+    // After the wait the retry is made in the background; a later tick takes its connection.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    sync.Timer1_Timer();
+    for (int tick = 0; tick < 100 && words.link.UpdateHandleConnectedFlag != kStateIdle; ++tick) {
+        sync.Timer1_Timer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
     EXPECT_EQ(count("tbhandle_connected"), "1");
-    EXPECT_FALSE(backoff.inOutage());
+    EXPECT_FALSE(gate.backoff().inOutage());
+    EXPECT_EQ(errors.size(), 1u) << "still one log line for the outage";
 }
 
 TEST_F(Mirror, AFailingInsertKeepsThePreviousRow) {
