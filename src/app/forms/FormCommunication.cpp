@@ -11,8 +11,8 @@
 #include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
-#include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
+#include "app/shell/ShutdownLaunches.h"
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
@@ -109,6 +109,8 @@ void FormCommunication::BuildControls() {
     cmdClose = MakePictureButton(this, QStringLiteral("cmdClose"), QString(), 3);
     OnPictureButtonAction(cmdMin, [this] { MinimizeWindow(); });
     OnPictureButtonAction(cmdClose, [this] { ConfirmCloseApplication(); });
+    OnPictureButtonAction(frmUtilityUI->cmdUtilityFirmwareUpgrade,
+                          [this] { DocmdUtilityFirmwareUpgrade(); });
 
     Label5 = new QLabel(this);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -576,21 +578,45 @@ void FormCommunication::ShowConfirmOK(const QString& title, const QString& messa
 // ---- closing ----
 
 void FormCommunication::ConfirmCloseApplication() {
+    const QPointer<FormCommunication> self(this);
     ShowYesNo(tr("Close"), Text(AppMsg(34)));
-    if (DialogArgs().DialogAnswer == QLatin1String("YES"))
+    // A confirmation nested inside this one (the tray's Exit while the close question is open)
+    // may have shut the program down meanwhile: the guard in ShutDwonApplication keeps it once.
+    if (self && DialogArgs().DialogAnswer == QLatin1String("YES"))
         ShutDwonApplication(true);
 }
 
 void FormCommunication::ShutDwonApplication(bool bShutdown) {
-    if (!bShutdown)
+    if (!bShutdown || shell_.ShutdownStarted)
         return;
+    shell_.ShutdownStarted = true;
     FormState()(FormStateIndex::FormCommunication) = FormClosing;
     // The same road as the Disconnect button: link timer off, port closed, controls reset.
     portDiscovery().ConnectSerial("", "", "Disconnect", "");
     const AppPaths& paths = appPaths();
-    WriteShutdownFlags(paths, settings_.optLiteModeNoDB != 1, shell_.RestartRequested);
-    StartDetached(paths.AppPath + "/Restart/Lokmar_Starter", {});
+    const bool manager = settings_.optLiteModeNoDB != 1;
+    WriteShutdownFlags(paths, manager, shell_.RestartRequested);
+    if (manager)
+        StopLocalWebServer(paths.AppPath);
+    // A starter that cannot start is logged; the program still ends.
+    StartStarterProgram(paths.AppPath);
     UnloadOtherForms(QString());
+}
+
+void FormCommunication::DocmdUtilityFirmwareUpgrade() {
+    if (CardInputError)
+        return;
+    const QPointer<FormCommunication> self(this);
+    ShowYesNo(ButtonCaption(frmUtilityUI->cmdUtilityFirmwareUpgrade), Text(AppMsg(35)));
+    if (!self || DialogArgs().DialogAnswer != QLatin1String("YES"))
+        return;
+    // The tool starts first: when it cannot, the program stays open (the failure is logged).
+    if (!StartFirmwareUpgradeTool(appPaths().AppPath)) {
+        TrapError("FormCommunication", "DocmdUtilityFirmwareUpgradeError",
+                  "R5_FWUpgradeTools cannot be started");
+        return;
+    }
+    ShutDwonApplication(true);
 }
 
 void FormCommunication::Form_QueryUnload(bool& cancel) {

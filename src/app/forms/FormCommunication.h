@@ -82,7 +82,12 @@ public:
     void SetMainWindowHidden(bool hide);
     void DoTrayMenuAction(int action);
     void ConfirmCloseApplication();
+    // Every end the program itself starts: marks Restart.ini (stage 3 when RestartRequested,
+    // else 2), in the manager identity raises the backup engine's Close flag and stops the
+    // web server, starts the starter and unloads every form. Acts once per run.
     void ShutDwonApplication(bool bShutdown);
+    // The firmware hand-over: asks, starts R5_FWUpgradeTools, then shuts down.
+    void DocmdUtilityFirmwareUpgrade();
     void m_frmSysTray_MenuClick(int index, const QString& key);
     void m_frmSysTray_SysTrayMouseDown(int button);
     void m_frmSysTray_SysTrayDoubleClick(int button);
