@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace lokmar {
 namespace {
@@ -29,11 +30,11 @@ const std::vector<std::string> kDatabaseTags{
     "UpdateLinkCardToHandleDBError", "CheckAndCreateCardHolderRecordError"};
 
 std::size_t databaseErrorEntries(const RoadFolder& folder) {
+    std::istringstream log(folder.errorLog());
     std::size_t count = 0;
-    for (const std::string& entry : folder.errorLogEntries()) {
-        for (const std::string& tag : kDatabaseTags) {
-            count += entry.find(tag) != std::string::npos ? 1 : 0;
-        }
+    for (std::string entry; std::getline(log, entry);) {
+        count += std::any_of(kDatabaseTags.begin(), kDatabaseTags.end(),
+                             [&](const auto& tag) { return entry.find(tag) != std::string::npos; });
     }
     return count;
 }
@@ -85,12 +86,12 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
         return frame.at >= answersFrom && frame.at <= to && frame.answered;
     });
     EXPECT_GE(answered, 10) << "the handle was found again and heard while the database was out";
-    EXPECT_TRUE(folder.running()) << "the program ended during the outage";
+    EXPECT_FALSE(folder.exited()) << "the program ended during the outage";
 
     EXPECT_TRUE(waitFor([&] { return handleName() == "Rack door B\n"; }, kCatchUpWithin))
         << "the mirror did not catch up: " << handleName();
     EXPECT_EQ(databaseErrorEntries(folder), 1u) << "one log line for the outage";
-    EXPECT_TRUE(folder.running());
+    EXPECT_FALSE(folder.exited());
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
 }
 

@@ -291,6 +291,13 @@ void FormCommunication::LayoutManager() {
     frmUtilityUI->hide();
     frmUtilityUI->move(0, 0);
     resize(Twips(5565), Twips(2070, true));
+    // The banner and the version line are laid out for the utility's width; here they end at
+    // the small window's border.
+    Shape1->resize(width(), Shape1->height());
+    Label5->resize(Label5->sizeHint().width(), Label5->height());
+    const int versionLeft = Label5->x() + Label5->width();
+    labVersion->setGeometry(versionLeft, labVersion->y(), width() - versionLeft - Label5->x(),
+                            labVersion->height());
     Frame1->setToolTip(QStringLiteral("120"));
     Frame1->move(Twips(120), Frame1->y());
     Shape3->hide();
@@ -539,15 +546,20 @@ void FormCommunication::DoTrayMenuAction(int action) {
     }
 }
 
+bool FormCommunication::TrayShown() const {
+    return settings_.optShowInSysTray == 1 && m_frmSysTray && m_frmSysTray->TrayAvailable();
+}
+
 void FormCommunication::MinimizeWindow() {
-    if (settings_.optShowInSysTray != 1)
+    if (!TrayShown())
         showMinimized();
     else
         SetMainWindowHidden(true);
 }
 
 void FormCommunication::SetMainWindowHidden(bool hide) {
-    if (hide)
+    // Without a notification area a hidden window could never be brought back.
+    if (hide && TrayShown())
         m_frmSysTray_MenuClick(0, QStringLiteral("Hide"));
 }
 

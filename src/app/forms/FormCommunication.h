@@ -80,6 +80,8 @@ public:
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);
+    // The tray icon exists and the desktop has a notification area to hold it.
+    bool TrayShown() const;
     void DoTrayMenuAction(int action);
     void ConfirmCloseApplication();
     // Every end the program itself starts: marks Restart.ini (stage 3 when RestartRequested,
