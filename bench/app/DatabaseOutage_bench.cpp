@@ -7,8 +7,8 @@
 // and how long the mirror took to hold the new name after the thaw.
 #include "Catalogue.h"
 #include "LinkPace.h"
+#include "ManagerFolder.h"
 #include "PrivateServer.h"
-#include "RoadDatabase.h"
 #include "RoadFolder.h"
 #include "db/SchemaAdmin.h"
 

@@ -3,8 +3,8 @@
 // catches the mirror up by itself once the database answers again.
 #include "Catalogue.h"
 #include "LinkPace.h"
+#include "ManagerFolder.h"
 #include "PrivateServer.h"
-#include "RoadDatabase.h"
 #include "RoadFolder.h"
 #include "db/SchemaAdmin.h"
 #include "support/LoopbackRelay.h"

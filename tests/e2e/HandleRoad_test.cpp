@@ -2,8 +2,7 @@
 // handle on COM7, reads it, loses it and finds it again; in the manager identity it mirrors the
 // handle into a real PostgreSQL.
 #include "Catalogue.h"
-#include "RoadDatabase.h"
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 
@@ -65,7 +64,7 @@ TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"},
                                            {"optFirstTimeStart", "0"},
                                            {"optAutoCreateRecordForUnregisteredCard", "1"}});
-    WriteDbConnect(folder, db.login(), db.connectionString());
+    writeDbConnect(folder, db);
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
     folder.start();

@@ -1,8 +1,9 @@
 #pragma once
 
-// The database side of a manager's program folder for end-to-end runs.
+// A program folder of the manager identity: the road folder with a DBConnect.ini that names a
+// database of the private PostgreSQL.
 #include "RoadFolder.h"
-#include "db/DBConnectSettings.h"
+#include "TestServer.h"
 
 namespace lokmar::road {
 
@@ -18,6 +19,10 @@ inline void WriteDbConnect(const RoadFolder& folder, const DbLogin& login,
     WriteIniValue("DB", "UserPassword", login.password, ini);
     WriteIniValue("DB", "DatabasePath", "[AppPath]/Data", ini);
     WriteIniValue("DB", "ConnectionString", connectionString, ini);
+}
+
+inline void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& db) {
+    WriteDbConnect(folder, db.login(), db.connectionString());
 }
 
 } // namespace lokmar::road
