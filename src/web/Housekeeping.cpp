@@ -2,7 +2,6 @@
 
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
-#include "db/DbGate.h"
 #include "db/PgConnection.h"
 
 #include <filesystem>
@@ -20,7 +19,7 @@ void Housekeeping::trapped(const char* tag, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& error) {
-        if (parts_.logError && !IsRepeatedDbOutage(error)) {
+        if (parts_.logError) {
             parts_.logError(tag, error.what());
         }
     }
@@ -70,7 +69,7 @@ void Housekeeping::CheckUpdateStatus() {
         const std::string& id = words_.handle.HandleField[0];
         const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
         if (id.empty()) {
-            PgConnection connection(parts_.connectionString(), ProgramDbGate());
+            PgConnection connection(parts_.connectionString());
             connection.exec("DELETE FROM tbconnection_status");
             return;
         }
@@ -86,7 +85,7 @@ void Housekeeping::CheckUpdateStatus() {
 void Housekeeping::writeStatus(const std::string& status) {
     const std::string& id = words_.handle.HandleField[0];
     const std::string port = std::to_string(parts_.serialPortNumber());
-    PgConnection connection(parts_.connectionString(), ProgramDbGate());
+    PgConnection connection(parts_.connectionString());
     const PgResult rows =
         connection.exec({"SELECT handle_id FROM tbconnection_status WHERE handle_id = $1", {id}});
     if (rows.rows() == 1) {
