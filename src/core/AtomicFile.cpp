@@ -85,7 +85,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::move(content).str();
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::optional<unsigned> mode) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target(path);
@@ -109,10 +110,12 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
         return false; // a read-only file stays as it is, even for root
     }
     TemporaryFile temporary(folder / target.filename());
-    if (temporary.fd() < 0 || !WriteAllBytes(temporary.fd(), content)) {
+    // A file of restricted mode gets it before any byte is written.
+    if (temporary.fd() < 0 || (mode && ::fchmod(temporary.fd(), static_cast<mode_t>(*mode)) != 0) ||
+        !WriteAllBytes(temporary.fd(), content)) {
         return false;
     }
-    if (exists) {
+    if (!mode && exists) {
         ::fchmod(temporary.fd(), existing.st_mode & 07777);
         if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
             // Only root may give the file back to its owner; the content matters more.

@@ -17,7 +17,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces the file at path (following a symbolic link) with content through a temporary file
 // in the same folder and a rename, keeping the old file's mode and owner. False, and nothing
-// changed, when the folder is missing or the existing file is not writable.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+// changed, when the folder is missing or the existing file is not writable. With a mode, the
+// file gets exactly that mode (0600 for a file only its owner may read).
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::optional<unsigned> mode = std::nullopt);
 
 } // namespace lokmar
