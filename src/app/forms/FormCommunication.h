@@ -52,6 +52,7 @@ public:
     std::string text(const std::string& control) const override;
     void setForeColor(const std::string& control, ForeColor color) override;
     void setVisible(const std::string& control, bool visible) override;
+    using QWidget::setVisible; // the window's own show/hide stays callable beside it
     void setEnabled(const std::string& control, bool enabled) override;
     bool isEnabled(const std::string& control) const override;
     void setValue(const std::string& control, int value) override;

@@ -1,0 +1,31 @@
+// The web application's request texts: split into fields that join back into the request, and
+// the check for text that may become a file name or an INI value.
+#include "FuzzCheck.h"
+
+#include "web/RequestText.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace lokmar;
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    const std::string request(fuzz::asText(data, size));
+    const std::vector<std::string> fields = SplitRequest(request);
+    FUZZ_CHECK(fields.size() ==
+               static_cast<std::size_t>(std::count(request.begin(), request.end(), ',')) + 1 ||
+               request.empty());
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        FUZZ_CHECK(fields[i].find(',') == std::string::npos);
+        joined += (i ? "," : "") + fields[i];
+    }
+    FUZZ_CHECK(joined == request);
+    for (const std::string& field : fields) {
+        if (IsSafeNameText(field)) {
+            FUZZ_CHECK(field.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos);
+            FUZZ_CHECK(field.find("..") == std::string::npos);
+        }
+    }
+    return 0;
+}
