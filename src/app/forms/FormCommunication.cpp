@@ -29,6 +29,7 @@
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -75,7 +76,11 @@ FormCommunication::FormCommunication()
     Form_Load();
 }
 
-FormCommunication::~FormCommunication() = default;
+FormCommunication::~FormCommunication() {
+    // The children go after this body, in QWidget's destructor; one that holds the focus moves
+    // it as it goes, and the application's focus signal must not reach a half-destroyed window.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 int FormCommunication::Twips(int twips, bool vertical) const {
     return TwipsToPixels(twips, vertical ? settings_.Screen_TwipsPerPixelY
