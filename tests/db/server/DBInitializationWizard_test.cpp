@@ -124,7 +124,10 @@ TEST_F(WizardTest, NewDatabaseFromStartToFinish) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), "postgres"), listed.end());
     EXPECT_EQ(w.fields().databaseIndex, 0);
     EXPECT_TRUE(w.fields().existingEnabled);
-    EXPECT_NE(w.ServerObjectList().find(",postgres,"), std::string::npos);
+    // ",d1,d2/,r1": the databases stand before the "/", each after a comma.
+    const std::string databaseList =
+        w.ServerObjectList().substr(0, w.ServerObjectList().find('/')) + ",";
+    EXPECT_NE(databaseList.find(",postgres,"), std::string::npos) << w.ServerObjectList();
 
     w.WizardNext();
     ASSERT_EQ(w.WizardResult(), "");
