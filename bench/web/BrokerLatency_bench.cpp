@@ -20,7 +20,7 @@ void BM_CheckConnLatency(benchmark::State& state) {
     BenchDatabase db;
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
-    writeDbConnect(folder, db.server.login(db.name), db.connectionString());
+    WriteDbConnect(folder, db.server.login(db.name), db.connectionString());
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
     folder.start();
