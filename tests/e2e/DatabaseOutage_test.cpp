@@ -24,10 +24,11 @@ constexpr auto kHandleSilence = 8s;
 constexpr auto kLongestGapAllowed = 3s;
 constexpr auto kCatchUpWithin = 60s;
 
-// The procedures that log a failure of the mirror's database.
+// The procedures that log a failure of the program's database.
 const std::vector<std::string> kDatabaseTags{
-    "ChecktbHandleConnectedError", "UpdateHandleConnectedDBError", "UpdateHandleDBError",
-    "UpdateLinkCardToHandleDBError", "CheckAndCreateCardHolderRecordError"};
+    "ChecktbHandleConnectedError",   "UpdateHandleConnectedDBError",        "UpdateHandleDBError",
+    "UpdateLinkCardToHandleDBError", "CheckAndCreateCardHolderRecordError", "DoRequest_ResponseDB",
+    "CheckUpdateStatusError"};
 
 std::size_t databaseErrorEntries(const RoadFolder& folder) {
     std::istringstream log(folder.errorLog());
