@@ -25,6 +25,14 @@ constexpr std::string_view kModule = "GeneralFunction";
 
 enum class Width { Bits16, Bits32 };
 
+// The longest waiting time a queued command can carry: four decimal digits.
+constexpr int kLongestWaitMs = 9999;
+
+std::string_view TrimLeadingZeros(std::string_view text) {
+    const std::size_t first = text.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
 // The text as a signed decimal whole number of the width, or nothing.
 std::optional<long long> WholeNumber(std::string_view text, Width width) {
     if (!text.empty() && text.front() == '+') {
@@ -77,18 +85,25 @@ public:
         return std::to_string(NumberAtLeast(key, Width::Bits16, minimum, fallback));
     }
 
-    // The stored text unless it is empty or exactly "0"; a text that is not a decimal whole
-    // number would later refuse every frame that waits this long, so it takes fallback too.
-    std::string TextUnlessZero(const char* key, const char* fallback) const {
+    // A waiting time in ms as the command queue takes it (1-9999): empty, zero or not a decimal
+    // whole number gives fallback, a longer time the longest one; either is logged. Any other
+    // text stays as stored.
+    std::string WaitingTimeText(const char* key, const char* fallback) const {
         const std::string text = Value(key);
         if (text.empty() || text == "0") {
             return fallback;
         }
         const bool decimal = std::all_of(text.begin(), text.end(),
                                          [](unsigned char c) { return std::isdigit(c) != 0; });
-        if (!decimal) {
+        const std::string_view digits = TrimLeadingZeros(text);
+        if (!decimal || digits.empty()) {
             Report(key, text, fallback);
             return fallback;
+        }
+        if (digits.size() > 4) {
+            const std::string longest = std::to_string(kLongestWaitMs);
+            Report(key, text, longest);
+            return longest;
         }
         return text;
     }
@@ -182,8 +197,8 @@ void LoadApplicationSection(const SectionReader& app, const DisplayTwips& displa
     s.EmuMode = app.Number("EmuMode", Width::Bits16, 0) != 0 ? 1 : 0;
     s.optDoorSensor = app.Flag("optDoorSensor");
     s.optAutoCreateRecordForUnregisteredCard = app.Flag("optAutoCreateRecordForUnregisteredCard");
-    s.optCmdResponseTime1 = app.TextUnlessZero("optCmdResponseTime1", "400");
-    s.optCmdResponseTime2 = app.TextUnlessZero("optCmdResponseTime2", "500");
+    s.optCmdResponseTime1 = app.WaitingTimeText("optCmdResponseTime1", "400");
+    s.optCmdResponseTime2 = app.WaitingTimeText("optCmdResponseTime2", "500");
     s.optConnectionHeartBeatInterval =
         app.NumberTextAtLeast("optConnectionHeartBeatInterval", 1000, 1000);
     s.optConnectionDiscoverInterval =

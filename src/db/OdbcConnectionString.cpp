@@ -136,12 +136,15 @@ std::string MissingConnectionAttributes(const PgConnectParams& params) {
         {"user", "Uid"},
     }};
     std::string missing;
-    for (const auto& [keyword, attribute] : required) {
-        const bool given = std::any_of(params.begin(), params.end(), [&](const auto& p) {
+    for (const auto& entry : required) {
+        // A named copy: a lambda may not capture a structured binding before C++20 compilers
+        // caught up (clang 14 refuses it).
+        const std::string_view keyword = entry.first;
+        const bool given = std::any_of(params.begin(), params.end(), [keyword](const auto& p) {
             return p.first == keyword && !p.second.empty();
         });
         if (!given) {
-            missing += (missing.empty() ? "" : ", ") + std::string(attribute);
+            missing += (missing.empty() ? "" : ", ") + std::string(entry.second);
         }
     }
     return missing;

@@ -144,6 +144,10 @@ PgConnHandle PgConnection::start(std::string_view connectionString) {
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (const auto& [keyword, value] : *params) {
+        if (value.find('\0') != std::string::npos) {
+            throw DbError(kDbErrorNumber,
+                          "Connection string value of " + keyword + " holds a NUL byte");
+        }
         keywords.push_back(keyword.c_str());
         values.push_back(value.c_str());
     }
@@ -231,6 +235,11 @@ PgResult PgConnection::exec(const SqlStatement& statement) {
     std::vector<const char*> values;
     values.reserve(statement.params.size());
     for (const auto& param : statement.params) {
+        // A text value cannot hold a NUL; libpq would pass it cut there, storing another value.
+        if (param && param->find('\0') != std::string::npos) {
+            throw DbError(kDbErrorNumber, "Parameter $" + std::to_string(values.size() + 1) +
+                                              " holds a NUL byte; the statement was not run");
+        }
         values.push_back(param ? param->c_str() : nullptr);
     }
     if (!PQsendQueryParams(conn, statement.text.c_str(), static_cast<int>(values.size()), nullptr,

@@ -95,7 +95,14 @@ TEST_F(SettingsFixture, NormalisationTable) {
     } cases[] = {
         {"Application", "optCmdResponseTime1", "0", text(s.optCmdResponseTime1), "400"},
         {"Application", "optCmdResponseTime1", "250", text(s.optCmdResponseTime1), "250"},
-        {"Application", "optCmdResponseTime1", "00", text(s.optCmdResponseTime1), "00"},
+        // A zero or a longer time than a queued command can carry would refuse every frame.
+        {"Application", "optCmdResponseTime1", "00", text(s.optCmdResponseTime1), "400"},
+        {"Application", "optCmdResponseTime1", "0000", text(s.optCmdResponseTime1), "400"},
+        {"Application", "optCmdResponseTime1", "0250", text(s.optCmdResponseTime1), "0250"},
+        {"Application", "optCmdResponseTime1", "9999", text(s.optCmdResponseTime1), "9999"},
+        {"Application", "optCmdResponseTime1", "10000", text(s.optCmdResponseTime1), "9999"},
+        {"Application", "optCmdResponseTime2", "12345678901234567890", text(s.optCmdResponseTime2),
+         "9999"},
         {"Application", "optCmdResponseTime1", "400ms", text(s.optCmdResponseTime1), "400"},
         {"Application", "optCmdResponseTime2", "abc", text(s.optCmdResponseTime2), "500"},
         {"Application", "optCmdResponseTime2", "", text(s.optCmdResponseTime2), "500"},
@@ -232,6 +239,18 @@ TEST_F(SettingsFixture, ShippedModelsAreNamedAfterTheirFamily) {
         for (int i = 0; i < AppMessages::Count; ++i)
             EXPECT_NE(name, AppMsg(i)) << "model " << model << " holds message " << i;
     }
+}
+
+TEST_F(SettingsFixture, WaitingTimesTheQueueCannotCarryAreReplacedWithALogLine) {
+    Set("DEBUG", "optEnableLog_Process", "1");
+    Set("Application", "optCmdResponseTime1", "0000");
+    Set("Application", "optCmdResponseTime2", "10000");
+    LoadAll();
+    EXPECT_EQ(appSettings().optCmdResponseTime1, "400");
+    EXPECT_EQ(appSettings().optCmdResponseTime2, "9999");
+    const std::string log = ReadFile(folder.file("2026120509_Debug.ini"));
+    EXPECT_NE(log.find("optCmdResponseTime1=\"0000\""), std::string::npos) << log;
+    EXPECT_NE(log.find("optCmdResponseTime2=\"10000\""), std::string::npos) << log;
 }
 
 TEST_F(SettingsFixture, ShippedSettingsFileHoldsEveryKey) {

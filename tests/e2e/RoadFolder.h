@@ -104,6 +104,12 @@ public:
             throw std::runtime_error("cannot start the program");
         }
     }
+    // Sends a signal to the running program and leaves it running.
+    void signal(int number) const {
+        if (pid_ > 0) {
+            ::kill(pid_, number);
+        }
+    }
     // What the program wrote to standard error so far.
     std::string standardError() const {
         std::ifstream in(file("stderr.log"));

@@ -10,6 +10,7 @@
 #include "ui/forms/Waits.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,7 +36,9 @@ PortScan::PortScan(FormCommunication& window, SerialConnectionControls& controls
                                                  appPaths().SettingIniPath, std::move(parts));
 
     QObject::connect(window.Timer1, &QTimer::timeout, &window, [this, &window] {
-        if (!discovery_->Timer1_Timer()) {
+        // The scan's waits run events; the window (and this object) may be gone after them.
+        const QPointer<FormCommunication> alive(&window);
+        if (!discovery_->Timer1_Timer() && alive) {
             window.Timer1->stop();
         }
     });

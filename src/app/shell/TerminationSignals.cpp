@@ -36,8 +36,10 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
 }
 
 TerminationSignals::~TerminationSignals() {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // Gone means the program is ending: a late request (a second SIGTERM during the teardown)
+    // must not turn a clean end into a kill with another exit status.
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
     delete notifier_;
     for (int& fd : g_signalPipe) {
         if (fd >= 0)

@@ -33,14 +33,6 @@ int configuredNumber(const std::string& key, const std::string& text) {
     throw std::invalid_argument("section COM, key " + key + ": not a number: " + text);
 }
 
-// The leading whole number of a value read back from the settings file; 0 when there is none.
-int leadingNumber(const std::string& text) {
-    const std::string trimmed = linktext::trimBlanks(text);
-    int value = 0;
-    std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    return value;
-}
-
 } // namespace
 
 std::optional<int> PortNumberFromText(const std::string& text) {
@@ -66,6 +58,14 @@ PortDiscovery::PortDiscovery(LinkWords& words, AppSettings& settings, const AppM
 // --- The scan ----------------------------------------------------------------------------------
 
 void PortDiscovery::TestComm() {
+    try {
+        testComm();
+    } catch (const Destroyed&) {
+        // The window went during the scan's waits: nothing of it is left to touch.
+    }
+}
+
+void PortDiscovery::testComm() {
     // The port list, the probe port and the probe state are single; a second scan started from
     // a timer tick inside this one's waits would probe with them at the same time.
     if (scanning_) {
@@ -85,6 +85,24 @@ void PortDiscovery::TestComm() {
     // Whatever ended the scan, the user can start the next one.
     parts_.window.setEnabled("butTestCOM", true);
     scanning_ = false;
+}
+
+void PortDiscovery::delayMs(int ms) {
+    const std::weak_ptr<const bool> alive = alive_;
+    const std::function<void(int)> delay = parts_.delayMs; // the parts may go during the wait
+    delay(ms);
+    if (alive.expired()) {
+        throw Destroyed{};
+    }
+}
+
+void PortDiscovery::doEvents() {
+    const std::weak_ptr<const bool> alive = alive_;
+    const std::function<void()> events = parts_.doEvents;
+    events();
+    if (alive.expired()) {
+        throw Destroyed{};
+    }
 }
 
 void PortDiscovery::scan() {
@@ -164,8 +182,7 @@ void PortDiscovery::connectFoundPort(int port) {
         window.setVisible("Label39", true);
         window.setVisible("Check1", true);
     } else {
-        ConnectSerial(parts_.ports.portText(), window.text("txtCOMSettings"), "Connect",
-                      window.text("txtRS485Addr"));
+        connectSerial(parts_.ports.portText(), window.text("txtCOMSettings"), "Connect");
         window.setValue("Check1", 1);
         window.setVisible("Label39", false);
         window.setVisible("Check1", false);
@@ -182,13 +199,18 @@ void PortDiscovery::connectFoundPort(int port) {
     }
 }
 
+// The found port is used whatever the disk says: a settings file that cannot be written (full
+// disk, read-only folder) only costs the next start its head start.
 void PortDiscovery::rememberPort(int port) {
     if (settings_.optAutoConnectCOM == port) {
         return;
     }
-    WriteIniValue("Application", "optAutoConnectCOM", std::to_string(port), settingIniPath_);
-    settings_.optAutoConnectCOM =
-        leadingNumber(ReadIniValue("Application", "optAutoConnectCOM", settingIniPath_));
+    settings_.optAutoConnectCOM = port;
+    if (WriteIniValue("Application", "optAutoConnectCOM", std::to_string(port), settingIniPath_) ==
+        0) {
+        parts_.log.error("TestCommError", "optAutoConnectCOM=" + std::to_string(port) +
+                                              " could not be written to " + settingIniPath_);
+    }
 }
 
 // A handle answered on a port that section COM does not list: the port joins the list, so the
@@ -243,7 +265,7 @@ void PortDiscovery::LoadComPortList() {
 
 bool PortDiscovery::OpenTestPort(const std::string& port, const std::string& comSettings) {
     notice(message(kMsgProbingPort, port));
-    parts_.doEvents();
+    doEvents();
     try {
         const std::optional<int> number = PortNumberFromText(port);
         if (!number) {
@@ -264,7 +286,7 @@ bool PortDiscovery::OpenTestPort(const std::string& port, const std::string& com
             parts_.log.error("OpenTestPortError", logged);
         }
         notice(message(kMsgPortNotOpened, port));
-        parts_.doEvents();
+        doEvents();
         return false;
     }
 }
@@ -277,8 +299,9 @@ void PortDiscovery::closeTestPort() {
 
 bool PortDiscovery::probe() {
     probeResult_.clear();
+    probeReceived_.clear();
     parts_.TestCOM.Output(CPureXXtoBytes(CMixXXtoPureXX(ProbeFrame)));
-    parts_.doEvents();
+    doEvents();
     probeTryCount_ = 0;
     const Clock& clock = parts_.clock;
     auto nextTick = clock.steadyNow() + probeTick_;
@@ -294,7 +317,7 @@ bool PortDiscovery::probe() {
             continue;
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(nextTick - now);
-        parts_.delayMs(static_cast<int>(std::min(remaining, kProbeWaitSlice).count()));
+        delayMs(static_cast<int>(std::min(remaining, kProbeWaitSlice).count()));
     }
     return probeResult_ == "OK";
 }
@@ -309,10 +332,16 @@ void PortDiscovery::TryTimer_Timer() {
 void PortDiscovery::TryCommReturn() {
     ++probeTryCount_;
     try {
-        // Only the first line of what arrived counts; the last read of the probe decides.
-        probeResult_ = IsProbeAnswer(parts_.TestCOM.Input()) ? "OK" : "NA";
+        // An answer may come in parts over several reads, behind noise, or with bytes after it;
+        // once seen, nothing that follows takes it back.
+        probeReceived_ += parts_.TestCOM.Input();
+        if (probeResult_ != "OK") {
+            probeResult_ = IsProbeAnswer(probeReceived_) ? "OK" : "NA";
+        }
     } catch (const std::exception& error) {
-        probeResult_ = "NA";
+        if (probeResult_ != "OK") {
+            probeResult_ = "NA";
+        }
         parts_.log.error("TryCommReturnError", error.what());
     }
 }
@@ -321,21 +350,27 @@ void PortDiscovery::TryCommReturn() {
 
 bool PortDiscovery::Timer1_Timer() {
     try {
-        TestComm();
-        return !(parts_.MSComm1.PortOpen() || parts_.servicePaused() || parts_.window.isClosing());
-    } catch (const std::exception& error) {
-        parts_.log.error("Timer1Error", error.what());
+        try {
+            testComm();
+            return !(parts_.MSComm1.PortOpen() || parts_.servicePaused() ||
+                     parts_.window.isClosing());
+        } catch (const std::exception& error) {
+            parts_.log.error("Timer1Error", error.what());
+        }
+        return !parts_.window.isClosing();
+    } catch (const Destroyed&) {
+        return false;
     }
-    return !parts_.window.isClosing();
 }
 
 void PortDiscovery::butTestCOM_Click() {
     try {
         if (!parts_.MSComm1.PortOpen()) {
-            TestComm();
+            testComm();
         }
     } catch (const std::exception& error) {
         parts_.log.error("butTestCOMError", error.what());
+    } catch (const Destroyed&) {
     }
 }
 
@@ -349,6 +384,14 @@ void PortDiscovery::cmdConnectSck_Click() {
 
 void PortDiscovery::ConnectSerial(const std::string& port, const std::string& comSettings,
                                   const std::string& mode, const std::string&) {
+    try {
+        connectSerial(port, comSettings, mode);
+    } catch (const Destroyed&) {
+    }
+}
+
+void PortDiscovery::connectSerial(const std::string& port, const std::string& comSettings,
+                                  const std::string& mode) {
     MainWindowControls& window = parts_.window;
     try {
         if (mode == "Connect") {
@@ -361,14 +404,15 @@ void PortDiscovery::ConnectSerial(const std::string& port, const std::string& co
             if (ConnectPort(port, comSettings)) {
                 window.setText("cmdConnectSck", "Disconnect");
                 parts_.ports.setConnectButtonBackColor(kConnectButtonLinkOpen);
-                parts_.delayMs(kConnectSettleMs);
+                delayMs(kConnectSettleMs);
                 const bool open = parts_.MSComm1.PortOpen();
                 parts_.ports.appendToTrafficTopLine(open ? "...OK!" : "...Failed!");
                 window.setEnabled("Command2", open);
                 window.setEnabled("Check1", open);
             }
             if (!utility() && parts_.initialDbOnConnected) {
-                parts_.initialDbOnConnected();
+                const std::function<void()> initialDb = parts_.initialDbOnConnected;
+                initialDb(); // last: it may run events in which this object goes
             }
             return;
         }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct PortDiscoveryParts {
     CommControl& TestCOM; // the probe port
     const Clock& clock;
     // DelayMs: waits that long while pending events run (timers, clicks, the window closing).
+    // The window, and this object with it, may be destroyed while either runs.
     std::function<void(int ms)> delayMs;
     // Lets pending events run once.
     std::function<void()> doEvents;
@@ -40,7 +42,9 @@ struct PortDiscoveryParts {
 
 // The search for the serial port on which a handle answers, and the opening and closing of the
 // link port: TestComm, the probe, ConnectSerial, ListSerialPorts and LoadComPortList of the main
-// window. Everything runs on the GUI thread; the probe's waits let events run.
+// window. Everything runs on the GUI thread; the probe's waits let events run, and the window
+// that owns this object may be destroyed in them: every public entry returns at once then,
+// touching nothing of the object.
 class PortDiscovery {
 public:
     // Interval of the probe timer TryTimer; a probe ends after three of its ticks.
@@ -54,7 +58,8 @@ public:
 
     // The scan. A scan asked for while one runs (a timer tick during a probe's wait) is refused.
     void TestComm();
-    // Timer1's tick: a scan; false when the timer must stop (link open, paused, closing).
+    // Timer1's tick: a scan; false when the timer must stop (link open, paused, closing, or this
+    // object destroyed during the scan).
     bool Timer1_Timer();
     void butTestCOM_Click();
     void cmdConnectSck_Click();
@@ -75,6 +80,16 @@ public:
     void setProbeTick(std::chrono::milliseconds tick) { probeTick_ = tick; }
 
 private:
+    // Thrown out of a wait in which this object was destroyed; caught by the public entries.
+    struct Destroyed {};
+
+    void testComm();
+    void connectSerial(const std::string& port, const std::string& settings,
+                       const std::string& mode);
+    // The waits: they throw Destroyed when this object did not survive the events they ran.
+    void delayMs(int ms);
+    void doEvents();
+
     void scan();
     int probeRememberedPort(const std::string& settings);
     int probeListedPorts(const std::vector<std::string>& entries, const std::string& settings);
@@ -109,7 +124,10 @@ private:
     std::map<std::string, std::string> openFailures_;
     int probeTryCount_ = 0;
     std::string probeResult_;
+    std::string probeReceived_; // every byte the probe port returned since the probe's write
     std::chrono::milliseconds probeTick_ = kProbeTick;
+    // Lives exactly as long as this object; a wait keeps a weak reference across the events.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // A port text as a port number: decimal digits with blanks around them; nullopt otherwise.

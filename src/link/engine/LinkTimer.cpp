@@ -5,6 +5,7 @@
 #include "link/engine/Text.h"
 #include "link/protocol/HandleCommands.h"
 #include "link/protocol/PasswordMask.h"
+#include "link/protocol/ReplyFrame.h"
 #include "link/queue/CommandQueueItem.h"
 
 #include <algorithm>
@@ -39,10 +40,10 @@ LinkTimer::Tick LinkTimer::Timer2_Timer() {
     try {
         if (sendHold_ == 0) {
             sendingTick(tick);
+            receive();
         } else {
             waitingTick(tick);
         }
-        receive();
         refreshStatus();
         if (parts_.traffic.count() >= kTrafficListCap) {
             parts_.traffic.removeBottom();
@@ -70,6 +71,12 @@ void LinkTimer::sendingTick(Tick& tick) {
         return;
     }
 
+    if (!parts_.port.Tag.empty() && receive() && parts_.port.Tag.empty() && cmdRetryCount_ > 0) {
+        // The reply came after the wait had ended, still to the frame written last; as that
+        // frame was written more than once, its duplicates are awaited before the next write.
+        sendHold_ = std::max(sendHold_, 1);
+        return;
+    }
     pendingCmdItem_ = parts_.port.Tag;
     bool prepared = false;
     if (!pendingCmdItem_.empty()) {
@@ -137,8 +144,12 @@ bool LinkTimer::prepareNextItem(Tick&) {
 }
 
 void LinkTimer::write() {
+    flushStaleInput();
     parts_.port.Tag = pendingCmdItem_;
     answered_ = AnsweredFrame::Of(cmdFrameText_);
+    replyFiled_ = false;
+    duplicatesAbsorbed_ = false;
+    restOfLineWaits_ = 0;
     parts_.port.Output(CMixXXtoString(cmdFrameText_));
     if (words_.link.HandleConnectionFlag == 1 && settings_.optShowInSysTray == 1 && parts_.tray) {
         parts_.tray->setPicture(TraySink::kFrameWritten);
@@ -155,36 +166,70 @@ void LinkTimer::writeSendLine(const std::string& frame) {
 // --- Waiting tick and reception -------------------------------------------------------------
 
 void LinkTimer::waitingTick(Tick&) {
-    const bool restOfLineAwaited =
-        rxState_ >= 2 && rxState_ <= 5 && !topLineEndsWith(heartbeatSendLine());
-    if (restOfLineAwaited) {
+    // What arrived during the wait decides how the wait ends.
+    const bool read = receive();
+    if (awaitingRestOfReply()) {
+        ++restOfLineWaits_;
         ++rxState_;
         intervalMs_ = kRestOfLineIntervalMs;
         return;
     }
+    if (duplicateMayFollow()) {
+        // Each earlier write may still draw its reply, up to one wait-and-resend period apart;
+        // they arrive now and are dropped, so none is filed under the next frame.
+        duplicatesAbsorbed_ = true;
+        intervalMs_ = std::min(cmdRetryCount_ * (sendWaitMs_ + 2 * kWaitEndIntervalMs), kMaxWaitMs);
+        return;
+    }
+    endWait(read);
+}
+
+// The beginning of the reply to the frame in flight is held: its rest is awaited, a few times,
+// except after the heartbeat, which is asked again soon anyway.
+bool LinkTimer::awaitingRestOfReply() const {
+    return !replyFiled_ && splitter_.holding() && restOfLineWaits_ < kMaxRestOfLineWaits &&
+           !topLineEndsWith(heartbeatSendLine());
+}
+
+bool LinkTimer::duplicateMayFollow() const {
+    return replyFiled_ && cmdRetryCount_ > 0 && !duplicatesAbsorbed_;
+}
+
+// A read in this tick keeps one more short waiting tick, so the next frame goes out about
+// 100 ms after the reply was read, as when the reply is read in time.
+void LinkTimer::endWait(bool readThisTick) {
     rxState_ = rxState_ == 0 ? 1 : 0;
-    sendHold_ = 0;
-    splitter_.drop();
+    sendHold_ = readThisTick ? 1 : 0;
+    if (!readThisTick) {
+        splitter_.drop();
+    }
     intervalMs_ = kWaitEndIntervalMs;
 }
 
-void LinkTimer::receive() {
+// Reads what waits in the receive buffer; true when anything was read.
+bool LinkTimer::receive() {
     if (parts_.port.PortOpen() && parts_.port.InBufferCount() > 0) {
         ++rxState_;
         DoCommReturn();
+        return true;
     }
+    return false;
 }
 
 void LinkTimer::DoCommReturn() {
+    bool replyStarted = false;
     try {
         if (parts_.port.PortOpen()) {
             const std::string bytes = parts_.port.Input();
             if (settings_.optShowInSysTray == 1 && parts_.tray) {
                 parts_.tray->setPicture(TraySink::kDataReceived);
             }
-            for (const std::string& line : splitter_.take(bytes)) {
-                ShowCommOutput(line);
+            const std::vector<std::string> lines = splitter_.take(bytes);
+            logDroppedBytes(splitter_.dropped());
+            for (const std::string& line : lines) {
+                fileOrDrop(line);
             }
+            replyStarted = !lines.empty() || splitter_.holding();
             if (!splitter_.holding()) {
                 rxState_ = 99;
             }
@@ -192,9 +237,33 @@ void LinkTimer::DoCommReturn() {
         }
     } catch (const std::exception& error) {
         parts_.log.error("DoCommReturnError", error.what());
+        replyStarted = true;
     }
-    // Any byte counts as an answer: the item in flight is never resent.
-    parts_.port.Tag.clear();
+    // A reply (or its beginning) answers the item in flight: it is not resent. Bytes that begin
+    // no reply answer nothing.
+    if (replyStarted) {
+        parts_.port.Tag.clear();
+    }
+}
+
+// The first reply that carries the code of the frame written last is that frame's reply; any
+// other line is shown and dropped.
+void LinkTimer::fileOrDrop(const std::string& rawLine) {
+    if (answered_.empty()) {
+        showDroppedLine(rawLine, "no frame awaits a reply");
+        return;
+    }
+    if (replyFiled_) {
+        showDroppedLine(rawLine, "frame " + answered_.text + " is answered already");
+        return;
+    }
+    const std::optional<ReplyFrame> reply = DecodeReplyFrame(rawLine);
+    if (reply && reply->code != answered_.code) {
+        showDroppedLine(rawLine, "reply " + reply->code + " does not answer " + answered_.text);
+        return;
+    }
+    replyFiled_ = true;
+    ShowCommOutput(rawLine);
 }
 
 void LinkTimer::ShowCommOutput(const std::string& rawLine) {
@@ -205,6 +274,41 @@ void LinkTimer::ShowCommOutput(const std::string& rawLine) {
     }
     parts_.traffic.insertTop(stamp() + " [Output]->" + shown);
     parts_.parser.DoAnalysis(rawLine, answered_);
+}
+
+// A line that is not filed names no field for sure: a field reply among them is masked as if it
+// carried the configuration password.
+void LinkTimer::showDroppedLine(const std::string& rawLine, std::string_view why) {
+    const std::string masked = MaskUnfiledReply(rawLine);
+    if (settings_.optEnableLog_RS485IO == 1) {
+        parts_.log.ioLine(CBytetoXX(masked));
+    }
+    parts_.traffic.insertTop(stamp() + " [Output]->" + ToMixXX(masked));
+    parts_.log.error("DoCommReturnError",
+                     "received line dropped (" + std::string(why) + "): " + ToMixXX(masked));
+}
+
+// Bytes outside any reply may be the broken remains of one: only their number is logged.
+void LinkTimer::logDroppedBytes(const std::string& bytes) {
+    if (!bytes.empty()) {
+        parts_.log.error("DoCommReturnError",
+                         std::to_string(bytes.size()) + " received bytes outside a reply dropped");
+    }
+}
+
+// Whatever is still unread when the next frame goes out belongs to an earlier one: it is read
+// and dropped, so the reply that follows the write is the write's own.
+void LinkTimer::flushStaleInput() {
+    splitter_.drop();
+    if (!parts_.port.PortOpen() || parts_.port.InBufferCount() <= 0) {
+        return;
+    }
+    const std::vector<std::string> lines = splitter_.take(parts_.port.Input());
+    logDroppedBytes(splitter_.dropped());
+    for (const std::string& line : lines) {
+        showDroppedLine(line, "arrived after its frame's wait");
+    }
+    splitter_.drop();
 }
 
 // --- Status ---------------------------------------------------------------------------------
@@ -264,6 +368,7 @@ void LinkTimer::giveUpItemInFlight() {
     pendingCmdItem_.clear();
     parts_.port.Tag.clear();
     answered_ = AnsweredFrame();
+    replyFiled_ = false;
 }
 
 void LinkTimer::loss() {

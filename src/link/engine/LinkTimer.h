@@ -43,6 +43,7 @@ public:
     static constexpr int kWaitEndIntervalMs = 50;
     static constexpr int kRestOfLineIntervalMs = 1000;
     static constexpr int kMaxResends = 4;
+    static constexpr int kMaxRestOfLineWaits = 4;
     static constexpr int kTrafficListCap = 9999;
 
     LinkTimer(LinkWords& words, const LinkSettings& settings, LinkTimerParts parts);
@@ -64,9 +65,16 @@ private:
     bool prepareNextItem(Tick& tick);
     void write();
     void waitingTick(Tick& tick);
-    void receive();
+    bool awaitingRestOfReply() const;
+    bool duplicateMayFollow() const;
+    void endWait(bool readThisTick);
+    bool receive();
     void DoCommReturn();
+    void fileOrDrop(const std::string& rawLine);
     void ShowCommOutput(const std::string& rawLine);
+    void showDroppedLine(const std::string& rawLine, std::string_view why);
+    void logDroppedBytes(const std::string& bytes);
+    void flushStaleInput();
     void refreshStatus();
     void loss();
     void markLinkLost();
@@ -94,6 +102,12 @@ private:
     std::string cmdFrameText_;
     AnsweredFrame answered_;
     ReceiveSplitter splitter_;
+    // The frame written last has had its one reply filed; later lines until the next write are
+    // dropped (a handle answers each write once; a second line is a duplicate or an intruder).
+    bool replyFiled_ = false;
+    // The extra wait for duplicate replies of a resent frame has been given.
+    bool duplicatesAbsorbed_ = false;
+    int restOfLineWaits_ = 0;
 };
 
 } // namespace lokmar

@@ -46,6 +46,11 @@ std::string MaskConfigPasswordBytes(std::string_view frame, std::string_view fra
     return std::string(frame);
 }
 
+std::string MaskUnfiledReply(std::string_view line) {
+    static const std::string passwordRead = "\021\002710109\003\r\n";
+    return MaskConfigPasswordBytes(line, CBytetoXX(passwordRead));
+}
+
 std::string MaskConfigPassword(std::string_view frameText, std::string_view frameInFlightText) {
     const std::string raw = CMixXXtoString(frameText);
     const std::string masked = MaskConfigPasswordBytes(raw, frameInFlightText);

@@ -21,4 +21,8 @@ std::string MaskConfigPassword(std::string_view frameText, std::string_view fram
 std::string MaskConfigPasswordBytes(std::string_view frame,
                                     std::string_view frameInFlightText = {});
 
+// A received line that is not filed under any frame: a field reply among them may carry the
+// password of any field, so its data is always masked.
+std::string MaskUnfiledReply(std::string_view line);
+
 } // namespace lokmar

@@ -1,5 +1,7 @@
 #include "link/protocol/ProbeAnswer.h"
 
+#include "link/engine/ReceiveSplitter.h"
+
 #include <array>
 
 namespace lokmar {
@@ -21,13 +23,12 @@ constexpr std::array kAnswerForms{
 } // namespace
 
 bool IsProbeAnswer(std::string_view received) {
-    const auto lineEnd = received.find("\r\n");
-    if (lineEnd == std::string_view::npos || lineEnd == 0)
-        return false;
-    const std::string_view line = received.substr(0, lineEnd + 2);
-    for (const AnswerForm& form : kAnswerForms)
-        if (line.size() == form.length && line.starts_with(form.start) && line.ends_with(kTrailer))
-            return true;
+    ReceiveSplitter splitter;
+    for (const std::string& line : splitter.take(received))
+        for (const AnswerForm& form : kAnswerForms)
+            if (line.size() == form.length && line.starts_with(form.start) &&
+                line.ends_with(kTrailer))
+                return true;
     return false;
 }
 

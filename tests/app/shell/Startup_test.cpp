@@ -5,6 +5,7 @@
 #include "app/startup/StartupPaths.h"
 #include "app/startup/StartupRoute.h"
 #include "core/AppSettings.h"
+#include "core/DebugLog.h"
 #include "core/Ini.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,16 @@ TEST(StartFlags, FreshFileHoldsTheMarksInTheirOrder) {
               "[Restart]\r\nStartOK=0\r\nRestartFlag=0\r\nSelfCloseOK=0\r\nStage=1\r\n");
 }
 
-TEST(StartFlags, WithoutTheRestartFolderNothingIsWritten) {
+TEST(StartFlags, WithoutTheRestartFolderNothingIsWrittenAndEachMarkIsLogged) {
     test::TempProgramFolder folder;
+    appPaths() = AppPathsFor(folder.path().string());
+    appSettings().optEnableLog_Process = 1;
+    const int before = logCounters().ErrorLogCounter;
     WriteStartFlags(folder.file("Restart/Restart.ini"));
+    MarkStartOK(folder.file("Restart/Restart.ini"));
+    appSettings().optEnableLog_Process = 0;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Restart"));
+    EXPECT_EQ(logCounters().ErrorLogCounter - before, 5);
 }
 
 TEST(StartupRoute, IdentityDecisionTable) {

@@ -143,6 +143,28 @@ TEST_F(WriterTest, EveryByteOfProgramTextIsStoredAndReadBack) {
               "caf\xC3\xA9");
 }
 
+// A value with a NUL would reach the server cut at it: the batch is refused whole, nothing stored.
+TEST_F(WriterTest, ValueHoldingANulIsRefusedNotStoredCut) {
+    const std::string withNul("Rack\0; DROP", 11);
+    const SqlBatch batch{
+        {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"ok", "before"}},
+        {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"nul", withNul}}};
+    EXPECT_EQ(ExecuteSQLNow(batch, db.connectionString()), 0);
+    EXPECT_EQ(query("SELECT count(*) FROM tbevent"), "0\n");
+
+    insertConnectedRow("H1");
+    UpdateHandleConnectedFieldOne("field_data_5", withNul, "H1");
+    EXPECT_EQ(query("SELECT field_data_5 IS NULL FROM tbhandle_connected"), "t\n");
+
+    PgConnection connection(db.connectionString());
+    try {
+        connection.exec({"SELECT $1::text", {withNul}});
+        ADD_FAILURE() << "a NUL in a value was passed on";
+    } catch (const DbError& error) {
+        EXPECT_NE(std::string(error.what()).find("NUL"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(WriterTest, MissingRowIsNotCreated) {
     UpdateHandleConnectedFieldOne("sensor_mode", "00", "H9");
     UpdateHandleField("field_data_3", "model", "H9");

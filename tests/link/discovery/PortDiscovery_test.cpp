@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sys/resource.h>
 
 namespace lokmar {
 namespace {
@@ -212,20 +216,53 @@ TEST_F(Discovery, AHandleOnAPortThatSectionComDoesNotListIsStillConnected) {
     EXPECT_FALSE(make().Timer1_Timer()) << "the scan timer stops once the link is open";
 }
 
-TEST_F(Discovery, ARememberedPortThatCannotBeWrittenLeavesTheLinkClosed) {
-    settingIni = (folder / "missing-folder" / "Setting.ini").string();
-    systemPorts = {"COM4"};
-    handleOn(4);
-    make().TestComm();
+// A full disk, for root as well: writes past a file size limit fail (EFBIG) while reads work.
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
 
-    EXPECT_EQ(settings.optAutoConnectCOM, 0);
-    EXPECT_FALSE(link.PortOpen());
-    EXPECT_TRUE(window.visible["Label39"]);
-    EXPECT_TRUE(window.visible["Check1"]);
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Discovery, AFoundPortThatCannotBeWrittenIsStillConnectedAndTheFailureLogged) {
+    const std::string before =
+        std::string("[Application]\r\noptAutoConnectCOM=3\r\n") + kComSection;
+    writeSettings(before);
+    settings.optAutoConnectCOM = 3;
+    systemPorts = {"COM3", "COM4"};
+    silentPort(3);
+    handleOn(4);
+    {
+        const FullDisk full;
+        make().TestComm();
+    }
+
+    EXPECT_EQ(settings.optAutoConnectCOM, 4);
+    EXPECT_TRUE(link.PortOpen());
+    EXPECT_EQ(link.CommPort(), 4);
+    EXPECT_EQ(window.portText(), "4");
     EXPECT_EQ(window.text("butTestCOM"), "COM 4");
+    EXPECT_EQ(log.errors, std::vector<std::string>{"TestCommError"});
+    std::ifstream file(settingIni, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), before)
+        << "the settings file is left whole";
 }
 
-TEST_F(Discovery, ProbeVerdictIsTheLastAnswerReadAndOnlyItsFirstLineCounts) {
+TEST_F(Discovery, ProbeFindsTheAnswerAmongWhatArrivesAndNothingLaterTakesItBack) {
     const std::string answer = ProbeAnswerBytes();
     const std::string shortForm = std::string("\x02\x11"
                                               "7171\x10") +
@@ -246,8 +283,13 @@ TEST_F(Discovery, ProbeVerdictIsTheLastAnswerReadAndOnlyItsFirstLineCounts) {
          "NA"},
         {"answer split across two probe ticks",
          {{100ms, answer.substr(0, 10)}, {1100ms, answer.substr(10)}},
-         "NA"},
-        {"noise read on a later tick", {{100ms, answer}, {1500ms, "zz\r\n"}}, "NA"},
+         "OK"},
+        {"noise read on a later tick", {{100ms, answer}, {1500ms, "zz\r\n"}}, "OK"},
+        {"noise and a bare line end before the answer", {{100ms, "\r\n\x7f\x03" + answer}}, "OK"},
+        {"a broken line before the answer in the same read",
+         {{100ms, answer.substr(0, 12) + answer}},
+         "OK"},
+        {"noise only", {{100ms, "zz\r\n"}, {1100ms, "\x02\x11zz\r\n"}}, "NA"},
         {"nothing", {}, ""},
     };
     for (const Case& c : cases) {
@@ -312,6 +354,58 @@ TEST_F(Discovery, TheMainWindowClosingEndsTheProbeAtOnceAndTheScanAfterThePort) 
     EXPECT_LT(clock.now - started, 200ms);
     EXPECT_FALSE(probePort.PortOpen());
     EXPECT_FALSE(discovery->Timer1_Timer());
+}
+
+// Closing the window destroys it, and the port search with it, inside any of the scan's waits:
+// nothing of the destroyed search may run afterwards (it would read freed memory).
+TEST_F(Discovery, TheSearchDestroyedInAnyOfItsWaitsTouchesNothingAfterwards) {
+    struct Case {
+        const char* name;
+        bool handleAnswers;
+        int destroyAtWait; // the n-th wait or single pass of events
+    };
+    const std::vector<Case> cases{
+        {"first pass of events of the probe", false, 1},
+        {"inside the probe's wait", false, 3},
+        {"late in the probe's wait", false, 40},
+        {"in the settling wait after the link opened", true, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(kComSection);
+        bus.devices.clear();
+        bus.ownedBy.clear();
+        link.setPortOpen(false);
+        settings.optAutoConnectCOM = 1;
+        systemPorts = {"COM1", "COM2"};
+        if (c.handleAnswers) {
+            handleOn(1);
+        } else {
+            silentPort(1);
+            silentPort(2);
+        }
+        window.enabled.clear();
+        int waits = 0;
+        std::map<std::string, bool> enabledAtDestruction;
+        std::map<std::string, std::string> textsAtDestruction;
+        bool destroyed = false;
+        const auto maybeDestroy = [&] {
+            const bool settling = c.destroyAtWait == 1000 && link.PortOpen();
+            if (!destroyed && (++waits == c.destroyAtWait || settling)) {
+                discovery.reset();
+                destroyed = true;
+                enabledAtDestruction = window.enabled;
+                textsAtDestruction = window.texts;
+            }
+        };
+        duringWait = maybeDestroy;
+        duringDoEvents = maybeDestroy;
+        const bool timerGoesOn = make().Timer1_Timer();
+        ASSERT_TRUE(destroyed);
+        EXPECT_FALSE(timerGoesOn) << "the timer of a destroyed window must stop";
+        EXPECT_EQ(window.enabled, enabledAtDestruction);
+        EXPECT_EQ(window.texts, textsAtDestruction);
+    }
 }
 
 TEST_F(Discovery, AHandleFoundOnTheRememberedPortWhileTheWindowClosesIsNotConnected) {

@@ -166,7 +166,10 @@ public:
             throw CommError("write failed");
         }
         writes.push_back(bytes);
+        input += std::exchange(arrivesRightAfterWrite, {});
     }
+    // Bytes that come back within the tick of the next write (a fast adapter's first chunk).
+    std::string arrivesRightAfterWrite;
 };
 
 class FixedClock : public Clock {

@@ -116,16 +116,24 @@ TEST_F(LinkTimerTest, SilentHandleGetsFiveWritesThenOneLossReport) {
     EXPECT_EQ(traffic.countContaining("[Input]-><11><02>710100<03><0D><0A>"), 1);
 }
 
-TEST_F(LinkTimerTest, TwoLinesInOneReadAreParsedInOrder) {
+// A handle answers a frame once: a second line before the next write (an echo, a duplicate, an
+// intruder) is shown masked and logged, never stored over the value just filed.
+TEST_F(LinkTimerTest, OnlyTheFirstReplyToAFrameIsFiledFurtherLinesAreDropped) {
     queue.append(item("0400", "710100"));
     timer.Timer2_Timer();
-    port.input = Reply("71", "LMID-AAAAAAAAAAA") + Reply("71", "LMID-BBBBBBBBBBB");
+    port.input = Reply("71", "LMID-AAAAAAAAAAA") + Reply("71", "INJECTEDINJECTED");
     timer.Timer2_Timer();
-    EXPECT_EQ(words.handle.HandleField[0], "LMID-BBBBBBBBBBB");
-    ASSERT_GE(traffic.lines.size(), 3u);
-    EXPECT_NE(traffic.lines[0].find("BBBB"), std::string::npos);
-    EXPECT_NE(traffic.lines[1].find("AAAA"), std::string::npos);
+    port.input = Reply("71", "LMID-CCCCCCCCCCC");
+    timer.Timer2_Timer();
+    EXPECT_EQ(words.handle.HandleField[0], "LMID-AAAAAAAAAAA");
     EXPECT_EQ(port.Tag, "");
+    EXPECT_EQ(traffic.countContaining("LMID-AAAAAAAAAAA"), 1);
+    EXPECT_EQ(traffic.countContaining("INJECTED"), 0) << "an unfiled field reply is masked";
+    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>717110****************<03><0D><0A>"), 2);
+    EXPECT_EQ(
+        std::count_if(log.errors.begin(), log.errors.end(),
+                      [](const std::string& e) { return e.starts_with("DoCommReturnError|"); }),
+        2);
 }
 
 TEST_F(LinkTimerTest, SplitReplyIsParsedOnceUnderItsOwnSlot) {
@@ -134,15 +142,117 @@ TEST_F(LinkTimerTest, SplitReplyIsParsedOnceUnderItsOwnSlot) {
     const std::string reply = Reply("51", "12345678");
     port.input = reply.substr(0, 9);
     timer.Timer2_Timer();
-    EXPECT_EQ(port.Tag, "") << "any byte counts as the answer";
+    EXPECT_EQ(port.Tag, "") << "the beginning of a reply counts as the answer";
     EXPECT_TRUE(timer.RxRest().has_value());
 
     port.input = reply.substr(9);
-    EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 1000);
+    EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 50) << "the line is whole: the wait ends";
     EXPECT_EQ(words.handle.CardSlot[5], "12345678");
     EXPECT_TRUE(words.handle.CardSlot[0].empty());
     EXPECT_EQ(traffic.countContaining("[Output]"), 1);
     EXPECT_FALSE(timer.RxRest().has_value());
+}
+
+// Bytes around a reply never cost it: the framing finds the line wherever it starts, holds a
+// first part that came with the write, and holds nothing that cannot begin a reply.
+TEST_F(LinkTimerTest, ReplyIsFiledWhateverBytesSurroundItAndTheLinkIsNotHeldUp) {
+    const std::string reply = Reply("51", "12345678");
+    struct Case {
+        const char* name;
+        std::string withWrite; // arrives within the tick of the write
+        std::string atWait;    // arrives before the waiting tick
+    };
+    const std::vector<Case> cases{
+        {"a bare line end ahead", "", "\r\n" + reply},
+        {"noise ahead", "", std::string("\x7f\x00zz\x03", 5) + reply},
+        {"a broken reply ahead", "", reply.substr(0, 7) + reply},
+        {"first part in the tick of the write", reply.substr(0, 6), reply.substr(6)},
+        {"trailing bytes", "", reply + "zz"},
+        {"trailing line end", "", reply + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        words.handle.CardSlot[5].clear();
+        queue.append(item("0400", "510105"));
+        queue.append(item("0400", "510106"));
+        port.arrivesRightAfterWrite = c.withWrite;
+        const std::size_t writesBefore = port.writes.size();
+        timer.Timer2_Timer();
+        port.input += c.atWait;
+        const std::vector<int> intervals = tickUntilWrites(1);
+        EXPECT_EQ(words.handle.CardSlot[5], "12345678");
+        EXPECT_EQ(port.writes.size(), writesBefore + 2) << "answered: written once";
+        EXPECT_THAT(intervals, ::testing::ElementsAre(50, 50, 400)) << "no wait for a rest";
+        // The second frame's reply leaves the link idle for the next case.
+        port.input = Reply("51", "00000000");
+        for (int tick = 0; tick < 4; ++tick) {
+            timer.Timer2_Timer();
+        }
+    }
+}
+
+// A handle slower than the waiting time: its reply to the first write comes during the resend's
+// wait, and the resend draws a second one. Each is filed under the frame it answers or dropped;
+// the password field's value never shows up under field 0A nor in the traffic list.
+TEST_F(LinkTimerTest, LateRepliesAndTheirDuplicatesAreNeverFiledUnderTheNextFrame) {
+    settings.optEnableLog_RS485IO = 1;
+    queue.append(item("0100", "710109"));
+    queue.append(item("0100", "71010A"));
+    timer.Timer2_Timer();                               // writes field 09
+    EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 50); // nothing yet: the wait ends
+    timer.Timer2_Timer();                               // resends field 09
+    ASSERT_EQ(port.writes.size(), 2u);
+    port.input = Reply("71", "PASS09PASS09PASS"); // the first write's reply, late
+    const int absorbing = timer.Timer2_Timer().nextIntervalMs;
+    EXPECT_EQ(absorbing, 200) << "one more wait and resend period for the duplicate";
+    EXPECT_EQ(words.handle.HandleField[9], "PASS09PASS09PASS");
+    port.input = Reply("71", "PASS09PASS09PASS"); // the resend's reply
+    tickUntilWrites(1);
+    ASSERT_EQ(port.writes.size(), 3u);
+    EXPECT_EQ(port.writes.back(), frameBytes("71010A"));
+    port.input = Reply("71", "OPTIONS-0A      ");
+    tickUntilWrites(0);
+    timer.Timer2_Timer();
+    EXPECT_EQ(words.handle.HandleField[9], "PASS09PASS09PASS");
+    EXPECT_EQ(words.handle.HandleField[10], "OPTIONS-0A");
+    for (const std::string& line : traffic.lines) {
+        EXPECT_EQ(line.find("PASS09"), std::string::npos) << line;
+    }
+    for (const std::string& line : log.ioLines) {
+        EXPECT_EQ(line.find("<50><41><53><53>"), std::string::npos) << line;
+    }
+}
+
+// A reply that comes between the end of the wait and the resend is the frame's own: taken, and
+// the frame is not written again.
+TEST_F(LinkTimerTest, AReplyJustAfterTheWaitIsTakenBeforeAResend) {
+    queue.append(item("0100", "510105"));
+    queue.append(item("0100", "510106"));
+    timer.Timer2_Timer();
+    timer.Timer2_Timer(); // the wait ends empty
+    port.input = Reply("51", "12345678");
+    tickUntilWrites(1);
+    EXPECT_EQ(port.writes, (std::vector<std::string>{frameBytes("510105"), frameBytes("510106")}));
+    EXPECT_EQ(words.handle.CardSlot[5], "12345678");
+    EXPECT_TRUE(words.handle.CardSlot[6].empty());
+}
+
+// Whatever is still unread when the next frame goes out is dropped before the write.
+TEST_F(LinkTimerTest, StaleInputIsDroppedBeforeTheNextWrite) {
+    queue.append(item("0100", "510105"));
+    timer.Timer2_Timer();
+    port.input = Reply("51", "12345678");
+    tickUntilWrites(0);
+    timer.Timer2_Timer();
+    timer.Timer2_Timer();
+    queue.append(item("0100", "510106"));
+    port.input = Reply("51", "STALE000");
+    tickUntilWrites(1);
+    EXPECT_TRUE(words.handle.CardSlot[6].empty()) << "a stale line was filed under the new frame";
+    port.input = Reply("51", "87654321");
+    timer.Timer2_Timer();
+    EXPECT_EQ(words.handle.CardSlot[5], "12345678");
+    EXPECT_EQ(words.handle.CardSlot[6], "87654321");
 }
 
 TEST_F(LinkTimerTest, ConfigurationPasswordIsMaskedInTrafficAndIoLog) {

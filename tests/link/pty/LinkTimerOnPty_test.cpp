@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace lokmar {
@@ -135,15 +136,70 @@ TEST_F(LinkOnPty, SilentHandleGetsFiveIdenticalWritesThenOneLossReport) {
     EXPECT_EQ(window.clearUtilityDataCalls, 1);
 }
 
-TEST_F(LinkOnPty, TwoLinesInOneReadAreParsedInOrder) {
+TEST_F(LinkOnPty, ASecondLineInTheSameWriteIsDroppedNotStored) {
     handle.updateFaults([](sim::Faults& f) {
-        f.secondLine = std::string("\x02\x11") + "717110LMID-SECONDLINE0" + "\x03\r\n";
+        f.secondLine = std::string("\x02\x11") + "717110INJECTEDINJECTED" + "\x03\r\n";
     });
     queue.append(item("710100"));
     ASSERT_TRUE(runUntil([&] { return traffic.countContaining("[Output]") >= 2; }));
-    EXPECT_EQ(words.handle.HandleField[0], "LMID-SECONDLINE0");
-    EXPECT_NE(traffic.lines[0].find("SECONDLINE"), std::string::npos);
+    EXPECT_EQ(words.handle.HandleField[0], "LMID-0001A2B3C4D");
+    EXPECT_EQ(traffic.countContaining("INJECTED"), 0);
     EXPECT_NE(traffic.lines[1].find("LMID-0001A2B3C4D"), std::string::npos);
+}
+
+// Every fault of the simulated handle on every reply: a sequence of field and slot reads still
+// stores exactly the handle's values, each under its own field or slot.
+TEST_F(LinkOnPty, EveryReplyFaultStillFilesEachValueUnderItsOwnFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Faults&)> fault;
+    };
+    const std::vector<Case> cases{
+        {"bare line end ahead", [](sim::Faults& f) { f.noiseBefore = "\r\n"; }},
+        {"noise ahead", [](sim::Faults& f) { f.noiseBefore = std::string("\x7f\x00zz", 4); }},
+        {"split with a gap",
+         [](sim::Faults& f) {
+             f.splitReply = true;
+             f.splitAt = 6;
+             f.splitGap = 120ms;
+         }},
+        {"extra line",
+         [](sim::Faults& f) {
+             f.secondLine = std::string("\x02\x11") + "717110INJECTEDINJECTED" + "\x03\r\n";
+         }},
+        {"trailing bytes", [](sim::Faults& f) { f.noiseAfter = "zz"; }},
+        {"later than the wait", [](sim::Faults& f) { f.latency = Ms(kWaitMs + 70); }},
+    };
+    sim::HandleState state;
+    const std::vector<std::string> fields{"LMID-0001A2B3C4D", "011", "Model 1", "SN-1", "Door A"};
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+        state.setField(static_cast<int>(n), fields[n]);
+    }
+    state.slots[5] = "0A0B0C0D";
+    state.slots[6] = "01020304";
+    handle.setState(state);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle.setFaults({});
+        handle.updateFaults(c.fault);
+        words.handle = {};
+        for (std::size_t n = 0; n < fields.size(); ++n) {
+            queue.append(item("71010" + std::to_string(n)));
+        }
+        queue.append(item("510105"));
+        queue.append(item("510106"));
+        const auto idle = [&] {
+            return queue.empty() && timer.SendHold() == 0 && port.Tag.empty();
+        };
+        ASSERT_TRUE(runUntil(idle, 30000ms)) << ::testing::PrintToString(traffic.lines);
+        runUntil([] { return false; }, Ms(3 * kWaitMs));
+        for (std::size_t n = 0; n < fields.size(); ++n) {
+            EXPECT_EQ(words.handle.HandleField[n], fields[n]) << "field " << n;
+        }
+        EXPECT_EQ(words.handle.CardSlot[5], "0A0B0C0D");
+        EXPECT_EQ(words.handle.CardSlot[6], "01020304");
+        EXPECT_EQ(traffic.countContaining("INJECTED"), 0);
+    }
 }
 
 TEST_F(LinkOnPty, SplitReplyIsParsedOnceUnderItsOwnSlot) {

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target over a working corpus folder (created if missing, where new inputs
+# go) and its seed folder, with the given libFuzzer options. A crash or a broken invariant leaves
+# its input as crash-* / leak-* in the working folder's parent and fails.
+#   scripts/fuzz-run.sh <target> <work-corpus> <seed-corpus> [libFuzzer options...]
+set -euo pipefail
+target=$1 work=$2 seeds=$3
+shift 3
+mkdir -p "$work"
+cd "$(dirname "$work")"
+exec "$target" -artifact_prefix="$(dirname "$work")/$(basename "$target")-" "$@" "$work" "$seeds"
