@@ -1,0 +1,39 @@
+#pragma once
+
+// The manager identity's share of the start of the local services: the web server's files,
+// folders and the web application's database settings are written anew, the server is started
+// or restarted as the lookup finds it, and the web manager opens in the browser.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lokmar {
+
+class ServiceLookup;
+
+// What the start reaches outside itself; tests put recorders in their place.
+struct LocalServicesHooks {
+    // Starts program with arguments, not awaited; false when it cannot be started.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
+        startProcess;
+    // Waits while pending events run.
+    std::function<void(int milliseconds)> delayMs;
+    std::function<bool(const std::string& address)> openBrowser;
+};
+
+// The service script of the program folder: services/servicesrun.sh.
+std::string ServiceScriptPath(const std::string& programFolder);
+
+// Runs the service script with "START" or "STOP" through /bin/sh, not awaited; false (logged)
+// when it cannot be started.
+bool RunServiceScript(const LocalServicesHooks& hooks, const std::string& programFolder,
+                      const std::string& command);
+
+// In order: services.ini, the database settings reloaded, httpd.conf, php.ini and the service
+// script from their templates, the web-server folders (through the lookup), Model.ini, the
+// server started or restarted as needed, the browser. Works on appSettings(), appPaths() and
+// dbConnectSettings(). Every failure is logged and the steps after it still run.
+void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks);
+
+} // namespace lokmar

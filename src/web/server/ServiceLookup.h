@@ -1,0 +1,75 @@
+#pragma once
+
+// Which server process of this installation runs a given executable, in a small record that
+// three accessors read. The stand-in for the system's service inventory is the process list:
+// a "service" is a process whose executable lies below the program folder, runs as our user
+// and whose first word (argv[0]) names the executable.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lokmar {
+
+// One process as the lookup needs it.
+struct ServiceProcess {
+    std::int32_t ProcessId = 0;
+    std::int32_t ParentId = 0;
+    std::uint32_t Uid = 0;
+    char State = 'R'; // as /proc/<pid>/stat shows it: R, S, D, T (stopped), ...
+    std::string Argv0;
+    std::vector<std::string> Arguments; // the words after Argv0
+};
+
+// The record of the last GetServiceInfo; empty texts and false when it found nothing.
+struct ServiceRecord {
+    std::string ExecutableName; // the name searched for
+    std::string PathName;       // the command line: executable path in double quotes, arguments
+    std::string Status;         // "OK" when healthy
+    bool Started = false;
+};
+
+class ServiceLookup {
+public:
+    using ProcessSource = std::function<std::vector<ServiceProcess>()>;
+
+    // processes lists the running processes in id order. Processes outside scopeFolder (when
+    // not empty), of other users than ownUid, and ownPid itself are no services.
+    ServiceLookup(ProcessSource processes, std::string scopeFolder, std::int32_t ownPid,
+                  std::uint32_t ownUid);
+
+    // The executable path of the service whose executable's file name contains name (letter
+    // case ignored), "" when there is none; fills the record. The master process answers: the
+    // first match whose parent is no match. Status: "OK" while it runs, "Stopped" while it is
+    // stopped, "Degraded" when several matches have no matching parent (workers whose master
+    // was killed, or two servers).
+    std::string GetServiceInfo(const std::string& name);
+
+    // The record's values when name is exactly the name last searched for, else "" / false.
+    std::string GetServiceStatus(const std::string& name) const;
+    bool IsServiceStarted(const std::string& name) const;
+    std::string GetServicePath(const std::string& name) const;
+
+    const ServiceRecord& record() const { return record_; }
+    void setScopeFolder(std::string folder) { scopeFolder_ = std::move(folder); }
+    // When not empty, each lookup writes its debug dumps (ServiceList.txt, <name>.txt) there.
+    void setDebugFolder(std::string folder) { debugFolder_ = std::move(folder); }
+
+private:
+    std::vector<ServiceProcess> Services() const;
+    void Dump(const std::vector<ServiceProcess>& listed, const ServiceProcess* found,
+              const std::string& name) const;
+
+    ProcessSource processes_;
+    std::string scopeFolder_;
+    std::int32_t ownPid_;
+    std::uint32_t ownUid_;
+    std::string debugFolder_;
+    ServiceRecord record_;
+};
+
+// The command line as a service inventory shows it: "argv0" followed by each argument.
+std::string ServicePathName(const ServiceProcess& process);
+
+} // namespace lokmar
