@@ -89,9 +89,10 @@ std::optional<std::vector<OdbcAttribute>> ParseOdbcConnectionString(std::string_
 std::string QuoteOdbcValue(std::string_view value) {
     const bool needsBraces = value.find_first_of(";{}=") != std::string_view::npos ||
                              (!value.empty() && (value.front() == ' ' || value.front() == '\t'));
-    if (!needsBraces) {
-        return std::string(value);
-    }
+    return needsBraces ? BracedOdbcValue(value) : std::string(value);
+}
+
+std::string BracedOdbcValue(std::string_view value) {
     std::string out = "{";
     for (char c : value) {
         out += c;
@@ -144,6 +145,25 @@ std::string MissingConnectionAttributes(const PgConnectParams& params) {
         }
     }
     return missing;
+}
+
+std::string MaskConnectionPassword(std::string_view connectionString) {
+    constexpr const char* kMask = "****";
+    const auto attributes = ParseOdbcConnectionString(connectionString);
+    if (!attributes) {
+        return kMask;
+    }
+    std::string shown;
+    for (const auto& attribute : *attributes) {
+        const std::string keyword = LowerAscii(attribute.keyword);
+        const bool secret = keyword == "pwd" || keyword == "password";
+        // Values with blanks keep their braces, as such values are usually written.
+        const std::string value = attribute.value.find(' ') == std::string::npos
+                                      ? QuoteOdbcValue(attribute.value)
+                                      : BracedOdbcValue(attribute.value);
+        shown += attribute.keyword + "=" + (secret ? kMask : value) + ";";
+    }
+    return shown;
 }
 
 } // namespace lokmar

@@ -23,6 +23,13 @@ std::optional<std::vector<OdbcAttribute>> ParseOdbcConnectionString(std::string_
 // Writes a value so that ParseOdbcConnectionString gives it back unchanged: braced, with "}"
 // doubled, when it holds a delimiter or starts with a blank or "{"; as it is otherwise.
 std::string QuoteOdbcValue(std::string_view value);
+// The value always braced, "}" doubled.
+std::string BracedOdbcValue(std::string_view value);
+
+// The connection string as it may be shown: every password attribute (Pwd, Password) whole,
+// braces included, replaced by "Pwd=****"; other attributes as parsed. A string that does not
+// parse is not shown at all ("****"), since its password cannot be told apart.
+std::string MaskConnectionPassword(std::string_view connectionString);
 
 // libpq keyword/value pairs for PQconnectdbParams.
 using PgConnectParams = std::vector<std::pair<std::string, std::string>>;

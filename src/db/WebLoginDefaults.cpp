@@ -2,7 +2,25 @@
 
 #include "core/Ini.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace lokmar {
+
+namespace {
+
+using KeyMember = std::pair<const char*, std::string*>;
+
+void ReadNonEmptyKeys(const std::string& settingIniPath, std::initializer_list<KeyMember> keys) {
+    for (const auto& [key, member] : keys) {
+        const std::string value = ReadIniText("Application", key, settingIniPath);
+        if (!value.empty()) {
+            *member = value;
+        }
+    }
+}
+
+} // namespace
 
 WebLoginDefaults& webLoginDefaults() {
     static WebLoginDefaults defaults;
@@ -11,14 +29,22 @@ WebLoginDefaults& webLoginDefaults() {
 
 void LoadWebLoginDefaults(const std::string& settingIniPath) {
     WebLoginDefaults loaded;
-    for (auto [key, member] : {std::pair{"DefaultWebLoginName", &loaded.DefaultWebLoginName},
-                               std::pair{"DefaultWebLoginDigest", &loaded.DefaultWebLoginDigest}}) {
-        const std::string value = ReadIniText("Application", key, settingIniPath);
-        if (!value.empty()) {
-            *member = value;
-        }
-    }
+    ReadNonEmptyKeys(settingIniPath, {{"DefaultWebLoginName", &loaded.DefaultWebLoginName},
+                                      {"DefaultWebLoginDigest", &loaded.DefaultWebLoginDigest}});
     webLoginDefaults() = loaded;
+}
+
+WizardDefaults& wizardDefaults() {
+    static WizardDefaults defaults;
+    return defaults;
+}
+
+void LoadWizardDefaults(const std::string& settingIniPath) {
+    WizardDefaults loaded;
+    ReadNonEmptyKeys(settingIniPath,
+                     {{"DefaultMaintenancePassword", &loaded.DefaultMaintenancePassword},
+                      {"DefaultLoginRolePassword", &loaded.DefaultLoginRolePassword}});
+    wizardDefaults() = loaded;
 }
 
 } // namespace lokmar

@@ -1,6 +1,8 @@
 #include "app/forms/FormCheckHandle.h"
 
 #include "app/forms/HandleMirror.h"
+#include "core/AppSettings.h"
+#include "db/MonthlyArchive.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
@@ -19,8 +21,12 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(500);
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &FormCheckHandle::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &FormCheckHandle::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &FormCheckHandle::Timer3_Timer);
     connect(Check1, &QCheckBox::toggled, Timer1, [this](bool ticked) {
         if (ticked)
             Timer1->start();
@@ -33,6 +39,9 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
 void FormCheckHandle::Form_Load() {
     if (Check1->isChecked())
         Timer1->start();
+    const AppSettings& settings = appSettings();
+    if (settings.optAutoReportToDB == 1 && settings.optLiteModeNoDB != 1)
+        Timer3->start();
 }
 
 // Handle discovery and the full poll.
@@ -47,6 +56,13 @@ void FormCheckHandle::Timer2_Timer() {
         Timer2->stop();
 }
 
+// Monthly archiving; the transactions are archived even when the events' pass failed.
+void FormCheckHandle::Timer3_Timer() {
+    const int maxRecords = appSettings().optMaxRecordInEevnt;
+    AutoReportToDB(maxRecords);
+    AutoBackupTransactionToDB(maxRecords);
+}
+
 void FormCheckHandle::Form_QueryUnload(bool& cancel) {
     (void)cancel;
     FormState()(FormStateIndex::FormCheckHandle) = FormClosing;
@@ -55,6 +71,7 @@ void FormCheckHandle::Form_QueryUnload(bool& cancel) {
 }
 
 void FormCheckHandle::Form_Unload() {
+    Timer3->stop();
     FormState()(FormStateIndex::FormCheckHandle) = FormUnloaded;
 }
 

@@ -8,8 +8,8 @@ class QTimer;
 namespace lokmar {
 
 // The hidden worker form of the background work on the handle: Timer1 (1000 ms) discovers a new
-// or lost handle and starts the full poll, Timer2 (500 ms) runs the setHandle job. Both tick
-// handlers are the places where that work plugs in.
+// or lost handle and starts the full poll, Timer2 (500 ms) runs the setHandle job, Timer3
+// (60 s, manager identity with optAutoReportToDB = 1) archives old events and transactions.
 class FormCheckHandle : public Form {
     Q_OBJECT
 public:
@@ -17,10 +17,12 @@ public:
 
     void Timer1_Timer();
     void Timer2_Timer();
+    void Timer3_Timer();
 
     QCheckBox* Check1 = nullptr; // "Check Handle connected": switches Timer1
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;

@@ -6,6 +6,9 @@ namespace lokmar {
 
 struct AppPaths;
 
+// Restart.ini and the backup Setting.ini are rewritten by other programs too (the starter, the
+// backup engine): every write here takes the file's lock.
+
 // The start marks of section Restart of Restart.ini that the starter reads: a start in
 // progress, in this order StartOK "0", RestartFlag "0", SelfCloseOK "0", Stage "1".
 void WriteStartFlags(const std::string& restartIniPath);

@@ -46,6 +46,8 @@ TestServer ReadTestServer(const std::string& stateFile) {
             server.superuser = value;
         } else if (key == "PG_PASSWORD") {
             server.password = value;
+        } else if (key == "PG_BASE") {
+            server.base = value;
         }
     }
     if (server.port.empty() || server.superuser.empty()) {

@@ -15,6 +15,7 @@ struct TestServer {
     std::string socketDir;
     std::string superuser;
     std::string password;
+    std::string base; // the server's folder; its log is base + "/server.log"
 
     // A login on the server through TCP with the superuser's password.
     DbLogin login(const std::string& databaseName) const;

@@ -128,5 +128,20 @@ TEST(AdminConnectionTemplateTest, EmptyDriverTakesTheStoredConnectionString) {
     dbConnectSettings() = {};
 }
 
+TEST(MaskConnectionPasswordTest, TheWholePasswordAttributeIsHiddenBracesIncluded) {
+    const struct {
+        const char* shown;
+        const char* masked;
+    } cases[] = {
+        {"Driver={PostgreSQL UNICODE};Server=h;Pwd={a;b}}c};Uid=u;",
+         "Driver={PostgreSQL UNICODE};Server=h;Pwd=****;Uid=u;"},
+        {"Server=h;password=plain;PWD={x}", "Server=h;password=****;PWD=****;"},
+        {"Server=h;Pwd={unterminated;secret", "****"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskConnectionPassword(c.shown), c.masked) << c.shown;
+    }
+}
+
 } // namespace
 } // namespace lokmar

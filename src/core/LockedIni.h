@@ -1,0 +1,56 @@
+#pragma once
+
+// Read-modify-write of an INI file that another process rewrites too (Restart.ini between the
+// program and the starter, services.ini, the backup engine's Setting.ini). Every INI write
+// reads the whole file and replaces it, so two writers racing would lose one write; holding an
+// advisory lock on "<file>.lock" beside the file for the read-modify-write serialises them.
+// Every process that rewrites the file must take the same lock.
+
+#include "platform/UniqueFd.h"
+
+#include <string>
+#include <string_view>
+
+namespace lokmar {
+
+// Holds the exclusive lock on "<iniPath>.lock" (created when missing) for its lifetime. When
+// the lock file cannot be opened (folder missing), locked() is false and the caller's write
+// fails on its own; when another holder keeps it longer than the wait, locked() is false too.
+class IniFileLock {
+public:
+    explicit IniFileLock(const std::string& iniPath, int waitMilliseconds = 5000);
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+
+    bool locked() const { return locked_; }
+    static std::string LockPathOf(const std::string& iniPath) { return iniPath + ".lock"; }
+
+private:
+    UniqueFd fd_;
+    bool locked_ = false;
+};
+
+// An INI file opened for a locked read-modify-write: reads and writes go through the INI
+// functions while the lock is held, so several keys change together and nobody's write in
+// between is lost.
+class LockedIniFile {
+public:
+    explicit LockedIniFile(std::string iniPath);
+
+    std::string ReadValue(std::string_view section, std::string_view key) const; // "0" if missing
+    std::string ReadText(std::string_view section, std::string_view key) const;  // "" if missing
+    int WriteValue(std::string_view section, std::string_view key, std::string_view value);
+
+    bool locked() const { return lock_.locked(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    IniFileLock lock_;
+};
+
+// WriteIniValue under the file's lock.
+int WriteIniValueLocked(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& iniPath);
+
+} // namespace lokmar

@@ -1,0 +1,273 @@
+#include "db/EventReport.h"
+
+#include "core/ErrorTrap.h"
+#include "core/FileHelpers.h"
+#include "db/DBConnectSettings.h"
+#include "db/PgConnection.h"
+#include "db/Schema.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <utility>
+
+namespace lokmar {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kEventWords{{
+    {"cardholder", "Card Holder"},
+    {"mastercard", "Administrator Card Holder"},
+    {"handle", "Handle"},
+}};
+
+bool AllDigits(const std::string& text, std::size_t count) {
+    return text.size() == count &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool UnfitForFileName(const std::string& word) {
+    return word.find_first_of(std::string("/\\\r\n\0", 5)) != std::string::npos ||
+           word.find("..") != std::string::npos;
+}
+
+// Why the request cannot be served, or nothing.
+std::optional<std::string> Refusal(const std::string& typeA, const std::string& typeB,
+                                   const std::string& year, const std::string& month) {
+    if (UnfitForFileName(typeA) || UnfitForFileName(typeB)) {
+        return "Report type holds a character a file name cannot take";
+    }
+    if (!year.empty() && !AllDigits(year, 4)) {
+        return "Year must be four digits";
+    }
+    if (!month.empty() && !AllDigits(month, 2)) {
+        return "Month must be two digits";
+    }
+    return std::nullopt;
+}
+
+// The pattern event_time must match; times read "YYYY/MM/DD HH:NN:SS". Empty: any time.
+std::string TimePattern(bool typeAGiven, const std::string& year, const std::string& month) {
+    const std::string yearLead = typeAGiven ? "" : "%";
+    if (!year.empty() && !month.empty()) {
+        return yearLead + year + "/" + month + "/%";
+    }
+    if (!year.empty()) {
+        return yearLead + year + "/%";
+    }
+    if (!month.empty()) {
+        return "%/" + month + "/%";
+    }
+    return {};
+}
+
+// The report's selection, for tbevent or one archive table.
+class EventSelection {
+public:
+    EventSelection(PgConnection& connection, const std::string& typeA, const std::string& typeB,
+                   const std::string& year, const std::string& month)
+        : def_(*FindBaseTable("tbevent")) {
+        for (const auto& column : def_.columns) {
+            columns_ += (columns_.empty() ? "" : ", ") + connection.quoteIdentifier(column.name);
+        }
+        std::vector<std::string> conditions;
+        std::string kinds;
+        for (const std::string* type : {&typeA, &typeB}) {
+            if (!type->empty()) {
+                params_.emplace_back(*type);
+                kinds += (kinds.empty() ? "" : " OR ") + std::string("event_type = $") +
+                         std::to_string(params_.size());
+            }
+        }
+        if (!kinds.empty()) {
+            conditions.push_back("(" + kinds + ")");
+        }
+        const std::string pattern = TimePattern(!typeA.empty(), year, month);
+        if (!pattern.empty()) {
+            params_.emplace_back(pattern);
+            conditions.push_back("event_time ILIKE $" + std::to_string(params_.size()));
+        }
+        for (const auto& condition : conditions) {
+            where_ += (where_.empty() ? " WHERE " : " AND ") + condition;
+        }
+    }
+
+    const TableDef& columns() const { return def_; }
+
+    PgResult run(PgConnection& connection, const std::string& table) const {
+        return connection.exec({"SELECT " + columns_ + " FROM " +
+                                    connection.quoteIdentifier(table) + where_ +
+                                    " ORDER BY event_time DESC",
+                                params_});
+    }
+
+private:
+    const TableDef& def_;
+    std::string columns_;
+    std::string where_;
+    std::vector<std::optional<std::string>> params_;
+};
+
+// Names of the archive tables to read, in month order.
+std::vector<std::string> ArchiveTableList(PgConnection& connection, const std::string& year,
+                                          const std::string& month) {
+    // "_" of the prefix is a LIKE wildcard of its own; year and month are digits only.
+    std::string pattern = "tbevent\\_%";
+    if (!year.empty() && !month.empty()) {
+        pattern += year + month;
+    } else if (!year.empty()) {
+        pattern = "tbevent\\_" + year + "__";
+    } else if (!month.empty()) {
+        pattern += month;
+    }
+    const PgResult rows = connection.exec(
+        {"SELECT tablename FROM pg_catalog.pg_tables WHERE tablename ILIKE $1 "
+         "AND schemaname = ANY (pg_catalog.current_schemas(false)) ORDER BY tablename",
+         {pattern}});
+    std::vector<std::string> names;
+    for (int row = 0; row < rows.rows(); ++row) {
+        names.push_back(rows.value(row, 0));
+    }
+    if (!year.empty() && month.empty()) {
+        // Only the twelve months of that year count, not any name that fits the pattern.
+        std::erase_if(names, [&](const std::string& name) {
+            const std::string monthPart = name.substr(name.size() - 2);
+            return !AllDigits(monthPart, 2) || monthPart < "01" || monthPart > "12";
+        });
+    }
+    return names;
+}
+
+std::string CsvField(const std::string& value) {
+    std::string field = "\"";
+    for (char c : value) {
+        field += c;
+        if (c == '"') {
+            field += '"';
+        }
+    }
+    return field + "\"";
+}
+
+// The CSV file, opened at its first line and appended to; "rows" counts the event lines.
+class CsvReport {
+public:
+    explicit CsvReport(std::string path) : path_(std::move(path)) {}
+
+    void write(const PgResult& result, const TableDef& def) {
+        for (int row = 0; row < result.rows(); ++row) {
+            if (!out_.is_open()) {
+                open(def);
+            }
+            std::string line;
+            for (int column = 0; column < result.columns(); ++column) {
+                line += (column ? "," : "") +
+                        CsvField(result.isNull(row, column) ? "" : result.value(row, column));
+            }
+            put(line + "\r\n");
+            ++rows_;
+        }
+    }
+
+    void finish() {
+        if (out_.is_open()) {
+            put("\r\n");
+            out_.close();
+        }
+    }
+
+    int rows() const { return rows_; }
+
+private:
+    void open(const TableDef& def) {
+        out_.open(path_, std::ios::binary | std::ios::trunc);
+        if (!out_) {
+            throw std::runtime_error("The report file cannot be written");
+        }
+        std::string header;
+        for (const auto& column : def.columns) {
+            header += (header.empty() ? "" : ",") + CsvField(std::string(column.name));
+        }
+        put(header + "\r\n");
+    }
+    void put(const std::string& text) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out_) {
+            throw std::runtime_error("The report file cannot be written");
+        }
+    }
+
+    std::string path_;
+    std::ofstream out_;
+    int rows_ = 0;
+};
+
+// Replaces the cache folder's copy by the new file; true once the new file is there.
+bool MoveIntoCache(const std::string& path, const std::string& cacheFolder,
+                   const std::string& name) {
+    const std::string target = cacheFolder + "/" + name;
+    DeleteFiles(target);
+    MoveFileOrFolder(path, target);
+    return !FileExists(path) && FileExists(target);
+}
+
+} // namespace
+
+std::string EventTypeOfWord(const std::string& word) {
+    for (const auto& [request, type] : kEventWords) {
+        if (word == request) {
+            return std::string(type);
+        }
+    }
+    return word;
+}
+
+std::string EventReportFileName(const std::string& typeA, const std::string& typeB,
+                                const std::string& year, const std::string& month) {
+    std::string suffix;
+    if (!year.empty()) {
+        suffix = "_" + year + month;
+    } else {
+        suffix = month.empty() ? "__all" : "_yyyy" + month;
+    }
+    return EventTypeOfWord(typeA) + EventTypeOfWord(typeB) + suffix + ".csv";
+}
+
+std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
+                           const std::string& TypeB, const std::string& Year,
+                           const std::string& Month, const std::string& cacheFolder) {
+    const std::string typeA = EventTypeOfWord(TypeA);
+    const std::string typeB = EventTypeOfWord(TypeB);
+    if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
+        return "0," + *refusal;
+    }
+    const std::string name = EventReportFileName(TypeA, TypeB, Year, Month);
+    const std::string path = Folder + "/" + name;
+    CsvReport report(path);
+    std::string result;
+    try {
+        PgConnection connection(dbConnectSettings().ConnectionString);
+        const EventSelection selection(connection, typeA, typeB, Year, Month);
+        report.write(selection.run(connection, "tbevent"), selection.columns());
+        for (const auto& table : ArchiveTableList(connection, Year, Month)) {
+            report.write(selection.run(connection, table), selection.columns());
+        }
+        report.finish();
+        if (report.rows() == 0) {
+            return "0,";
+        }
+        if (MoveIntoCache(path, cacheFolder, name)) {
+            return "1setReport_success," + name;
+        }
+        result = std::to_string(report.rows()) +
+                 ",The report could not be moved into the web server's cache folder";
+    } catch (const std::exception& error) {
+        result = std::to_string(report.rows()) + "," + error.what();
+    }
+    TrapError("mDatabaseServer", "EventReportCSVError",
+              std::to_string(kDbErrorNumber) + ":" + result);
+    return result;
+}
+
+} // namespace lokmar

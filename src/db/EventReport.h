@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace lokmar {
+
+// The event report of the web application's setReport request: the events of one or two kinds
+// (request words "cardholder", "mastercard", "handle", or an event type as it stands) of a year,
+// a month of every year, a month of a year, or of all time, from tbevent and then from the
+// monthly archive tables in month order, newest first within each table. Written as CSV (every
+// field quoted, quotes doubled, CR LF lines and one more CR LF at the end) into
+// folder/<kinds><suffix>.csv, then moved into cacheFolder, where a file of that name goes to the
+// trash first.
+//
+// Results: "1setReport_success," + file name once the file holding this run's rows is in
+// cacheFolder; "0," when no event matched (no file is written); rows written + "," + reason on a
+// failure, the partial file then staying in folder. Words that cannot become part of a file name
+// ("/", "\", "..", CR, LF, NUL), a year of other than four digits and a month of other than two
+// are refused with "0," + reason before anything is read or written.
+std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
+                           const std::string& TypeB, const std::string& Year,
+                           const std::string& Month, const std::string& cacheFolder);
+
+// The event type a request word stands for; any other word stays as it is.
+std::string EventTypeOfWord(const std::string& word);
+
+// The report's file name without folder ("Card Holder_201304.csv", "Handle__all.csv").
+std::string EventReportFileName(const std::string& typeA, const std::string& typeB,
+                                const std::string& year, const std::string& month);
+
+} // namespace lokmar

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lokmar {
+
+// Keeps tbevent and transaction_history small: every row beyond the newest MaxRecords moves into
+// the table of its own month (tbevent_YYYYMM, transaction_history_YYYYMM), which is created with
+// the base table's columns the first time a row of that month moves. Failures go to the error
+// log (module "mDatabaseServer"); nothing is returned.
+//
+// A pass works on one connection and moves at most kMaxRowsMovedPerPass rows, one statement per
+// month: the rows leave the base table and enter the archive in the same statement, so a failed
+// move leaves them where they were and rows added meanwhile are not touched.
+void AutoReportToDB(std::int32_t MaxRecords);
+void AutoBackupTransactionToDB(std::int32_t MaxRecords);
+
+// Moves the one row with this key into the monthly table of year and month (created when missing)
+// on a connection of its own.
+void CreateANDMoveEvent(const std::string& year, const std::string& month,
+                        const std::string& eventId);
+void CreateANDMoveTransaction(const std::string& year, const std::string& month,
+                              const std::string& transactionId);
+
+// The rows one pass moves at most: a long backlog is worked off over several passes instead of
+// holding the program's only thread for minutes.
+inline constexpr int kMaxRowsMovedPerPass = 1000;
+
+// prefix + year + month padded on the left to two characters ("tbevent_", "2013", "4" give
+// "tbevent_201304"; an empty month gives "00").
+std::string MonthlyTableName(std::string_view prefix, std::string_view year,
+                             std::string_view month);
+
+// Year (characters 1-4) and month (characters 6-7) of a row's time, as far as the text reaches.
+struct TimeMonth {
+    std::string year;
+    std::string month;
+};
+TimeMonth MonthOfTime(std::string_view time);
+
+} // namespace lokmar

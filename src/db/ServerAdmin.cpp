@@ -1,0 +1,117 @@
+#include "db/ServerAdmin.h"
+
+#include "db/DbErrorText.h"
+#include "db/OdbcConnectionString.h"
+#include "db/PgConnection.h"
+#include "db/Schema.h"
+
+#include <memory>
+
+namespace lokmar {
+
+namespace {
+
+// Runs body on a connection of the administration rule; a failure becomes the error text.
+template <typename Body>
+std::string WithConnection(const DbLogin& login, std::string_view tail, Body body) {
+    try {
+        PgConnection connection(AdminConnectionTemplate(login));
+        return body(connection);
+    } catch (const DbError& error) {
+        return DbErrorText(error.description(), error.number(), tail);
+    } catch (const std::exception& error) {
+        return DbErrorText(error.what(), kDbErrorNumber, tail);
+    }
+}
+
+std::string CommaList(const PgResult& rows) {
+    std::string list;
+    for (int row = 0; row < rows.rows(); ++row) {
+        list += "," + rows.value(row, 0);
+    }
+    return list;
+}
+
+// The password as the server stores it (SCRAM-SHA-256 verifier), computed on the client, so
+// the clear password never appears in a statement or the server's log.
+std::string ScramVerifier(PgConnection& connection, const std::string& role,
+                          const std::string& password) {
+    std::unique_ptr<char, decltype(&PQfreemem)> verifier(
+        PQencryptPasswordConn(connection.native(), password.c_str(), role.c_str(), "scram-sha-256"),
+        &PQfreemem);
+    if (!verifier) {
+        throw DbError(kDbErrorNumber, PQerrorMessage(connection.native()));
+    }
+    return verifier.get();
+}
+
+// The name of a database the server holds that equals name without regard to case, or "".
+std::string ExistingDatabase(PgConnection& connection, const std::string& name) {
+    const PgResult rows = connection.exec(
+        {"SELECT datname FROM pg_catalog.pg_database WHERE lower(datname) = lower($1)", {name}});
+    return rows.rows() > 0 ? rows.value(0, 0) : std::string();
+}
+
+void CreateRole(PgConnection& connection, const std::string& role, const std::string& password) {
+    connection.exec("CREATE ROLE " + connection.quoteIdentifier(role) + " LOGIN PASSWORD " +
+                    connection.quoteLiteral(ScramVerifier(connection, role, password)) +
+                    " INHERIT CREATEDB CREATEROLE");
+}
+
+} // namespace
+
+std::string myDBConnect(const DbLogin& login, const ShowMessageBox& show) {
+    const std::string result = WithConnection(login, ", myDBConnect", [](PgConnection& c) {
+        ReadTableCatalogue(c);
+        return std::string();
+    });
+    if (!result.empty() && show) {
+        show(login.driver + ", ConnStr=" + MaskConnectionPassword(AdminConnectionTemplate(login)));
+    }
+    return result;
+}
+
+std::string myDBgetDatabases(const DbLogin& login) {
+    return WithConnection(login, ", myDBgetDatabases", [](PgConnection& connection) {
+        const PgResult databases =
+            connection.exec("SELECT datname FROM pg_catalog.pg_database ORDER BY oid");
+        const PgResult roles =
+            connection.exec("SELECT rolname FROM pg_catalog.pg_roles ORDER BY oid");
+        return CommaList(databases) + "/" + CommaList(roles);
+    });
+}
+
+std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
+                       const std::string& newRole, const std::string& newPassword,
+                       short recreateRole, CreatedDatabases& createdThisRun) {
+    return WithConnection(login, ",myDBSchema", [&](PgConnection& connection) {
+        const std::string database = connection.quoteIdentifier(newDatabase);
+        const std::string role = connection.quoteIdentifier(newRole);
+        // Only a database this run made itself may go; anyone else's stays untouched.
+        const std::string existing = ExistingDatabase(connection, newDatabase);
+        if (!existing.empty()) {
+            if (!createdThisRun.count(existing)) {
+                throw DbError(kDbErrorNumber,
+                              "database \"" + existing + "\" already exists and is not dropped");
+            }
+            connection.exec("DROP DATABASE IF EXISTS " + connection.quoteIdentifier(existing));
+            createdThisRun.erase(existing);
+        }
+        const bool roleExists =
+            connection.exec({"SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", {newRole}})
+                .rows() > 0;
+        if (roleExists && recreateRole >= 1) {
+            connection.exec("DROP ROLE IF EXISTS " + role);
+        }
+        if (!roleExists || recreateRole >= 1) {
+            CreateRole(connection, newRole, newPassword);
+        }
+        // Each of these is one statement outside any transaction block, as the server demands.
+        connection.exec("CREATE DATABASE " + database + " WITH OWNER = " + role +
+                        " CONNECTION LIMIT = -1");
+        createdThisRun.insert(newDatabase);
+        return std::string();
+    });
+}
+
+} // namespace lokmar

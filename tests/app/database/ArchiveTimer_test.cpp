@@ -1,0 +1,74 @@
+#include "Catalogue.h"
+#include "ProgramFolderFixture.h"
+#include "ProtectedDbConnect.h"
+#include "TestServer.h"
+#include "app/forms/FormCheckHandle.h"
+#include "db/DBConnectFile.h"
+#include "db/SchemaAdmin.h"
+
+#include <QTimer>
+
+namespace lokmar {
+namespace {
+
+class ArchiveTimer : public test::ProgramFolderFixture {
+protected:
+    test::TestDatabase db;
+
+    void SetUp() override {
+        ProgramFolderFixture::SetUp();
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
+    }
+    void TearDown() override {
+        ProgramFolderFixture::TearDown();
+        dbConnectSettings() = {};
+    }
+    void Start(const std::map<std::string, std::string>& application) {
+        Configure(application);
+        LoadSettings();
+        ReadFromDBConnect("PostgreSQL");
+    }
+    std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+};
+
+TEST_F(ArchiveTimer, RunsEveryMinuteInTheManagerWithArchivingOn) {
+    const struct {
+        const char* lite;
+        const char* archive;
+        bool runs;
+    } cases[] = {{"0", "1", true}, {"0", "0", false}, {"1", "1", false}};
+    for (const auto& c : cases) {
+        Start({{"optLiteModeNoDB", c.lite}, {"optAutoReportToDB", c.archive}});
+        FormCheckHandle& form = Forms::Default<FormCheckHandle>();
+        EXPECT_EQ(form.Timer3->isActive(), c.runs) << c.lite << c.archive;
+        EXPECT_EQ(form.Timer3->interval(), 60000);
+        Forms::collection().unload(&form);
+        Pump(20);
+    }
+}
+
+TEST_F(ArchiveTimer, TickArchivesTransactionsEvenWhenTheEventPassFails) {
+    Start({{"optLiteModeNoDB", "0"}, {"optAutoReportToDB", "1"}, {"optMaxRecordInEevnt", "1"}});
+    test::RunSql(db.connectionString(),
+                 "INSERT INTO transaction_history (transaction_id, transaction_time) VALUES "
+                 "('t1', '2013/04/01 00:00:00'), ('t2', '2013/05/01 00:00:00');"
+                 "DROP TABLE tbevent");
+    FormCheckHandle& form = Forms::Default<FormCheckHandle>();
+    form.Timer3_Timer();
+    EXPECT_EQ(Rows("SELECT transaction_id FROM transaction_history"), "t2\n");
+    EXPECT_EQ(Rows("SELECT transaction_id FROM transaction_history_201304"), "t1\n");
+}
+
+TEST_F(ArchiveTimer, TickKeepsTheNewestEventsUpToTheSetting) {
+    Start({{"optLiteModeNoDB", "0"}, {"optAutoReportToDB", "1"}, {"optMaxRecordInEevnt", "2"}});
+    test::RunSql(db.connectionString(),
+                 "INSERT INTO tbevent (event_id, event_time) VALUES ('e1', '2013/04/01'), "
+                 "('e2', '2013/04/02'), ('e3', '2013/04/03')");
+    Forms::Default<FormCheckHandle>().Timer3_Timer();
+    EXPECT_EQ(Rows("SELECT event_id FROM tbevent ORDER BY 1"), "e2\ne3\n");
+    EXPECT_EQ(Rows("SELECT event_id FROM tbevent_201304"), "e1\n");
+}
+
+} // namespace
+} // namespace lokmar

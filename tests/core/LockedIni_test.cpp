@@ -1,0 +1,126 @@
+#include "core/LockedIni.h"
+
+#include "core/Ini.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+using test::TempFolder;
+
+// Runs body in a forked process and returns its exit code.
+template <typename Body> pid_t Fork(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LockedIni, TwoProcessesRewritingOneFileLoseNoWrite) {
+    TempFolder folder;
+    const std::string ini = folder.file("Restart.ini");
+    WriteIniValue("Restart", "Stage", "1", ini);
+    constexpr int kWrites = 150;
+    auto writer = [&](const char* prefix) {
+        return Fork([&, prefix] {
+            for (int i = 0; i < kWrites; ++i) {
+                LockedIniFile file(ini);
+                // A read-modify-write: the written value depends on what was read.
+                const int count = std::stoi(file.ReadValue("Restart", "Count"));
+                file.WriteValue("Restart", "Count", std::to_string(count + 1));
+                file.WriteValue("Restart", prefix + std::to_string(i), "1");
+            }
+        });
+    };
+    const pid_t a = writer("a");
+    const pid_t b = writer("b");
+    ASSERT_EQ(ExitCode(a), 0);
+    ASSERT_EQ(ExitCode(b), 0);
+
+    EXPECT_EQ(ReadIniValue("Restart", "Count", ini), std::to_string(2 * kWrites));
+    int missing = 0;
+    for (int i = 0; i < kWrites; ++i)
+        for (const char* prefix : {"a", "b"})
+            missing += ReadIniText("Restart", prefix + std::to_string(i), ini) != "1";
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(ReadIniValue("Restart", "Stage", ini), "1");
+    EXPECT_TRUE(std::filesystem::exists(IniFileLock::LockPathOf(ini)));
+}
+
+TEST(LockedIni, AWriterWaitsForTheHolderAndSeesItsWrite) {
+    TempFolder folder;
+    const std::string ini = folder.file("services.ini");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = Fork([&] {
+        LockedIniFile file(ini);
+        char go = 1;
+        [[maybe_unused]] auto n = ::write(ready[1], &go, 1);
+        ::usleep(300 * 1000);
+        file.WriteValue("www_path", "root", "held");
+    });
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    {
+        LockedIniFile file(ini);
+        EXPECT_TRUE(file.locked());
+        EXPECT_EQ(file.ReadText("www_path", "root"), "held");
+        EXPECT_EQ(file.WriteValue("www_path", "other", "mine"), 1);
+    }
+    EXPECT_EQ(ExitCode(holder), 0);
+    EXPECT_EQ(ReadIniText("www_path", "root", ini), "held");
+    EXPECT_EQ(ReadIniText("www_path", "other", ini), "mine");
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(LockedIni, GivesUpWaitingForAStuckHolder) {
+    TempFolder folder;
+    const std::string ini = folder.file("Setting.ini");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = Fork([&] {
+        IniFileLock lock(ini);
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
+        [[maybe_unused]] auto m = ::read(release[0], &c, 1);
+    });
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_FALSE(IniFileLock(ini, 100).locked());
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    EXPECT_EQ(ExitCode(holder), 0);
+    EXPECT_TRUE(IniFileLock(ini, 100).locked());
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+}
+
+TEST(LockedIni, AMissingFolderWritesNothing) {
+    TempFolder folder;
+    const std::string ini = folder.file("Backup/Setting.ini");
+    EXPECT_EQ(WriteIniValueLocked("General", "Close", "1", ini), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Backup"));
+    folder.write("Backup/Setting.ini", "[General]\r\nStage=0\r\n");
+    EXPECT_EQ(WriteIniValueLocked("General", "Close", "1", ini), 1);
+    EXPECT_EQ(folder.read("Backup/Setting.ini"), "[General]\r\nStage=0\r\nClose=1\r\n");
+}
+
+} // namespace
+} // namespace lokmar

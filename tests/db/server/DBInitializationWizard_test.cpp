@@ -1,0 +1,300 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "core/Ini.h"
+#include "db/DBConnectFile.h"
+#include "db/DBInitializationWizard.h"
+#include "db/PgConnection.h"
+#include "db/SecretProtection.h"
+#include "db/WebLoginDefaults.h"
+#include "support/TempFolder.h"
+
+namespace lokmar {
+namespace {
+
+using test::QueryRows;
+using test::QueryValue;
+using test::RunSql;
+using test::testServer;
+
+class RecordingHost : public WizardHost {
+public:
+    void Refresh() override { ++refreshes; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ProcessEvents() override { ++pumps; }
+    void Unload() override { unloaded = true; }
+
+    int refreshes = 0;
+    int pumps = 0;
+    std::vector<std::string> messages;
+    bool unloaded = false;
+};
+
+std::string Unique(const std::string& stem) {
+    static int count = 0;
+    return stem + std::to_string(getpid()) + "_" + std::to_string(++count);
+}
+
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appSettings() = {};
+        dbConnectSettings() = {};
+        webLoginDefaults() = {};
+        wizardDefaults() = {};
+        std::filesystem::create_directories(folder.path() / "Data");
+    }
+    void TearDown() override {
+        try {
+            PgConnection admin(testServer().connectionString("postgres"));
+            for (const auto& database : databases) {
+                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
+                           " WITH (FORCE)");
+            }
+            for (const auto& role : roles) {
+                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
+            }
+        } catch (const std::exception&) {
+        }
+        dbConnectSettings() = {};
+    }
+    // A wizard on page 0 with the test server's maintenance login typed in.
+    DBInitializationWizard& Open() {
+        wizard = std::make_unique<DBInitializationWizard>(host, paths, "localhost");
+        wizard->fields().maintenance = testServer().login("postgres");
+        return *wizard;
+    }
+    // A new database and role for this test, typed on page 1.
+    void TypeNew(DBInitializationWizard& w) {
+        w.fields().databaseName = Unique("TKV-40_");
+        w.fields().roleUser = Unique("TKV-40'r;{");
+        w.fields().rolePassword = "q'u;i{n}t\"elo";
+        databases.push_back(w.fields().databaseName);
+        roles.push_back(w.fields().roleUser);
+    }
+    std::string Stored(const char* key) {
+        return ReadIniText("DB", key, paths.DBConnectIniPath, 4096);
+    }
+
+    test::TempFolder folder;
+    AppPaths paths = AppPathsFor(folder.path().string());
+    RecordingHost host;
+    std::unique_ptr<DBInitializationWizard> wizard;
+    std::vector<std::string> databases;
+    std::vector<std::string> roles;
+};
+
+TEST_F(WizardTest, OpensOnPageZeroWithTheInitialValuesAndTheDefaultPasswords) {
+    wizardDefaults().DefaultMaintenancePassword = "from settings";
+    DBInitializationWizard w(host, paths, "localhost");
+    const WizardFields& f = w.fields();
+    EXPECT_EQ(f.maintenance.host, "localhost");
+    EXPECT_EQ(f.maintenance.port, "5432");
+    EXPECT_EQ(f.maintenance.databaseName, "postgres");
+    EXPECT_EQ(f.maintenance.userName, "postgres");
+    EXPECT_EQ(f.maintenance.password, "from settings");
+    EXPECT_EQ(f.maintenance.driver, "{PostgreSQL UNICODE}");
+    EXPECT_EQ(f.databaseName, "TKV-40");
+    EXPECT_EQ(f.roleUser, "TKV-40");
+    EXPECT_EQ(f.rolePassword, "quintelo");
+    EXPECT_FALSE(f.useExisting);
+    EXPECT_TRUE(f.defaultData);
+    EXPECT_EQ(w.WizardStep(), 0);
+    EXPECT_EQ(w.screen().page, 0);
+    EXPECT_FALSE(w.screen().back.visible);
+    EXPECT_EQ(w.screen().title, "Database Initialization");
+    EXPECT_EQ(dbConnectSettings().Mode, "PostgreSQL");
+}
+
+TEST_F(WizardTest, NewDatabaseFromStartToFinish) {
+    DBInitializationWizard& w = Open();
+    TypeNew(w);
+
+    w.WizardNext();
+    ASSERT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(w.WizardStep(), 1);
+    EXPECT_EQ(w.screen().page, 1);
+    EXPECT_EQ(w.screen().title, "Data Import");
+    EXPECT_TRUE(w.screen().back.visible);
+    const auto& listed = w.fields().databases;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "postgres"), listed.end());
+    EXPECT_EQ(w.fields().databaseIndex, 0);
+    EXPECT_TRUE(w.fields().existingEnabled);
+    EXPECT_NE(w.ServerObjectList().find(",postgres,"), std::string::npos);
+
+    w.WizardNext();
+    ASSERT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(w.screen().page, 2);
+    EXPECT_EQ(w.screen().title, "Create / Use Existing Database");
+    EXPECT_EQ(w.screen().status, "Please select data source");
+    EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{true, true, false, false}));
+
+    w.WizardNext();
+    EXPECT_EQ(w.screen().page, 3);
+    EXPECT_EQ(w.screen().nextCaption, "Apply");
+    EXPECT_EQ(w.screen().stepsHeading, "The following steps will be processed.");
+    EXPECT_EQ(w.screen().steps, DBInitializationWizard::StepList());
+    EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{true, true, true, false}));
+
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(w.WizardStep(), 4);
+    EXPECT_EQ(w.screen().steps, "1) Creating new database and login role...Success\r\n"
+                                "2) Building data tables for new database...Success\r\n"
+                                "3) Initializing the data tables with default data...Success\r\n"
+                                "4) Validating database configuration file....Success\r\n"
+                                "5) Saving database configuration file....Success");
+    EXPECT_EQ(w.screen().status,
+              "Database configuration finished successfully! Please restart the Vorlane manager!");
+    EXPECT_FALSE(w.screen().statusError);
+    EXPECT_EQ(w.screen().nextCaption, "Finish");
+    EXPECT_FALSE(w.screen().back.enabled);
+    EXPECT_TRUE(w.screen().next.enabled);
+    EXPECT_GT(host.pumps, 0);
+
+    // A working DBConnect.ini, its secrets protected.
+    EXPECT_EQ(Stored("UserPassword").rfind(std::string(kProtectedPrefix), 0), 0u);
+    EXPECT_EQ(Stored("ConnectionString").rfind(std::string(kProtectedPrefix), 0), 0u);
+    dbConnectSettings() = {};
+    EXPECT_EQ(ReadFromDBConnect("PostgreSQL", paths), "");
+    const std::string connection = dbConnectSettings().ConnectionString;
+    EXPECT_EQ(QueryValue(connection, "SELECT current_user"), w.fields().roleUser);
+    EXPECT_EQ(QueryValue(connection, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' "
+                                     "AND tableowner = current_user"),
+              "12");
+    EXPECT_EQ(QueryRows(connection, "SELECT login_id, login_name, login_pass FROM tblogin"),
+              "00000000|00000000|7C0A95E3B2D14F68A0C3E7B95D2F1A84\n");
+
+    w.WizardNext();
+    EXPECT_TRUE(host.unloaded);
+}
+
+TEST_F(WizardTest, AWrongMaintenancePasswordKeepsPageZero) {
+    DBInitializationWizard& w = Open();
+    w.fields().maintenance.password = "wrong";
+    w.WizardNext();
+    EXPECT_EQ(w.WizardStep(), 0);
+    EXPECT_EQ(w.screen().page, 0);
+    EXPECT_TRUE(w.screen().statusError);
+    EXPECT_EQ(w.screen().status, w.WizardResult());
+    EXPECT_EQ(w.WizardResult().rfind("Error :", 0), 0u);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_FALSE(w.screen().back.visible);
+}
+
+TEST_F(WizardTest, NewNamesAreCheckedAgainstTheServerWithoutRegardToCase) {
+    const std::string role = Unique("Known_");
+    roles.push_back(role);
+    PgConnection admin(testServer().connectionString("postgres"));
+    admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'right'");
+    // A table in the maintenance database must not fail a correct password.
+    const std::string table = Unique("stray_");
+    admin.exec("CREATE TABLE " + admin.quoteIdentifier(table) + " (x int)");
+
+    DBInitializationWizard& w = Open();
+    w.WizardNext();
+    ASSERT_EQ(w.WizardStep(), 1);
+
+    w.fields().databaseName = "POSTGRES";
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(),
+              "Error : Fail to create new database [POSTGRES]. Database name already exist!");
+    EXPECT_EQ(w.WizardStep(), 1);
+    EXPECT_TRUE(w.screen().statusError);
+
+    w.fields().databaseName = Unique("fresh_");
+    w.fields().roleUser = role;
+    w.fields().rolePassword = "wrong";
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(), "Error : Authentication failed for user [" + role + "]!");
+    EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+
+    w.fields().rolePassword = "right";
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(w.WizardStep(), 2);
+    admin.exec("DROP TABLE " + admin.quoteIdentifier(table));
+}
+
+TEST_F(WizardTest, AnExistingEmptyDatabaseGetsItsTablesAndKeepsItsData) {
+    test::TestDatabase existing;
+    DBInitializationWizard& w = Open();
+    w.WizardNext();
+    w.fields().useExisting = true;
+    const auto& list = w.fields().databases;
+    w.fields().databaseIndex =
+        static_cast<int>(std::find(list.begin(), list.end(), existing.name()) - list.begin());
+    ASSERT_LT(w.fields().databaseIndex, static_cast<int>(list.size()));
+    w.fields().roleUser = testServer().superuser;
+    w.fields().rolePassword = testServer().password;
+
+    w.WizardNext();
+    ASSERT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(w.fields().databaseName, existing.name());
+    EXPECT_FALSE(w.fields().defaultData) << "import is chosen for an existing database";
+    w.WizardNext();
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(), "");
+    EXPECT_EQ(QueryValue(existing.connectionString(),
+                         "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
+              "12");
+    EXPECT_EQ(QueryValue(existing.connectionString(), "SELECT count(*) FROM tblogin"), "1");
+    EXPECT_NE(w.screen().steps.find("1) Creating new database and login role...Success"),
+              std::string::npos);
+}
+
+TEST_F(WizardTest, AFailedApplyMarksTheRestFailedAndASecondApplyAppends) {
+    DBInitializationWizard& w = Open();
+    TypeNew(w);
+    w.WizardNext();
+    w.WizardNext();
+    w.WizardNext();
+    // Someone else takes the name between the check and Apply: it is theirs, not dropped.
+    PgConnection admin(testServer().connectionString("postgres"));
+    admin.exec("CREATE DATABASE " + admin.quoteIdentifier(w.fields().databaseName));
+
+    w.WizardNext();
+    EXPECT_EQ(w.WizardStep(), 3);
+    EXPECT_TRUE(w.screen().statusError);
+    EXPECT_EQ(w.screen().nextCaption, "Apply");
+    EXPECT_TRUE(w.screen().back.enabled);
+    EXPECT_EQ(w.screen().steps, "1) Creating new database and login role...Failed\r\n"
+                                "2) Building data tables for new database...Failed\r\n"
+                                "3) Initializing the data tables with default data...Failed\r\n"
+                                "4) Validating database configuration file....Failed\r\n"
+                                "5) Saving database configuration file.");
+    EXPECT_FALSE(std::filesystem::exists(paths.DBConnectIniPath));
+
+    admin.exec("DROP DATABASE " + admin.quoteIdentifier(w.fields().databaseName));
+    w.WizardNext();
+    EXPECT_EQ(w.WizardResult(), "");
+    EXPECT_NE(w.screen().steps.find("role...Failed...Success\r\n2)"), std::string::npos)
+        << w.screen().steps;
+}
+
+TEST_F(WizardTest, BackReturnsPageByPageAndClearsThatPagesTasks) {
+    DBInitializationWizard& w = Open();
+    TypeNew(w);
+    w.WizardNext();
+    w.WizardNext();
+    w.WizardNext();
+    ASSERT_EQ(w.WizardStep(), 3);
+    w.WizardBack();
+    EXPECT_EQ(w.screen().page, 2);
+    EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{true, true, false, false}));
+    w.WizardBack();
+    EXPECT_EQ(w.screen().page, 1);
+    EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+    w.WizardBack();
+    EXPECT_EQ(w.screen().page, 0);
+    EXPECT_FALSE(w.screen().back.visible);
+    EXPECT_EQ(w.screen().title, "Database Configuration") << "Back keeps the caption";
+    EXPECT_EQ(w.screen().nextCaption, "Next");
+}
+
+} // namespace
+} // namespace lokmar

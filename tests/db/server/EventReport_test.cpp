@@ -1,0 +1,199 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Catalogue.h"
+#include "ProgramDatabaseTest.h"
+#include "db/EventReport.h"
+#include "db/PgConnection.h"
+#include "support/TempFolder.h"
+
+namespace lokmar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunSql;
+
+const std::string kHeader = "\"event_id\",\"event_time\",\"event_type\",\"description\","
+                            "\"extradata1\",\"extradata2\",\"extradata3\"\r\n";
+
+class EventReportTest : public test::ProgramDatabaseTest {
+protected:
+    void SetUp() override {
+        ProgramDatabaseTest::SetUp();
+        fs::create_directories(program);
+        fs::create_directories(cache);
+        fs::create_directories(share);
+        if (const char* old = std::getenv("XDG_DATA_HOME")) {
+            savedDataHome_ = old;
+        }
+        ::setenv("XDG_DATA_HOME", share.c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedDataHome_.empty()) {
+            ::unsetenv("XDG_DATA_HOME");
+        } else {
+            ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
+        }
+        ProgramDatabaseTest::TearDown();
+    }
+    void archiveTable(const std::string& name) {
+        RunSql(db.connectionString(), "CREATE TABLE " + name + " (LIKE tbevent INCLUDING ALL)");
+    }
+    void event(const std::string& table, const std::string& id, const std::string& time,
+               const std::string& type, const std::string& description,
+               const std::optional<std::string>& extra = std::nullopt) {
+        PgConnection connection(db.connectionString());
+        connection.exec({"INSERT INTO " + table +
+                             " (event_id, event_time, event_type, description, extradata1) "
+                             "VALUES ($1, $2, $3, $4, $5)",
+                         {id, time, type, description, extra}});
+    }
+    std::string report(const std::string& a, const std::string& b, const std::string& year,
+                       const std::string& month) {
+        return EventReportCSV(program.string(), a, b, year, month, cache.string());
+    }
+    // Every file below the test's folder, trash and all.
+    std::vector<std::string> allFiles() {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), folder.path()).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // A small history: April 2013 in tbevent and its archive, May 2013 and April 2014 archived.
+    void history() {
+        archiveTable("tbevent_201304");
+        archiveTable("tbevent_201305");
+        archiveTable("tbevent_201404");
+        event("tbevent", "1", "2013/04/10 09:00:00", "Card Holder", "Card \"7\", shown\r\nagain",
+              "caf\xE9");
+        event("tbevent", "2", "2013/05/01 09:00:00", "Card Holder", "May, live");
+        event("tbevent", "3", "2013/04/11 09:00:00", "Handle", "door open");
+        event("tbevent_201304", "0", "2013/04/01 08:00:00", "Card Holder", "archived");
+        event("tbevent_201304", "00", "2013/04/02 08:00:00", "Card Holder", "archived 2");
+        event("tbevent_201305", "5", "2013/05/03 08:00:00", "Card Holder", "May, archived");
+        event("tbevent_201404", "9", "2014/04/03 08:00:00", "Handle", "next year");
+    }
+
+    test::TempFolder folder;
+    fs::path program = folder.path() / "program";
+    fs::path cache = folder.path() / "cache";
+    fs::path share = folder.path() / "share";
+    std::string savedDataHome_;
+};
+
+TEST_F(EventReportTest, MonthOfOneKindIsWrittenByteExactAndMovedIntoTheCache) {
+    history();
+    test::WriteFile(cache / "Card Holder_201304.csv", "the report of last time");
+
+    EXPECT_EQ(report("cardholder", "", "2013", "04"), "1setReport_success,Card Holder_201304.csv");
+
+    EXPECT_EQ(ReadFile(cache / "Card Holder_201304.csv"),
+              kHeader +
+                  "\"1\",\"2013/04/10 09:00:00\",\"Card Holder\",\"Card \"\"7\"\", shown\r\n"
+                  "again\",\"caf\xE9\",\"\",\"\"\r\n"
+                  "\"00\",\"2013/04/02 08:00:00\",\"Card Holder\",\"archived 2\",\"\",\"\",\"\"\r\n"
+                  "\"0\",\"2013/04/01 08:00:00\",\"Card Holder\",\"archived\",\"\",\"\",\"\"\r\n"
+                  "\r\n");
+    EXPECT_FALSE(fs::exists(program / "Card Holder_201304.csv"));
+    EXPECT_EQ(ReadFile(share / "Trash/files/Card Holder_201304.csv"), "the report of last time");
+}
+
+TEST_F(EventReportTest, SelectionsAndFileNamesFollowTheRequest) {
+    history();
+    const struct {
+        const char *a, *b, *year, *month, *file, *ids;
+    } cases[] = {
+        // Year only: tbevent, then the year's archive tables in month order.
+        {"cardholder", "", "2013", "", "Card Holder_2013.csv", "2,1,00,0,5"},
+        // Month only: April of every year.
+        {"", "", "", "04", "_yyyy04.csv", "3,1,00,0,9"},
+        {"handle", "cardholder", "", "", "HandleCard Holder__all.csv", "2,3,1,00,0,5,9"},
+        // A word in other letters is an event type of its own.
+        {"Handle", "", "2014", "04", "Handle_201404.csv", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(report(c.a, c.b, c.year, c.month), std::string("1setReport_success,") + c.file);
+        const std::string text = ReadFile(cache / c.file);
+        std::string ids;
+        for (std::size_t at = text.find("\r\n\""); at != std::string::npos;
+             at = text.find("\r\n\"", at + 1)) {
+            const std::size_t start = at + 3;
+            ids += (ids.empty() ? "" : ",") + text.substr(start, text.find('"', start) - start);
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(EventReportTest, NoMatchWritesNoFile) {
+    history();
+    EXPECT_EQ(report("mastercard", "", "", ""), "0,");
+    EXPECT_EQ(report("handle", "", "2012", ""), "0,");
+    EXPECT_EQ(allFiles(), std::vector<std::string>{});
+}
+
+TEST_F(EventReportTest, WordsThatWouldLeaveTheFolderAndMalformedDatesAreRefused) {
+    history();
+    const struct {
+        const char *a, *b, *year, *month;
+    } cases[] = {
+        {"../x", "", "", ""},        {"", "..", "", ""},     {"a/b", "", "", ""},
+        {"a\\b", "", "", ""},        {"x\r\ny", "", "", ""}, {"handle", "", "13", ""},
+        {"handle", "", "2013", "4"}, {"", "", "", "Apr"},    {"", "", "2013'", "04"},
+        {"", "", "20_3", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string result = report(c.a, c.b, c.year, c.month);
+        EXPECT_EQ(result.substr(0, 2), "0,") << c.a << c.b << c.year << c.month;
+        EXPECT_GT(result.size(), 2u) << "the reason is given";
+    }
+    EXPECT_EQ(report(std::string("x\0y", 3), "", "", "").substr(0, 2), "0,");
+    EXPECT_EQ(allFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(folder.path() / "x__all.csv"));
+}
+
+TEST_F(EventReportTest, ADozenMonthsOfArchiveStillReport) {
+    for (int month = 1; month <= 14; ++month) {
+        const std::string yyyymm = std::to_string(2012 + (month - 1) / 12) +
+                                   (((month - 1) % 12 + 1) < 10 ? "0" : "") +
+                                   std::to_string((month - 1) % 12 + 1);
+        archiveTable("tbevent_" + yyyymm);
+        event("tbevent_" + yyyymm, "m" + std::to_string(month),
+              yyyymm.substr(0, 4) + "/" + yyyymm.substr(4) + "/01 00:00:00", "Handle", "");
+    }
+    EXPECT_EQ(report("", "", "", ""), "1setReport_success,__all.csv");
+    const std::string text = ReadFile(cache / "__all.csv");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 14 + 1);
+    // Month order: the oldest archive first.
+    EXPECT_LT(text.find("\"m1\""), text.find("\"m14\""));
+}
+
+TEST_F(EventReportTest, AFileThatCannotReachTheCacheIsAFailureAndStaysInTheFolder) {
+    history();
+    appSettings().optEnableLog_Process = 1;
+    fs::remove_all(cache);
+    const std::string result = report("handle", "", "", "");
+    EXPECT_EQ(result.substr(0, 2), "2,");
+    EXPECT_GT(result.size(), 2u);
+    EXPECT_TRUE(fs::exists(program / "Handle__all.csv"));
+}
+
+TEST_F(EventReportTest, ADatabaseFailureReportsTheRowsWrittenSoFar) {
+    history();
+    // An archive table the report cannot read.
+    RunSql(db.connectionString(), "CREATE TABLE tbevent_201306 (event_id varchar(50))");
+    const std::string result = report("", "", "2013", "");
+    EXPECT_EQ(result.substr(0, 2), "6,") << result;
+    EXPECT_NE(result.find("column"), std::string::npos) << result;
+    EXPECT_TRUE(fs::exists(program / "_2013.csv"));
+    EXPECT_FALSE(fs::exists(cache / "_2013.csv"));
+}
+
+} // namespace
+} // namespace lokmar

@@ -1,0 +1,260 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Catalogue.h"
+#include "ProgramDatabaseTest.h"
+#include "core/DebugLog.h"
+#include "db/MonthlyArchive.h"
+#include "db/PgConnection.h"
+
+namespace lokmar {
+namespace {
+
+using test::QueryRows;
+using test::QueryValue;
+using test::RunSql;
+
+TEST(MonthlyTableNameTest, MonthIsPaddedAndTimeIsCutLikeText) {
+    EXPECT_EQ(MonthlyTableName("tbevent_", "2013", "4"), "tbevent_201304");
+    EXPECT_EQ(MonthlyTableName("tbevent_", "2013", "04"), "tbevent_201304");
+    EXPECT_EQ(MonthlyTableName("tbevent_", "", ""), "tbevent_00");
+    const struct {
+        const char* time;
+        const char* year;
+        const char* month;
+    } cases[] = {{"2013/04/05 10:11:12", "2013", "04"},
+                 {"", "", ""},
+                 {"201", "201", ""},
+                 {"2013/4", "2013", "4"}};
+    for (const auto& c : cases) {
+        const TimeMonth when = MonthOfTime(c.time);
+        EXPECT_EQ(when.year, c.year) << c.time;
+        EXPECT_EQ(when.month, c.month) << c.time;
+    }
+}
+
+class MonthlyArchiveTest : public test::ProgramDatabaseTest {
+protected:
+    void SetUp() override {
+        ProgramDatabaseTest::SetUp();
+        static int count = 0;
+        owner = "arch\"ive'" + std::to_string(getpid()) + "_" + std::to_string(++count);
+        RunSql(db.connectionString(), "CREATE ROLE " + quoted(owner));
+        dbConnectSettings().UserName = owner;
+    }
+    void TearDown() override {
+        // Archive tables go with the test's database; the role can go once nothing is its own.
+        RunSql(db.connectionString(), "DROP OWNED BY " + quoted(owner));
+        RunSql(db.connectionString(), "DROP ROLE " + quoted(owner));
+        ProgramDatabaseTest::TearDown();
+    }
+    std::string quoted(const std::string& name) {
+        PgConnection connection(db.connectionString());
+        return connection.quoteIdentifier(name);
+    }
+    void addEvent(const std::string& id, const std::optional<std::string>& time) {
+        PgConnection connection(db.connectionString());
+        connection.exec({"INSERT INTO tbevent (event_id, event_time, event_type, description) "
+                         "VALUES ($1, $2, 'Handle', $3)",
+                         {id, time, "text of " + id}});
+    }
+    void addTransaction(const std::string& id, const std::string& time) {
+        PgConnection connection(db.connectionString());
+        connection.exec({"INSERT INTO transaction_history (transaction_id, transaction_time, "
+                         "transaction_request) VALUES ($1, $2, 'checkConn,1,2')",
+                         {id, time}});
+    }
+    std::string rows(const std::string& sql) { return QueryRows(db.connectionString(), sql); }
+    std::string archiveTables() {
+        return rows("SELECT tablename FROM pg_tables WHERE tablename LIKE 'tbevent\\_%' "
+                    "OR tablename LIKE 'transaction\\_history\\_%' ORDER BY 1");
+    }
+    std::string owner;
+};
+
+TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
+    // Eight events over three months; the newest five stay.
+    addEvent("e1", "2013/02/27 08:00:00");
+    addEvent("e2", "2013/03/01 08:00:00");
+    addEvent("e3", "2013/03/15 08:00:00");
+    addEvent("e4", "2013/04/01 08:00:00");
+    addEvent("e5", "2013/04/02 08:00:00");
+    addEvent("e6", "2013/04/03 08:00:00");
+    addEvent("e7", "2013/04/04 08:00:00");
+    addEvent("e8", "2013/04/05 08:00:00");
+
+    AutoReportToDB(5);
+
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "e4\ne5\ne6\ne7\ne8\n");
+    EXPECT_EQ(archiveTables(), "tbevent_201302\ntbevent_201303\n");
+    EXPECT_EQ(rows("SELECT event_id, event_time, event_type, description FROM tbevent_201302"),
+              "e1|2013/02/27 08:00:00|Handle|text of e1\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201303 ORDER BY 1"), "e2\ne3\n");
+    // The archive table is the base table's shape: its own key, the owner, no comments.
+    EXPECT_EQ(rows("SELECT conname FROM pg_constraint WHERE conrelid = 'tbevent_201303'::regclass"),
+              "tbevent_201303_pkey\n");
+    EXPECT_EQ(rows("SELECT tableowner FROM pg_tables WHERE tablename = 'tbevent_201303'"),
+              owner + "\n");
+    EXPECT_EQ(rows("SELECT column_name || ':' || character_maximum_length || ':' || is_nullable "
+                   "FROM information_schema.columns WHERE table_name = 'tbevent_201303' "
+                   "ORDER BY ordinal_position"),
+              "event_id:50:NO\nevent_time:50:YES\nevent_type:50:YES\ndescription:1000:YES\n"
+              "extradata1:50:YES\nextradata2:50:YES\nextradata3:50:YES\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_description WHERE objoid = "
+                   "'tbevent_201303'::regclass"),
+              "0\n");
+
+    const std::string before = rows("SELECT * FROM tbevent ORDER BY 1") +
+                               rows("SELECT * FROM tbevent_201302") +
+                               rows("SELECT * FROM tbevent_201303 ORDER BY 1");
+    AutoReportToDB(5);
+    EXPECT_EQ(rows("SELECT * FROM tbevent ORDER BY 1") + rows("SELECT * FROM tbevent_201302") +
+                  rows("SELECT * FROM tbevent_201303 ORDER BY 1"),
+              before);
+    EXPECT_EQ(archiveTables(), "tbevent_201302\ntbevent_201303\n");
+}
+
+TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsedAndAnEmptyTimeGoesToTableZeroZero) {
+    RunSql(db.connectionString(),
+           "CREATE TABLE tbevent_201303 (event_id varchar(50) PRIMARY KEY, event_time "
+           "varchar(50), event_type varchar(50), description varchar(1000), extradata1 "
+           "varchar(50), extradata2 varchar(50), extradata3 varchar(50));"
+           "INSERT INTO tbevent_201303 (event_id) VALUES ('earlier')");
+    addEvent("blank", "");
+    addEvent("march", "2013/03/09 10:00:00");
+    addEvent("new", "2013/05/01 10:00:00");
+
+    AutoReportToDB(1);
+
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "new\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201303 ORDER BY 1"), "earlier\nmarch\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_00"), "blank\n");
+}
+
+TEST_F(MonthlyArchiveTest, NothingMovesAtTheLimit) {
+    for (int i = 1; i <= 3; ++i) {
+        addEvent("e" + std::to_string(i), "2013/01/0" + std::to_string(i));
+    }
+    AutoReportToDB(3);
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "3\n");
+    EXPECT_EQ(archiveTables(), "");
+}
+
+TEST_F(MonthlyArchiveTest, TransactionsGoToTheirOwnMonthTables) {
+    addEvent("e1", "2013/04/01 00:00:00");
+    addEvent("e2", "2013/04/02 00:00:00");
+    addTransaction("t1", "2013/04/01 00:00:00");
+    addTransaction("t2", "2013/04/03 00:00:00");
+
+    AutoReportToDB(1);
+    AutoBackupTransactionToDB(1);
+
+    EXPECT_EQ(archiveTables(), "tbevent_201304\ntransaction_history_201304\n");
+    EXPECT_EQ(rows("SELECT transaction_id, transaction_request FROM transaction_history_201304"),
+              "t1|checkConn,1,2\n");
+    EXPECT_EQ(rows("SELECT transaction_id FROM transaction_history"), "t2\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201304"), "e1\n");
+}
+
+TEST_F(MonthlyArchiveTest, AFailedMoveKeepsItsRowsAndOtherMonthsStillMove) {
+    appSettings().optEnableLog_Process = 1;
+    logCounters() = {};
+    // An id already archived: that month's move is refused as a whole.
+    RunSql(db.connectionString(),
+           "CREATE TABLE tbevent_201301 (event_id varchar(50) PRIMARY KEY, event_time "
+           "varchar(50), event_type varchar(50), description varchar(1000), extradata1 "
+           "varchar(50), extradata2 varchar(50), extradata3 varchar(50));"
+           "INSERT INTO tbevent_201301 (event_id) VALUES ('dup')");
+    addEvent("dup", "2013/01/05 00:00:00");
+    addEvent("jan", "2013/01/06 00:00:00");
+    addEvent("feb", "2013/02/01 00:00:00");
+    addEvent("keep", "2013/09/01 00:00:00");
+
+    AutoReportToDB(1);
+
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "dup\njan\nkeep\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201301"), "dup\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201302"), "feb\n");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1);
+}
+
+TEST_F(MonthlyArchiveTest, ANullTimeEndsThePassAfterTheRowsBeforeIt) {
+    appSettings().optEnableLog_Process = 1;
+    logCounters() = {};
+    addEvent("old", "2013/01/01 00:00:00");
+    addEvent("null", std::nullopt);
+    addEvent("new1", "2013/03/01 00:00:00");
+    addEvent("new2", "2013/03/02 00:00:00");
+    // Descending order puts the row without a time first; with no row kept it comes up first.
+    AutoReportToDB(0);
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "4\n");
+    EXPECT_EQ(archiveTables(), "");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1);
+}
+
+TEST_F(MonthlyArchiveTest, ABacklogIsWorkedOffInCappedPasses) {
+    RunSql(db.connectionString(),
+           "INSERT INTO tbevent (event_id, event_time) SELECT 'b' || g, "
+           "to_char(timestamp '2012-01-01' + g * interval '1 hour', 'YYYY/MM/DD HH24:MI:SS') "
+           "FROM generate_series(1, " +
+               std::to_string(kMaxRowsMovedPerPass + 500) + ") g");
+    AutoReportToDB(10);
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "500\n");
+    AutoReportToDB(10);
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "10\n");
+    const std::string archived =
+        rows("SELECT sum(n) FROM (SELECT count(*) n FROM tbevent_201201 UNION ALL SELECT count(*) "
+             "FROM tbevent_201202 UNION ALL SELECT count(*) FROM tbevent_201203) t");
+    EXPECT_EQ(archived, std::to_string(kMaxRowsMovedPerPass + 490) + "\n");
+}
+
+TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
+    for (int i = 0; i < 200; ++i) {
+        addEvent("pre" + std::to_string(1000 + i), "2013/01/01 00:" + std::to_string(10 + i / 60) +
+                                                       ":" + std::to_string(10 + i % 40));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> inserted{0};
+    std::thread client([&] {
+        PgConnection connection(db.connectionString());
+        while (!stop || inserted < 50) {
+            const int n = inserted;
+            connection.exec({"INSERT INTO tbevent (event_id, event_time) VALUES ($1, $2)",
+                             {"web" + std::to_string(n),
+                              "2013/0" + std::to_string(1 + n % 3) + "/15 12:00:00"}});
+            ++inserted;
+        }
+    });
+    for (int pass = 0; pass < 5; ++pass) {
+        AutoReportToDB(20);
+    }
+    stop = true;
+    client.join();
+    AutoReportToDB(20);
+
+    const std::string everywhere =
+        "SELECT event_id FROM tbevent UNION ALL SELECT event_id FROM tbevent_201301 "
+        "UNION ALL SELECT event_id FROM tbevent_201302 UNION ALL SELECT event_id FROM "
+        "tbevent_201303";
+    EXPECT_EQ(rows("SELECT count(*), count(DISTINCT event_id) FROM (" + everywhere + ") t"),
+              std::to_string(200 + inserted) + "|" + std::to_string(200 + inserted) + "\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "20\n");
+}
+
+TEST_F(MonthlyArchiveTest, TheSingleRowMovesMoveExactlyTheirRow) {
+    addEvent("a", "2014/11/01 00:00:00");
+    addEvent("b", "2014/11/02 00:00:00");
+    addTransaction("t", "2014/11/02 00:00:00");
+    CreateANDMoveEvent("2014", "11", "a");
+    CreateANDMoveTransaction("2014", "11", "t");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "b\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201411"), "a\n");
+    EXPECT_EQ(rows("SELECT transaction_id FROM transaction_history_201411"), "t\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM transaction_history"), "0\n");
+}
+
+} // namespace
+} // namespace lokmar

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "db/PgConnection.h"
+#include "db/ServerAdmin.h"
+#include "platform/AsciiCase.h"
+#include "support/TempFolder.h"
+
+namespace lokmar {
+namespace {
+
+using test::QueryValue;
+using test::RunSql;
+using test::TestDatabase;
+using test::testServer;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Unique(const std::string& stem) {
+    static int count = 0;
+    return stem + std::to_string(getpid()) + "_" + std::to_string(++count);
+}
+
+// Drops what a test made on the server, whatever became of the test.
+class ServerObjects {
+public:
+    ~ServerObjects() {
+        try {
+            PgConnection admin(testServer().connectionString("postgres"));
+            for (const auto& database : databases) {
+                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
+                           " WITH (FORCE)");
+            }
+            for (const auto& role : roles) {
+                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<std::string> databases;
+    std::vector<std::string> roles;
+};
+
+class ServerAdminTest : public ::testing::Test {
+protected:
+    // The maintenance login on a database of the test's own, so settings made on it reach only
+    // this test's connections.
+    TestDatabase maintenance;
+    DbLogin login = testServer().login(maintenance.name());
+    ServerObjects made;
+    std::string admin = testServer().connectionString("postgres");
+
+    DbLogin roleLogin(const std::string& database, const std::string& role,
+                      const std::string& password) {
+        return {testServer().host, database, role, password, testServer().port, kPostgreSqlDriver};
+    }
+};
+
+TEST_F(ServerAdminTest, SchemaCreatesDatabaseAndRoleWithAwkwardNamesAndNoClearPassword) {
+    const std::string database = Unique("Lok\"m;a{r}'_");
+    const std::string role = Unique("Ro'le;{x}\"");
+    const std::string password = Unique("p'w;{q}\"Secret") + "-never-in-the-log";
+    made.databases = {database};
+    made.roles = {role};
+    PgConnection(admin).exec("ALTER DATABASE " +
+                             PgConnection(admin).quoteIdentifier(maintenance.name()) +
+                             " SET log_statement = 'all'");
+
+    CreatedDatabases created;
+    EXPECT_EQ(myDBSchema(login, database, role, password, 0, created), "");
+
+    EXPECT_EQ(created, CreatedDatabases{database});
+    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, password)));
+    EXPECT_EQ(asRole.exec("SELECT current_user").value(0, 0), role);
+    PgConnection superuser(admin);
+    EXPECT_EQ(superuser
+                  .exec({"SELECT datconnlimit || '|' || pg_get_userbyid(datdba) FROM pg_database "
+                         "WHERE datname = $1",
+                         {database}})
+                  .value(0, 0),
+              "-1|" + role);
+    EXPECT_EQ(superuser
+                  .exec({"SELECT left(rolpassword, 14) || rolcanlogin::text || rolcreatedb::text "
+                         "|| rolcreaterole::text || rolinherit::text FROM pg_authid "
+                         "WHERE rolname = $1",
+                         {role}})
+                  .value(0, 0),
+              "SCRAM-SHA-256$truetruetruetrue");
+
+    const std::string log = test::ReadFile(testServer().base + "/server.log");
+    ASSERT_FALSE(log.empty()) << "the server log must be readable";
+    EXPECT_NE(log.find("CREATE ROLE " + superuser.quoteIdentifier(role)), std::string::npos)
+        << "statements are logged";
+    EXPECT_EQ(log.find("never-in-the-log"), std::string::npos);
+}
+
+TEST_F(ServerAdminTest, AForeignDatabaseIsNeverDroppedWhateverItsCase) {
+    const std::string foreign = Unique("Foreign_");
+    made.databases = {foreign};
+    PgConnection superuser(admin);
+    superuser.exec("CREATE DATABASE " + superuser.quoteIdentifier(foreign));
+    RunSql(testServer().connectionString(foreign), "CREATE TABLE precious (x int)");
+    const std::string role = Unique("r_");
+    made.roles = {role};
+
+    CreatedDatabases created;
+    for (const std::string& name : {foreign, LowerAscii(foreign)}) {
+        const std::string result = myDBSchema(login, name, role, "pw", 0, created);
+        EXPECT_EQ(result.rfind("Error :", 0), 0u) << result;
+        EXPECT_TRUE(EndsWith(result, ",myDBSchema")) << result;
+        EXPECT_NE(result.find(foreign), std::string::npos) << result;
+    }
+    EXPECT_EQ(QueryValue(testServer().connectionString(foreign),
+                         "SELECT to_regclass('precious') IS NOT NULL"),
+              "t");
+    EXPECT_TRUE(created.empty());
+}
+
+TEST_F(ServerAdminTest, ARetryOfTheSameRunReplacesItsOwnDatabase) {
+    const std::string database = Unique("own_");
+    const std::string role = Unique("own_role_");
+    made.databases = {database};
+    made.roles = {role};
+    CreatedDatabases created;
+    ASSERT_EQ(myDBSchema(login, database, role, "first", 0, created), "");
+    RunSql(testServer().connectionString(database), "CREATE TABLE half_done (x int)");
+
+    EXPECT_EQ(myDBSchema(login, database, role, "second", 0, created), "");
+
+    EXPECT_EQ(QueryValue(testServer().connectionString(database),
+                         "SELECT to_regclass('half_done') IS NULL"),
+              "t");
+    // An existing role keeps its password unless it is to be made again.
+    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "first"))));
+    EXPECT_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "second"))),
+                 DbError);
+    EXPECT_EQ(myDBSchema(login, database, role, "third", 1, created), "");
+    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "third"))));
+}
+
+TEST_F(ServerAdminTest, DatabasesAndRolesAreListedCommaFirstAroundOneSlash) {
+    const std::string role = Unique("listed_");
+    made.roles = {role};
+    RunSql(admin, "CREATE ROLE " + PgConnection(admin).quoteIdentifier(role));
+
+    const std::string list = myDBgetDatabases(login);
+
+    const auto slash = list.find('/');
+    ASSERT_NE(slash, std::string::npos) << list;
+    const std::string databases = list.substr(0, slash) + ",";
+    const std::string roles = list.substr(slash + 1) + ",";
+    EXPECT_EQ(databases.rfind(",template1,", 0), 0u) << "the server's order: " << list;
+    EXPECT_NE(databases.find(",postgres,"), std::string::npos) << list;
+    EXPECT_NE(databases.find("," + maintenance.name() + ","), std::string::npos);
+    EXPECT_NE(roles.find("," + testServer().superuser + ","), std::string::npos);
+    EXPECT_NE(roles.find("," + role + ","), std::string::npos);
+
+    DbLogin wrong = login;
+    wrong.password = "wrong";
+    const std::string failed = myDBgetDatabases(wrong);
+    EXPECT_EQ(failed.rfind("Error :", 0), 0u);
+    EXPECT_TRUE(EndsWith(failed, ", myDBgetDatabases")) << failed;
+}
+
+TEST_F(ServerAdminTest, ConnectShowsTheMaskedStringOnlyOnFailure) {
+    std::vector<std::string> shown;
+    const ShowMessageBox show = [&](const std::string& text) { shown.push_back(text); };
+    EXPECT_EQ(myDBConnect(login, show), "");
+    EXPECT_TRUE(shown.empty());
+
+    DbLogin wrong = login;
+    wrong.password = "wr{o}ng;secret";
+    const std::string result = myDBConnect(wrong, show);
+    EXPECT_EQ(result.rfind("Error :", 0), 0u) << result;
+    EXPECT_TRUE(EndsWith(result, "(-2147467259), myDBConnect")) << result;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("{PostgreSQL UNICODE}, ConnStr=Driver=", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("Pwd=****;"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("secret"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("wr{o}ng"), std::string::npos) << shown[0];
+}
+
+} // namespace
+} // namespace lokmar
