@@ -16,6 +16,7 @@
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
+#include "core/SystemServices.h"
 #include "db/TableCleanUp.h"
 #include "link/engine/LinkTimer.h"
 #include "link/engine/Text.h"
@@ -23,11 +24,15 @@
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
+#include "ui/forms/Waits.h"
 #include "ui/systray/frmSysTray.h"
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
+#include "web/server/LocalWebServer.h"
+#include "web/server/ServiceLookup.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -413,6 +418,18 @@ void FormCommunication::StartLocalServices() {
     RunTrapped("FormCommunication", "StartLocalServices",
                [this] { portScan_->discovery().LoadComPortList(); });
     queue_.emulationRing().Start();
+    if (settings_.optLiteModeNoDB == 1) {
+        frmUtilityUI->labUtility[10]->hide();
+        const bool doorSensor = settings_.optDoorSensor == 1;
+        frmUtilityUI->chkDS[0]->setVisible(doorSensor);
+        frmUtilityUI->chkDS[1]->setVisible(doorSensor);
+        frmUtilityUI->labUtility[18]->setVisible(doorSensor);
+        return;
+    }
+    ServiceLookup& lookup = serviceLookup();
+    if (settings_.optEnableDEBUG_view == 1)
+        lookup.setDebugFolder(appPaths().AppPath + "/debug");
+    StartLocalWebServer(lookup, {StartDetached, [](int ms) { DelayMs(ms); }, OpenBrowser});
 }
 
 void FormCommunication::LoadModelList() {

@@ -4,16 +4,18 @@
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
 #include "platform/AsciiCase.h"
+#include "platform/ProcessList.h"
 
 #include <algorithm>
 #include <exception>
+#include <unistd.h>
 
 namespace lokmar {
 namespace {
 
 constexpr std::string_view kModule = "Module1";
 
-bool NameMatches(const ServiceProcess& process, const std::string& lowerName) {
+bool NameMatches(const ProcessEntry& process, const std::string& lowerName) {
     return !lowerName.empty() &&
            LowerAscii(GetFileNameFromPath(process.Argv0)).find(lowerName) != std::string::npos;
 }
@@ -22,13 +24,13 @@ bool IsStopped(char state) {
     return state == 'T' || state == 't';
 }
 
-std::string StatusOf(const ServiceProcess& master, std::size_t masters) {
+std::string StatusOf(const ProcessEntry& master, std::size_t masters) {
     if (masters > 1)
         return "Degraded";
     return IsStopped(master.State) ? "Stopped" : "OK";
 }
 
-void WriteDumpEntry(const std::string& file, const ServiceProcess& process,
+void WriteDumpEntry(const std::string& file, const ProcessEntry& process,
                     const std::vector<std::pair<const char*, std::string>>& keys) {
     const std::string id = std::to_string(process.ProcessId);
     WriteIniValue("ServicesList", id, ServicePathName(process), file);
@@ -38,11 +40,17 @@ void WriteDumpEntry(const std::string& file, const ServiceProcess& process,
 
 } // namespace
 
-std::string ServicePathName(const ServiceProcess& process) {
+std::string ServicePathName(const ProcessEntry& process) {
     std::string line = "\"" + process.Argv0 + "\"";
     for (const std::string& argument : process.Arguments)
         line += " " + argument;
     return line;
+}
+
+ServiceLookup& serviceLookup() {
+    static ServiceLookup lookup([] { return ProcessList().ListAllProcesses(); }, "",
+                                static_cast<std::int32_t>(::getpid()), ::getuid());
+    return lookup;
 }
 
 ServiceLookup::ServiceLookup(ProcessSource processes, std::string scopeFolder, std::int32_t ownPid,
@@ -50,9 +58,9 @@ ServiceLookup::ServiceLookup(ProcessSource processes, std::string scopeFolder, s
     : processes_(std::move(processes)), scopeFolder_(std::move(scopeFolder)), ownPid_(ownPid),
       ownUid_(ownUid) {}
 
-std::vector<ServiceProcess> ServiceLookup::Services() const {
-    std::vector<ServiceProcess> services;
-    for (ServiceProcess& process : processes_()) {
+std::vector<ProcessEntry> ServiceLookup::Services() const {
+    std::vector<ProcessEntry> services;
+    for (ProcessEntry& process : processes_()) {
         // Kernel threads and ended processes have no command line.
         if (process.Argv0.empty() || process.ProcessId == ownPid_ || process.Uid != ownUid_)
             continue;
@@ -65,23 +73,23 @@ std::vector<ServiceProcess> ServiceLookup::Services() const {
 
 std::string ServiceLookup::GetServiceInfo(const std::string& name) {
     try {
-        const std::vector<ServiceProcess> services = Services();
+        const std::vector<ProcessEntry> services = Services();
         const std::string lowerName = LowerAscii(name);
-        std::vector<const ServiceProcess*> matches;
-        for (const ServiceProcess& process : services) {
+        std::vector<const ProcessEntry*> matches;
+        for (const ProcessEntry& process : services) {
             if (NameMatches(process, lowerName))
                 matches.push_back(&process);
         }
-        std::vector<const ServiceProcess*> masters;
-        for (const ServiceProcess* process : matches) {
+        std::vector<const ProcessEntry*> masters;
+        for (const ProcessEntry* process : matches) {
             const bool childOfMatch =
-                std::any_of(matches.begin(), matches.end(), [&](const ServiceProcess* other) {
+                std::any_of(matches.begin(), matches.end(), [&](const ProcessEntry* other) {
                     return other->ProcessId == process->ParentId;
                 });
             if (!childOfMatch)
                 masters.push_back(process);
         }
-        const ServiceProcess* master = masters.empty() ? nullptr : masters.front();
+        const ProcessEntry* master = masters.empty() ? nullptr : masters.front();
         record_ = master ? ServiceRecord{name, ServicePathName(*master),
                                          StatusOf(*master, masters.size()), true}
                          : ServiceRecord{};
@@ -107,12 +115,12 @@ std::string ServiceLookup::GetServicePath(const std::string& name) const {
     return name == record_.ExecutableName ? record_.PathName : std::string();
 }
 
-void ServiceLookup::Dump(const std::vector<ServiceProcess>& listed, const ServiceProcess* found,
+void ServiceLookup::Dump(const std::vector<ProcessEntry>& listed, const ProcessEntry* found,
                          const std::string& name) const {
     if (debugFolder_.empty())
         return;
     const std::string list = debugFolder_ + "/ServiceList.txt";
-    for (const ServiceProcess& process : listed) {
+    for (const ProcessEntry& process : listed) {
         WriteDumpEntry(list, process,
                        {{"Name", GetFileNameFromPath(process.Argv0)},
                         {"Started", "1"},

@@ -5,22 +5,14 @@
 // a "service" is a process whose executable lies below the program folder, runs as our user
 // and whose first word (argv[0]) names the executable.
 
+#include "platform/ProcessEntry.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace lokmar {
-
-// One process as the lookup needs it.
-struct ServiceProcess {
-    std::int32_t ProcessId = 0;
-    std::int32_t ParentId = 0;
-    std::uint32_t Uid = 0;
-    char State = 'R'; // as /proc/<pid>/stat shows it: R, S, D, T (stopped), ...
-    std::string Argv0;
-    std::vector<std::string> Arguments; // the words after Argv0
-};
 
 // The record of the last GetServiceInfo; empty texts and false when it found nothing.
 struct ServiceRecord {
@@ -32,10 +24,11 @@ struct ServiceRecord {
 
 class ServiceLookup {
 public:
-    using ProcessSource = std::function<std::vector<ServiceProcess>()>;
+    using ProcessSource = std::function<std::vector<ProcessEntry>()>;
 
-    // processes lists the running processes in id order. Processes outside scopeFolder (when
-    // not empty), of other users than ownUid, and ownPid itself are no services.
+    // processes lists the running processes in id order (ProcessList::ListAllProcesses). Processes
+    // outside scopeFolder (when not empty), of other users than ownUid, and ownPid itself are no
+    // services.
     ServiceLookup(ProcessSource processes, std::string scopeFolder, std::int32_t ownPid,
                   std::uint32_t ownUid);
 
@@ -57,8 +50,8 @@ public:
     void setDebugFolder(std::string folder) { debugFolder_ = std::move(folder); }
 
 private:
-    std::vector<ServiceProcess> Services() const;
-    void Dump(const std::vector<ServiceProcess>& listed, const ServiceProcess* found,
+    std::vector<ProcessEntry> Services() const;
+    void Dump(const std::vector<ProcessEntry>& listed, const ProcessEntry* found,
               const std::string& name) const;
 
     ProcessSource processes_;
@@ -70,6 +63,10 @@ private:
 };
 
 // The command line as a service inventory shows it: "argv0" followed by each argument.
-std::string ServicePathName(const ServiceProcess& process);
+std::string ServicePathName(const ProcessEntry& process);
+
+// The program's one lookup: the processes of /proc, this process and user; its scope and debug
+// folder are set by the start of the local services.
+ServiceLookup& serviceLookup();
 
 } // namespace lokmar

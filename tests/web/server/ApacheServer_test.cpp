@@ -84,7 +84,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(WebServer, ServesTheWebApplicationOnLoopbackAndNeverItsSettings) {
-    ServiceLookup nothingRuns([] { return std::vector<ServiceProcess>{}; }, "", ::getpid(),
+    ServiceLookup nothingRuns([] { return std::vector<ProcessEntry>{}; }, "", ::getpid(),
                               ::getuid());
     Start(nothingRuns);
     ASSERT_EQ(calls, std::vector<std::string>{"START"});
@@ -116,7 +116,7 @@ TEST_F(WebServer, ServesTheWebApplicationOnLoopbackAndNeverItsSettings) {
 
 TEST_F(WebServer, AStartOfARunningServerChangesNothingAndStopOfNoServerSucceeds) {
     EXPECT_EQ(folder.RunScript("STOP"), -1) << "no script before the first start";
-    ServiceLookup nothingRuns([] { return std::vector<ServiceProcess>{}; }, "", ::getpid(),
+    ServiceLookup nothingRuns([] { return std::vector<ProcessEntry>{}; }, "", ::getpid(),
                               ::getuid());
     Start(nothingRuns);
     const auto before = ProcessesRunning(folder.server());
@@ -129,7 +129,7 @@ TEST_F(WebServer, AStartOfARunningServerChangesNothingAndStopOfNoServerSucceeds)
 }
 
 TEST_F(WebServer, StopAndStartHalfASecondApartWithoutWaitingRunInTheirOrder) {
-    ServiceLookup nothingRuns([] { return std::vector<ServiceProcess>{}; }, "", ::getpid(),
+    ServiceLookup nothingRuns([] { return std::vector<ProcessEntry>{}; }, "", ::getpid(),
                               ::getuid());
     Start(nothingRuns);
     const auto before = ProcessesRunning(folder.server());
@@ -155,7 +155,7 @@ TEST_F(WebServer, StopAndStartHalfASecondApartWithoutWaitingRunInTheirOrder) {
 }
 
 TEST_F(WebServer, WorkersLeftByAKilledMasterAreSweptByTheNextStart) {
-    ServiceLookup nothingRuns([] { return std::vector<ServiceProcess>{}; }, "", ::getpid(),
+    ServiceLookup nothingRuns([] { return std::vector<ProcessEntry>{}; }, "", ::getpid(),
                               ::getuid());
     Start(nothingRuns);
     const auto before = ProcessesRunning(folder.server());

@@ -1,5 +1,6 @@
 // The manager's start of the web server in a program folder: the files it writes and the
 // script calls it makes for what the lookup finds.
+#include "ProcessEntries.h"
 #include "core/AppSettings.h"
 #include "core/Ini.h"
 #include "db/DBConnectFile.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 struct StartWebServer : ::testing::Test {
     test::TempFolder folder;
-    std::vector<ServiceProcess> processes;
+    std::vector<ProcessEntry> processes;
     ServiceLookup lookup{[this] { return processes; }, "", ::getpid(), ::getuid()};
     std::vector<std::string> events;
     LocalServicesHooks hooks{
@@ -64,8 +65,8 @@ struct StartWebServer : ::testing::Test {
         dbConnectSettings() = {};
     }
     void Running(char state) {
-        processes = {{100, 1, ::getuid(), state, server, {"-d", "x"}},
-                     {101, 100, ::getuid(), 'S', server, {"-d", "x"}}};
+        processes = {test::RunningProcess(100, 1, ::getuid(), state, server, {"-d", "x"}),
+                     test::RunningProcess(101, 100, ::getuid(), 'S', server, {"-d", "x"})};
     }
 };
 

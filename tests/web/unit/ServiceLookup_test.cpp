@@ -1,5 +1,8 @@
 // The service lookup over a list of processes, and what the start does with its answer.
+#include "ProcessEntries.h"
 #include "core/Ini.h"
+#include "platform/ProcessList.h"
+#include "support/FakeProc.h"
 #include "support/TempFolder.h"
 #include "web/server/ServiceDecision.h"
 #include "web/server/ServiceLookup.h"
@@ -14,14 +17,14 @@ constexpr std::int32_t kOwnPid = 4242;
 const std::string kFolder = "/opt/lokmar/";
 const std::string kServer = kFolder + "services/apache2/bin/Vorlane_httpd";
 
-ServiceProcess Process(std::int32_t pid, std::int32_t parent, std::string argv0,
-                       std::vector<std::string> arguments = {}, std::uint32_t uid = kUs,
-                       char state = 'S') {
-    return {pid, parent, uid, state, std::move(argv0), std::move(arguments)};
+ProcessEntry Process(std::int32_t pid, std::int32_t parent, std::string argv0,
+                     std::vector<std::string> arguments = {}, std::uint32_t uid = kUs,
+                     char state = 'S') {
+    return test::RunningProcess(pid, parent, uid, state, std::move(argv0), std::move(arguments));
 }
 
 struct Lookup : ::testing::Test {
-    std::vector<ServiceProcess> processes;
+    std::vector<ProcessEntry> processes;
     ServiceLookup lookup{[this] { return processes; }, kFolder, kOwnPid, kUs};
 };
 
@@ -91,6 +94,31 @@ TEST_F(Lookup, TheDebugDumpsListTheServicesUpToTheMatch) {
     const std::string own = debug.file("Vorlane_httpd.txt");
     EXPECT_EQ(ReadIniValue("100", "PathName", own), "\"" + kServer + "\" -k");
     EXPECT_EQ(ReadIniValue("100", "Status", own), "OK");
+}
+
+// The same through the process list over a folder laid out like /proc.
+TEST(LookupOnFakeProc, FindsTheMastersPathAmongItsChildAnEditorAndAnotherUsersServer) {
+    test::FakeProc proc;
+    const std::string server = kServer;
+    const std::string serverLine = server + std::string("\0-d\0", 4) + kFolder + "services/apache2";
+    proc.add({2, "", "", 0, 0});                                // kernel thread
+    proc.add({80, "/usr/sbin/apache2", serverLine, 1, 33});     // another user's
+    proc.add({100, "/usr/sbin/apache2", serverLine, 1, kUs});   // the master
+    proc.add({101, "/usr/sbin/apache2", serverLine, 100, kUs}); // its worker
+    proc.add({150, "/usr/bin/vim.basic",                        // an editor on
+              std::string("vim\0", 4) + kFolder + "services/apache2/conf/httpd.conf", 7, kUs});
+    ServiceLookup lookup([&] { return ProcessList(proc.root()).ListAllProcesses(); }, kFolder,
+                         kOwnPid, kUs);
+    EXPECT_EQ(lookup.GetServiceInfo("VORLANE_httpd"), kServer);
+    EXPECT_EQ(lookup.GetServicePath("VORLANE_httpd"),
+              "\"" + kServer + "\" -d " + kFolder + "services/apache2");
+    EXPECT_EQ(lookup.GetServiceStatus("VORLANE_httpd"), "OK");
+    EXPECT_EQ(lookup.GetServiceInfo("httpd.conf"), "") << "the editor is no server";
+    EXPECT_EQ(lookup.GetServiceInfo("vim"), "") << "outside the program folder";
+
+    proc.add({99, "/usr/sbin/apache2", serverLine, 1, kUs, 100, 'T'}); // stopped, lower id
+    EXPECT_EQ(lookup.GetServiceInfo("Vorlane_httpd"), kServer);
+    EXPECT_EQ(lookup.GetServiceStatus("Vorlane_httpd"), "Degraded") << "two masters";
 }
 
 TEST(ServiceDecision, StartsRestartsOrLeavesTheServer) {
