@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,9 +116,11 @@ public:
 
 private:
     void Report(const char* key, const std::string& text, const std::string& used) const {
-        TrapError(kModule, tag_,
-                  "[" + section_ + "] " + key + "=\"" + text +
-                      "\" is no whole number of its width; " + used + " used");
+        const std::string message = "[" + section_ + "] " + key + "=\"" + text +
+                                    "\" is no whole number of its width; " + used + " used";
+        TrapError(kModule, tag_, message);
+        // The error log is off by default: a start from a terminal shows it as well.
+        std::cerr << "LokmarUtilities: " << path_ << ": " << message << std::endl;
     }
 
     std::string path_;

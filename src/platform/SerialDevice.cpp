@@ -59,9 +59,13 @@ SerialDevice SerialDevice::open(const std::filesystem::path& device,
     if (!fd) {
         const int error = errno;
         // EBUSY: another user holds the terminal in exclusive mode.
-        throw SerialDeviceError(
-            device.string() + ": " +
-            (error == EBUSY ? std::string("port is in use") : "cannot open: " + describe(error)));
+        throw SerialDeviceError(device.string() + ": " +
+                                (error == EBUSY ? std::string("port is in use")
+                                 : error == EACCES
+                                     ? "permission denied: the user needs the group dialout"
+                                 : error == ENOENT || error == ENODEV || error == ENXIO
+                                     ? "no such device: " + describe(error)
+                                     : "cannot open: " + describe(error)));
     }
     if (!::isatty(fd.get())) {
         throw SerialDeviceError(device.string() + ": not a serial device (not a terminal)");

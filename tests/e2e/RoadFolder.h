@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -77,21 +79,56 @@ public:
         envp.push_back(nullptr);
         std::string program = file("LokmarUtilities");
         char* argv[] = {program.data(), nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        // What a user would read in the terminal goes to a file of the folder.
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, 2, file("stderr.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int spawned =
+            ::posix_spawn(&pid_, program.c_str(), &output, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&output);
+        if (spawned != 0) {
             throw std::runtime_error("cannot start the program");
         }
+    }
+    // What the program wrote to standard error so far.
+    std::string standardError() const {
+        std::ifstream in(file("stderr.log"));
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // The program's exit status once it has ended, without waiting; nothing while it runs.
+    std::optional<int> exited() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return exitStatus_;
+    }
+    // Every entry of the error logs the program wrote (one file per hour).
+    std::string errorLog() const {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 10 && name.substr(name.size() - 10) == "_Debug.ini") {
+                std::ifstream in(entry.path());
+                all.append(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return all;
     }
     // SIGTERM closes the program by its ordinary close; its exit status, or nothing.
     std::optional<int> stop() {
         if (pid_ <= 0) {
-            return std::nullopt;
+            return exitStatus_;
         }
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 750; ++i) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exitStatus_;
             }
             std::this_thread::sleep_for(20ms);
         }
@@ -104,6 +141,7 @@ public:
 private:
     test::TempFolder folder_;
     pid_t pid_ = 0;
+    std::optional<int> exitStatus_;
 };
 
 inline sim::HandleState configuredHandle() {

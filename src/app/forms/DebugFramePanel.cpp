@@ -39,6 +39,8 @@ DebugFramePanel::DebugFramePanel(QWidget* mainWindow, DebugFrameHooks hooks)
     : QGroupBox(mainWindow), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("frmDEBUG"));
     setTitle(QStringLiteral("DEBUG"));
+    // Shown over the configuration panel, which must not show through.
+    setAutoFillBackground(true);
     setGeometry(0, PixelsY(FrameTopTwips), PixelsX(12255), PixelsY(6135));
 
     returnTime_ = Make<QLineEdit>(this, "txtReturnTime", 240, 360, 855, 375);
@@ -84,8 +86,8 @@ DebugFramePanel::DebugFramePanel(QWidget* mainWindow, DebugFrameHooks hooks)
         connect(button, &UCtrlQVXButton::Click, this, spec.action);
     }
 
+    // Its label says "Auto send Loop cmd:" already; a title repeating it read twice.
     heartbeatFrame_ = Make<QGroupBox>(this, "Frame7", 7200, 0, 3375, 1215);
-    heartbeatFrame_->setTitle(QStringLiteral("Auto send Loop cmd:"));
     serialFrame_ = Make<QGroupBox>(this, "Frame6", 7200, 1200, 3375, 1215);
     serialFrame_->setTitle(QStringLiteral("Serial Connection"));
     hide();
@@ -127,7 +129,10 @@ void DebugFramePanel::Apply(const ViewStep& step) {
         move(0, PixelsY(FrameTopTwips));
     }
     if (step.widenTrafficList && parentWidget()) {
-        trafficList_->resize(parentWidget()->width(), trafficList_->height());
+        // The list spans the window; its frame grows with it, or the frame's border would cut
+        // the list's right part off.
+        resize(parentWidget()->width(), height());
+        trafficList_->resize(width() - 2 * trafficList_->x(), trafficList_->height());
     }
     setVisible(step.views.debugFrame);
     if (hooks_.setUtilityPanelVisible) {

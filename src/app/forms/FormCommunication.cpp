@@ -11,8 +11,8 @@
 #include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
-#include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
+#include "app/shell/ShutdownLaunches.h"
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
@@ -114,6 +114,8 @@ void FormCommunication::BuildControls() {
     cmdClose = MakePictureButton(this, QStringLiteral("cmdClose"), QString(), 3);
     OnPictureButtonAction(cmdMin, [this] { MinimizeWindow(); });
     OnPictureButtonAction(cmdClose, [this] { ConfirmCloseApplication(); });
+    OnPictureButtonAction(frmUtilityUI->cmdUtilityFirmwareUpgrade,
+                          [this] { DocmdUtilityFirmwareUpgrade(); });
 
     Label5 = new QLabel(this);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -294,6 +296,13 @@ void FormCommunication::LayoutManager() {
     frmUtilityUI->hide();
     frmUtilityUI->move(0, 0);
     resize(Twips(5565), Twips(2070, true));
+    // The banner and the version line are laid out for the utility's width; here they end at
+    // the small window's border.
+    Shape1->resize(width(), Shape1->height());
+    Label5->resize(Label5->sizeHint().width(), Label5->height());
+    const int versionLeft = Label5->x() + Label5->width();
+    labVersion->setGeometry(versionLeft, labVersion->y(), width() - versionLeft - Label5->x(),
+                            labVersion->height());
     Frame1->setToolTip(QStringLiteral("120"));
     Frame1->move(Twips(120), Frame1->y());
     Shape3->hide();
@@ -554,15 +563,20 @@ void FormCommunication::DoTrayMenuAction(int action) {
     }
 }
 
+bool FormCommunication::TrayShown() const {
+    return settings_.optShowInSysTray == 1 && m_frmSysTray && m_frmSysTray->TrayAvailable();
+}
+
 void FormCommunication::MinimizeWindow() {
-    if (settings_.optShowInSysTray != 1)
+    if (!TrayShown())
         showMinimized();
     else
         SetMainWindowHidden(true);
 }
 
 void FormCommunication::SetMainWindowHidden(bool hide) {
-    if (hide)
+    // Without a notification area a hidden window could never be brought back.
+    if (hide && TrayShown())
         m_frmSysTray_MenuClick(0, QStringLiteral("Hide"));
 }
 
@@ -593,21 +607,45 @@ void FormCommunication::ShowConfirmOK(const QString& title, const QString& messa
 // ---- closing ----
 
 void FormCommunication::ConfirmCloseApplication() {
+    const QPointer<FormCommunication> self(this);
     ShowYesNo(tr("Close"), Text(AppMsg(34)));
-    if (DialogArgs().DialogAnswer == QLatin1String("YES"))
+    // A confirmation nested inside this one (the tray's Exit while the close question is open)
+    // may have shut the program down meanwhile: the guard in ShutDwonApplication keeps it once.
+    if (self && DialogArgs().DialogAnswer == QLatin1String("YES"))
         ShutDwonApplication(true);
 }
 
 void FormCommunication::ShutDwonApplication(bool bShutdown) {
-    if (!bShutdown)
+    if (!bShutdown || shell_.ShutdownStarted)
         return;
+    shell_.ShutdownStarted = true;
     FormState()(FormStateIndex::FormCommunication) = FormClosing;
     // The same road as the Disconnect button: link timer off, port closed, controls reset.
     portDiscovery().ConnectSerial("", "", "Disconnect", "");
     const AppPaths& paths = appPaths();
-    WriteShutdownFlags(paths, settings_.optLiteModeNoDB != 1, shell_.RestartRequested);
-    StartDetached(paths.AppPath + "/Restart/Lokmar_Starter", {});
+    const bool manager = settings_.optLiteModeNoDB != 1;
+    WriteShutdownFlags(paths, manager, shell_.RestartRequested);
+    if (manager)
+        StopLocalWebServer(paths.AppPath);
+    // A starter that cannot start is logged; the program still ends.
+    StartStarterProgram(paths.AppPath);
     UnloadOtherForms(QString());
+}
+
+void FormCommunication::DocmdUtilityFirmwareUpgrade() {
+    if (CardInputError)
+        return;
+    const QPointer<FormCommunication> self(this);
+    ShowYesNo(ButtonCaption(frmUtilityUI->cmdUtilityFirmwareUpgrade), Text(AppMsg(35)));
+    if (!self || DialogArgs().DialogAnswer != QLatin1String("YES"))
+        return;
+    // The tool starts first: when it cannot, the program stays open (the failure is logged).
+    if (!StartFirmwareUpgradeTool(appPaths().AppPath)) {
+        TrapError("FormCommunication", "DocmdUtilityFirmwareUpgradeError",
+                  "R5_FWUpgradeTools cannot be started");
+        return;
+    }
+    ShutDwonApplication(true);
 }
 
 void FormCommunication::Form_QueryUnload(bool& cancel) {

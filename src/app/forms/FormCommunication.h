@@ -80,9 +80,16 @@ public:
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);
+    // The tray icon exists and the desktop has a notification area to hold it.
+    bool TrayShown() const;
     void DoTrayMenuAction(int action);
     void ConfirmCloseApplication();
+    // Every end the program itself starts: marks Restart.ini (stage 3 when RestartRequested,
+    // else 2), in the manager identity raises the backup engine's Close flag and stops the
+    // web server, starts the starter and unloads every form. Acts once per run.
     void ShutDwonApplication(bool bShutdown);
+    // The firmware hand-over: asks, starts R5_FWUpgradeTools, then shuts down.
+    void DocmdUtilityFirmwareUpgrade();
     void m_frmSysTray_MenuClick(int index, const QString& key);
     void m_frmSysTray_SysTrayMouseDown(int button);
     void m_frmSysTray_SysTrayDoubleClick(int button);

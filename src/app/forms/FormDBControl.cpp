@@ -97,18 +97,24 @@ struct EngineeringButton {
     int left, top, width;
 };
 
+// The window is wider and taller than its design: on this platform the window's size is its
+// inside, and the captions of the design's faces are wider here. The column of database
+// commands is widened so its longest caption fits; everything to its right moves with it.
+constexpr int kCommandColumnWidth = 3015;
+constexpr int kRightColumnsShift = 600;
+
 const EngineeringButton EngineeringButtons[] = {
-    {13, "Write All (buffer-->H/W)", 6120, 240, 2535},
-    {5, "CleanUp Database", 6120, 600, 2535},
-    {0, "write buffer --> \"tbhandle_connected\"", 6120, 960, 2535},
-    {1, "read from handle and update db", 6120, 1320, 2535},
+    {13, "Write All (buffer-->H/W)", 6120, 240, kCommandColumnWidth},
+    {5, "CleanUp Database", 6120, 600, kCommandColumnWidth},
+    {0, "write buffer --> \"tbhandle_connected\"", 6120, 960, kCommandColumnWidth},
+    {1, "read from handle and update db", 6120, 1320, kCommandColumnWidth},
     {6, "Write then read (Selected)", 3600, 1080, 2295},
     {12, "Write (Selected)", 3600, 1440, 2295},
     {11, "Read (Selected)", 3600, 1800, 2295},
     {8, "Read All", 3600, 2160, 2295},
-    {2, "Write to card_address", 10800, 840, 2295},
-    {3, "Read from card_address", 10800, 1200, 2295},
-    {9, "ResetFactoryDefault", 10920, 8520, 2295},
+    {2, "Write to card_address", 10800 + kRightColumnsShift, 840, 2295},
+    {3, "Read from card_address", 10800 + kRightColumnsShift, 1200, 2295},
+    {9, "ResetFactoryDefault", 10920 + kRightColumnsShift, 8520, 2295},
 };
 
 } // namespace
@@ -122,10 +128,10 @@ FormDBControl::FormDBControl() : Form(FormStateIndex::FormDBControl) {
     setObjectName(QStringLiteral("FormDBControl"));
     setWindowTitle(QStringLiteral("Buffer View (DEBUG mode)"));
     const AppSettings& settings = appSettings();
-    resize(TwipsToPixels(15150, settings.Screen_TwipsPerPixelX),
-           TwipsToPixels(8955, settings.Screen_TwipsPerPixelY));
+    resize(TwipsToPixels(15150 + kRightColumnsShift, settings.Screen_TwipsPerPixelX),
+           TwipsToPixels(10200, settings.Screen_TwipsPerPixelY));
 
-    frame_ = Make<QGroupBox>(this, "frmStandaloneDLX4", 120, 120, 14910, 8715);
+    frame_ = Make<QGroupBox>(this, "frmStandaloneDLX4", 120, 120, 14910 + kRightColumnsShift, 9460);
     static_cast<QGroupBox*>(frame_)->setTitle(QStringLiteral("Standalone Handle"));
     BuildLists();
     BuildCommands();
@@ -173,13 +179,14 @@ void FormDBControl::BuildLists() {
     valueList_ = Make<QListWidget>(frame_, "List5(4)", 1680, 600, 1815, 4155);
     label7_0_ = MakeLabel(frame_, "Label7(0)", "Data", 3600, 360, 2295, 255);
     text4_ = Make<QLineEdit>(frame_, "Text4", 3600, 600, 2295, 375);
-    MakeLabel(frame_, "Label7(5)", "Access Card", 8880, 240, 1695, 255);
-    cardList_ = Make<QListWidget>(frame_, "List5(5)", 8880, 480, 1695, 7080);
-    MakeLabel(frame_, "Label7(11)", "Addr.", 10800, 240, 615, 255);
-    slotBox_ = Make<QLineEdit>(frame_, "Text5(0)", 10800, 480, 615, 375);
+    constexpr int shift = kRightColumnsShift;
+    MakeLabel(frame_, "Label7(5)", "Access Card", 8880 + shift, 240, 1695, 255);
+    cardList_ = Make<QListWidget>(frame_, "List5(5)", 8880 + shift, 480, 1695, 7080);
+    MakeLabel(frame_, "Label7(11)", "Addr.", 10800 + shift, 240, 615, 255);
+    slotBox_ = Make<QLineEdit>(frame_, "Text5(0)", 10800 + shift, 480, 615, 375);
     slotBox_->setMaxLength(2);
-    MakeLabel(frame_, "Label7(12)", "Card_ID", 11400, 240, 1695, 255);
-    cardBox_ = Make<QLineEdit>(frame_, "Text5(1)", 11400, 480, 1695, 375);
+    MakeLabel(frame_, "Label7(12)", "Card_ID", 11400 + shift, 240, 1695, 255);
+    cardBox_ = Make<QLineEdit>(frame_, "Text5(1)", 11400 + shift, 480, 1695, 375);
     cardBox_->setMaxLength(8);
     text2_ = Make<QLineEdit>(frame_, "Text2", 3600, 3120, 2295, 375);
     text2_->setReadOnly(true);
@@ -202,9 +209,11 @@ void FormDBControl::BuildCommands() {
         connect(button, &QPushButton::clicked, this,
                 [this, index = spec.index] { Command5_Click(index); });
     }
-    auto* exportButton = MakeButton(frame_, "Command3", "export IOLog", 6120, 1800, 2535);
+    auto* exportButton =
+        MakeButton(frame_, "Command3", "export IOLog", 6120, 1800, kCommandColumnWidth);
     connect(exportButton, &QPushButton::clicked, this, &FormDBControl::Command3_Click);
-    auto* testUi = MakeButton(frame_, "Command9", "test UI", 13080, 8880, 1095, 435);
+    auto* testUi =
+        MakeButton(frame_, "Command9", "test UI", 13080 + kRightColumnsShift, 8880, 1095, 435);
     connect(testUi, &QPushButton::clicked, this, [] {
         if (bufferViewWiring().showTestPanel) {
             bufferViewWiring().showTestPanel();
@@ -214,7 +223,8 @@ void FormDBControl::BuildCommands() {
     includeCards_->setText(QStringLiteral("Includes Card slots"));
     includeCards_->setChecked(true);
 
-    auto* conversion = Make<QGroupBox>(frame_, "Frame2", 10560, 1680, 3975, 1335);
+    auto* conversion =
+        Make<QGroupBox>(frame_, "Frame2", 10560 + kRightColumnsShift, 1680, 3975, 1335);
     conversion->setTitle(QStringLiteral("Convertion"));
     MakeLabel(conversion, "Label1(2)", "8-digits Hex. Card ID", 120, 240, 1815, 255);
     hexCard_ = Make<QLineEdit>(conversion, "Text1(2)", 120, 480, 1815, 375);
@@ -229,13 +239,14 @@ void FormDBControl::BuildCommands() {
 }
 
 void FormDBControl::BuildDatabaseBox() {
-    auto* box = Make<QGroupBox>(frame_, "Frame1", 10560, 5520, 4815, 3015);
+    // Narrower than designed: at its designed width it ran past the window's frame.
+    auto* box = Make<QGroupBox>(frame_, "Frame1", 10560 + kRightColumnsShift, 5520, 4215, 3015);
     box->setTitle(QStringLiteral("Database"));
     const char* labels[] = {"Database ", "user", "Password", "Host", "Port", "Driver"};
     for (int i = 0; i < 6; ++i) {
         MakeLabel(box, IndexedName("Label3", i), QString::fromLatin1(labels[i]), 120, 360 + 360 * i,
                   1155, 255);
-        auto* text = Make<QLineEdit>(box, IndexedName("Text3", i), 1320, 360 + 360 * i, 3375, 315);
+        auto* text = Make<QLineEdit>(box, IndexedName("Text3", i), 1320, 360 + 360 * i, 2775, 315);
         text->setReadOnly(true);
         dbBoxes_.push_back(text);
     }
@@ -262,9 +273,9 @@ void FormDBControl::BuildInitialisationPanel() {
         const int top = 600 + 360 * row.second;
         auto* group = new QButtonGroup(box);
         auto* first =
-            Make<QRadioButton>(box, IndexedName(spec.controlName, 0), 120, top, 1335, 315);
+            Make<QRadioButton>(box, IndexedName(spec.controlName, 0), 120, top, 1380, 315);
         auto* second =
-            Make<QRadioButton>(box, IndexedName(spec.controlName, 1), 1500, top, 1335, 315);
+            Make<QRadioButton>(box, IndexedName(spec.controlName, 1), 1500, top, 1380, 315);
         first->setText(QString::fromLatin1(spec.caption0));
         second->setText(QString::fromLatin1(spec.caption1));
         group->addButton(first, 0);
@@ -279,8 +290,9 @@ void FormDBControl::BuildInitialisationPanel() {
     }
     MakeLabel(box, "labPar(8)", "admin. timeout", 2880, 2760, 1575, 315);
     cells_[8] = Make<QLineEdit>(box, "txtPar(8)", 4440, 2760, 855, 315);
-    MakeLabel(box, "labPar(12)", "[open_time][hold_time][open_confirm][close_confirm]", 5400, 240,
-              3135, 255);
+    // Beside the model list rather than over the timing column: the caption is long.
+    MakeLabel(box, "labPar(12)", "[open_time][hold_time][open_confirm][close_confirm]", 3360, 240,
+              5175, 255);
     MakeLabel(box, "labPar(11)", "with door sensor", 5400, 600, 1575, 315);
     cells_[11] = Make<QLineEdit>(box, "txtPar(11)", 7000, 600, 1215, 315);
     MakeLabel(box, "labPar(13)", "without door sensor", 5400, 960, 1575, 315);
@@ -303,7 +315,7 @@ void FormDBControl::BuildInitialisationPanel() {
 }
 
 void FormDBControl::BuildStatusAndRequestFrames() {
-    frame3_ = Make<QGroupBox>(frame_, "Frame3", 10560, 3000, 3975, 2415);
+    frame3_ = Make<QGroupBox>(frame_, "Frame3", 10560 + kRightColumnsShift, 3000, 3975, 2415);
     frame3_->setTitle(QStringLiteral("status"));
     const char* labels[] = {"UpdateHandleConnectedFlag", "HandleConnectionFlag",
                             "Proc_setHandleFlag", "Timer1.Enabled/Interval",
@@ -314,7 +326,7 @@ void FormDBControl::BuildStatusAndRequestFrames() {
         Make<QLineEdit>(frame3_, IndexedName("Text6", i), 2460, 240 + 420 * i, 1395, 315)
             ->setReadOnly(true);
     }
-    monitorRequests_ = Make<QCheckBox>(frame_, "Check1", 3600, 2640, 2295, 255);
+    monitorRequests_ = Make<QCheckBox>(frame_, "Check1", 3600, 2640, 2400, 255);
     monitorRequests_->setText(QStringLiteral("monitor Request_response"));
     monitorRequests_->setChecked(true);
     connect(monitorRequests_, &QCheckBox::clicked, this, &FormDBControl::Check1_Click);
@@ -324,7 +336,8 @@ void FormDBControl::BuildStatusAndRequestFrames() {
     frame10_->hide();
     auto* close = MakeButton(frame10_, "Command6", "X", 9960, 120, 735);
     connect(close, &QPushButton::clicked, frame10_, &QWidget::hide);
-    auto* show = MakeButton(frame_, "Command7", "response_request test", 6120, 2160, 2535);
+    auto* show =
+        MakeButton(frame_, "Command7", "response_request test", 6120, 2160, kCommandColumnWidth);
     connect(show, &QPushButton::clicked, frame10_, [this] {
         frame10_->show();
         frame10_->raise();

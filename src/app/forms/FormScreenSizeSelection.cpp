@@ -4,9 +4,11 @@
 #include "app/forms/FormCommunication.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/ProgramClose.h"
 #include "app/shell/ShellState.h"
 #include "app/startup/InstanceLock.h"
 #include "app/startup/ScreenFit.h"
+#include "app/startup/SettingsFileCheck.h"
 #include "app/startup/StartFlags.h"
 #include "app/startup/StartupPaths.h"
 #include "app/startup/TableCheck.h"
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 namespace lokmar {
@@ -94,6 +97,10 @@ void FormScreenSizeSelection::Form_Load() {
         // A second start only leaves a note for the running program and ends.
         secondInstance_ = true;
         ProgramInstanceLock().reset();
+        // Started from a terminal, the user must learn why no window opens.
+        std::cerr << "LokmarUtilities already runs in this folder (" << programFolder_
+                  << "); this start only asked it to open its web application and ends."
+                  << std::endl;
         MarkOpenBrowserNow(programFolder_ + "/temp/cache.ini");
         QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
         return;
@@ -108,6 +115,10 @@ void FormScreenSizeSelection::RunStartup() {
     paths = AppPathsFor(programFolder_);
     CreateDataFolders(paths.AppPath);
     UseDebugLogFolder(paths.AppPath);
+    if (const auto problem = SettingsFileProblem(paths.SettingIniPath)) {
+        RefuseStart(*problem);
+        return;
+    }
     LoadLogOptions();
     LoadApplicationSettings(ScreenTwips());
     WriteStartFlags(paths.RestartIniPath);
@@ -126,6 +137,14 @@ void FormScreenSizeSelection::RunStartup() {
     shell.words.link.LoopCmdInterval = 400;
     ApplyIdentityDecision();
     ContinueStartup();
+}
+
+void FormScreenSizeSelection::RefuseStart(const std::string& problem) {
+    std::cerr << "LokmarUtilities: " << problem << std::endl;
+    SetProgramExitStatus(kExitSettingsUnusable);
+    ShowMessageBox(QString::fromStdString(problem));
+    // The last form goes, so the program ends; Restart.ini is not touched.
+    QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
 }
 
 void FormScreenSizeSelection::ApplyIdentityDecision() {

@@ -42,6 +42,9 @@ private:
     void ShowSetupPageLayout(int captionMessage);
     void SetHeightTwips(int twips);
     void ApplyIdentityDecision();
+    // Setting.ini cannot start the program: the problem on screen and on standard error, then
+    // the program ends with a non-zero status.
+    void RefuseStart(const std::string& problem);
 
     std::string programFolder_;
     bool secondInstance_ = false;

@@ -29,9 +29,13 @@ W* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return widget;
 }
 
+// The scan disables the button for good, so its caption must stay readable on the link's
+// colours when disabled: the style's grey would vanish on them.
 QString backColorStyle(std::uint32_t bgr) {
     const QColor color(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-    return QStringLiteral("background-color: %1").arg(color.name());
+    return QStringLiteral("QPushButton { background-color: %1; } "
+                          "QPushButton:disabled { color: #404040; }")
+        .arg(color.name());
 }
 
 } // namespace
@@ -57,8 +61,9 @@ SerialConnectionControls::SerialConnectionControls(QWidget* serialFrame, QWidget
 
     butTestCOM = MakePictureButton(testButtonParent, QStringLiteral("butTestCOM"),
                                    QStringLiteral("Test COM"));
-    butTestCOM->setGeometry(TwipsToPixels(120, appSettings().Screen_TwipsPerPixelX),
-                            TwipsToPixels(1080, appSettings().Screen_TwipsPerPixelY), 96, 24);
+    // Beside Connect in the serial frame's area, clear of the command box.
+    butTestCOM->move(TwipsToPixels(8880, appSettings().Screen_TwipsPerPixelX),
+                     TwipsToPixels(1860, appSettings().Screen_TwipsPerPixelY));
 }
 
 void SerialConnectionControls::clearPorts() {

@@ -337,8 +337,9 @@ void UtilityConfigPanel::BuildInitializationFrame() {
     cmbModelList = new QComboBox(frmInitialization);
     cmbModelList->setObjectName(QStringLiteral("cmbModelList"));
     cmbModelList->setGeometry(110, 38, 300, 24);
+    // The wider face: the caption does not fit the standard one.
     cmdInitialization = MakePictureButton(frmInitialization, QStringLiteral("cmdInitialization"),
-                                          tr("Initialization Now"));
+                                          tr("Initialization Now"), 1);
     cmdInitialization->setGeometry(110, 80, 160, 28);
     frmInitialization->hide();
     connect(cmbModelList, &QComboBox::currentIndexChanged, this, [this](int position) {

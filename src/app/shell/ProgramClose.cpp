@@ -7,6 +7,21 @@
 
 namespace lokmar {
 
+namespace {
+int& ExitStatus() {
+    static int status = 0;
+    return status;
+}
+} // namespace
+
+int ProgramExitStatus() {
+    return ExitStatus();
+}
+
+void SetProgramExitStatus(int status) {
+    ExitStatus() = status;
+}
+
 void CloseProgramOnRequest() {
     // A message box or dialog open at this moment ends first, so the code that waits for it
     // can see its form closing and stop.

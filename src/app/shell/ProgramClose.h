@@ -7,4 +7,12 @@ namespace lokmar {
 // main window exists, every form is unloaded.
 void CloseProgramOnRequest();
 
+// The status the program ends with once its forms are gone: 0 unless the start-up refused to
+// go on. main returns it.
+int ProgramExitStatus();
+void SetProgramExitStatus(int status);
+
+// Setting.ini is missing, unreadable or no settings file.
+inline constexpr int kExitSettingsUnusable = 2;
+
 } // namespace lokmar

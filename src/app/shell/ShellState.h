@@ -12,6 +12,7 @@ struct ShellState {
     LinkSettings link;             // taken from the settings once they are loaded
     ProgramLinkLog log;            // the link's entries in the hourly debug logs
     bool RestartRequested = false; // set by the housekeeping timer on a restart request
+    bool ShutdownStarted = false;  // ShutDwonApplication acts once per run
 };
 
 ShellState& shellState();

@@ -18,6 +18,7 @@ constexpr int kMsgProbingPort = 6;
 constexpr int kMsgPortNotOpened = 7;
 constexpr int kMsgHandleFound = 11;
 constexpr int kMsgScanStarts = 22;
+constexpr int kMsgNoSerialPort = 82;
 constexpr int kBalloonInfo = 1;
 // Ports are numbered 1-255, so a longer configured list cannot name more ports.
 constexpr int kMaxConfiguredPorts = 255;
@@ -102,6 +103,8 @@ void PortDiscovery::scan() {
     window.setEnabled("cmbCOMPort", false);
     window.setText("butTestCOM", "Test COM");
     if (entries.empty()) {
+        // Nothing to probe: say so rather than leave the start-up notice; the timer goes on.
+        notice(messages_.AppMsg[kMsgNoSerialPort]);
         return;
     }
 
@@ -249,9 +252,17 @@ bool PortDiscovery::OpenTestPort(const std::string& port, const std::string& com
         parts_.TestCOM.setCommPort(*number);
         parts_.TestCOM.setSettings(comSettings);
         parts_.TestCOM.setPortOpen(true);
+        openFailures_.erase(port);
         return true;
-    } catch (const std::exception&) {
-        // An absent or busy port is the common case of a scan; it is shown, not logged.
+    } catch (const std::exception& error) {
+        // Shown on every scan; the reason (missing, in use, no permission) goes to the error
+        // log once per port until it changes, so a scan every few seconds does not flood it.
+        // Port 0 is no port: nothing is remembered yet.
+        std::string& logged = openFailures_[port];
+        if (port != "0" && logged != error.what()) {
+            logged = error.what();
+            parts_.log.error("OpenTestPortError", logged);
+        }
         notice(message(kMsgPortNotOpened, port));
         parts_.doEvents();
         return false;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ private:
     PortDiscoveryParts parts_;
 
     bool scanning_ = false;
+    // The reason last logged for each port that could not be opened for the probe.
+    std::map<std::string, std::string> openFailures_;
     int probeTryCount_ = 0;
     std::string probeResult_;
     std::chrono::milliseconds probeTick_ = kProbeTick;

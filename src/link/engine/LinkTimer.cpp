@@ -298,8 +298,11 @@ void LinkTimer::reportLoss() {
         settings_.msgLinkLost, "[LM71LMRF(0)]", linktext::trimBlanks(words_.handle.HandleField[0]));
     window.setText("labNotics", notice);
     if (settings_.utilityIdentity()) {
-        window.setForeColor("labUtility(16)", ForeColor::Red);
-        window.setText("labUtility(16)", notice);
+        // The status line too: a finished load's "100%" must not outlive the handle.
+        for (const char* line : {"labUtility(16)", "labUtility(5)"}) {
+            window.setForeColor(line, ForeColor::Red);
+            window.setText(line, notice);
+        }
     }
     if (settings_.optShowInSysTray == 1 && parts_.tray) {
         balloon(notice);

@@ -24,19 +24,27 @@ public:
     }
 
     bool SupportsBalloons() const override { return true; }
+    bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+    // The icon is shown once it has a picture (an icon without one is refused); shown, it joins
+    // a notification area that appears later by itself.
     void Add(const QIcon& icon, const QString& tip) override {
-        icon_.setIcon(icon);
+        added_ = true;
         icon_.setToolTip(tip);
-        icon_.show();
+        SetIcon(icon);
     }
-    void SetIcon(const QIcon& icon) override { icon_.setIcon(icon); }
+    void SetIcon(const QIcon& icon) override {
+        icon_.setIcon(icon);
+        if (added_ && !icon.isNull() && !icon_.isVisible())
+            icon_.show();
+    }
     void SetTip(const QString& tip) override { icon_.setToolTip(tip); }
     void ShowBalloon(const QString& title, const QString& text, int infoFlags,
                      int timeoutMs) override {
         balloon_.ShowMessage(title, text, infoFlags, timeoutMs, icon_.geometry());
     }
     void Delete() override {
+        added_ = false;
         balloon_.Dismiss();
         icon_.hide();
     }
@@ -67,6 +75,7 @@ private:
 
     QSystemTrayIcon icon_;
     TrayBalloon balloon_;
+    bool added_ = false;
 };
 
 } // namespace

@@ -35,6 +35,9 @@ public:
     virtual ~SysTrayBackend() = default;
 
     virtual bool SupportsBalloons() const = 0;
+    // True while a notification area runs on the desktop. Without one (a bare X server, a
+    // desktop without a tray) the icon waits for one to appear and nothing may hide into it.
+    virtual bool Available() const = 0;
     virtual void Add(const QIcon& icon, const QString& tip) = 0;
     virtual void SetIcon(const QIcon& icon) = 0;
     virtual void SetTip(const QString& tip) = 0;
@@ -65,10 +68,13 @@ std::unique_ptr<SysTrayBackend> MakeDesktopSysTrayBackend();
 // Records every call as a line; notifications are injected with Raise.
 class RecordingSysTrayBackend final : public SysTrayBackend {
 public:
-    explicit RecordingSysTrayBackend(bool supportsBalloons = true)
-        : supportsBalloons_(supportsBalloons) {}
+    explicit RecordingSysTrayBackend(bool supportsBalloons = true, bool available = true)
+        : supportsBalloons_(supportsBalloons), available_(std::make_shared<bool>(available)) {}
 
     bool SupportsBalloons() const override { return supportsBalloons_; }
+    bool Available() const override { return *available_; }
+    // Shared so a test can make a tray appear after the form took the backend.
+    std::shared_ptr<bool> availability() const { return available_; }
     void Add(const QIcon& icon, const QString& tip) override;
     void SetIcon(const QIcon& icon) override;
     void SetTip(const QString& tip) override;
@@ -84,6 +90,7 @@ public:
 
 private:
     bool supportsBalloons_;
+    std::shared_ptr<bool> available_;
     std::shared_ptr<QStringList> calls_ = std::make_shared<QStringList>();
     QMenu* popped_ = nullptr;
 };

@@ -40,6 +40,8 @@ public:
     int DefaultMenuIndex() const { return defaultMenuIndex_; }
     void SetDefaultMenuIndex(int index);
     void ShowMenu();
+    // Whether the desktop has a notification area now; hiding into it needs one.
+    bool TrayAvailable() const { return backend_->Available(); }
 
     // The menu items in order (their captions and tags), for the host and for inspection.
     QMenu* mnuPopup() const { return mnuPopup_; }

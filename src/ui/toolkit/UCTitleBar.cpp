@@ -211,7 +211,9 @@ void UCTitleBar::RefreshTitle() {
     }
     const int titleLeft = static_cast<int>(TwipsToPixelsX(TitleLeftTwips));
     const int titleTop = static_cast<int>(TwipsToPixelsY(TitleTopTwips));
-    labFormTitle_->setGeometry(titleLeft, titleTop, titleWidth, BackgroundHeightPx);
+    // The title is drawn from its top; it ends where the bar ends.
+    labFormTitle_->setGeometry(titleLeft, titleTop, titleWidth,
+                               std::max(0, BackgroundHeightPx - titleTop));
     Image2_->move(width() - closeWidth, Image2_->y());
     update();
 }

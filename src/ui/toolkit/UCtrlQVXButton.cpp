@@ -1,5 +1,7 @@
 #include "ui/toolkit/UCtrlQVXButton.h"
 
+#include <algorithm>
+
 #include "ui/toolkit/FaceImages.h"
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/Toolkit.h"
@@ -164,7 +166,9 @@ void UCtrlQVXButton::layoutParts() {
     const QSize size = picQVXButton_->pixmap().size();
     picQVXButton_->setGeometry(0, 0, size.width(), size.height());
     const int captionTop = static_cast<int>(TwipsToPixelsY(CaptionTopTwips));
-    labQVXCaption_->setGeometry(0, captionTop, size.width(), size.height());
+    // The caption is drawn from its top; it ends where the face ends.
+    labQVXCaption_->setGeometry(0, captionTop, size.width(),
+                                std::max(0, size.height() - captionTop));
     // A host cannot stretch a button: the control is always the size of its face.
     setFixedSize(size);
 }

@@ -8,6 +8,7 @@
 #include "app/shell/ShellState.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/startup/StartFlags.h"
+#include "link/discovery/PortDiscovery.h"
 #include "ui/forms/FormState.h"
 #include "ui/systray/frmSysTray.h"
 #include "ui/toolkit/UCTitleBar.h"
@@ -117,6 +118,44 @@ TEST_F(MainWindowTest, UtilityOpenShowsTheWindowAndRightClickPopsTheMenu) {
     EXPECT_FALSE(window.isHidden());
     window.MinimizeWindow(); // with the tray on, minimising hides
     EXPECT_TRUE(window.isHidden());
+}
+
+TEST_F(MainWindowTest, DesktopWithoutTrayMinimisesAndHidesNothingUntilATrayAppears) {
+    std::shared_ptr<bool> trayRuns;
+    SysTrayBackendFactory() = [this, &trayRuns] {
+        auto backend = std::make_unique<RecordingSysTrayBackend>(true, false);
+        trayCalls = backend->calls();
+        trayRuns = backend->availability();
+        return backend;
+    };
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "1"}});
+    ASSERT_NE(window.m_frmSysTray, nullptr);
+    // Nothing hid the window into the missing tray; the balloon still shows.
+    window.show();
+    EXPECT_TRUE(trayCalls->filter("ShowBalloon").size() == 1)
+        << trayCalls->join('\n').toStdString();
+    window.MinimizeWindow();
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    window.showNormal();
+    // A notification area appears: from now on minimising hides into it, and Open brings back.
+    *trayRuns = true;
+    window.MinimizeWindow();
+    EXPECT_TRUE(window.isHidden());
+    window.m_frmSysTray->mnuSysTray(0)->trigger(); // "&Open"
+    EXPECT_FALSE(window.isHidden());
+}
+
+TEST_F(MainWindowTest, WithoutAnySerialPortTheScanSaysSoInsteadOfStartingComponents) {
+    // A link to an unplugged adapter: no port is listed and the fallback numbering is off.
+    std::filesystem::create_directories(folder.path() / "dosdevices");
+    std::filesystem::create_symlink(folder.path() / "unplugged",
+                                    folder.path() / "dosdevices" / "com3");
+    auto& window = Load({{"optLiteModeNoDB", "1"}, {"optShowInSysTray", "0"}});
+    EXPECT_EQ(window.frmUtilityUI->labUtility[16]->text().trimmed(), "Starting components...");
+    EXPECT_TRUE(window.portDiscovery().Timer1_Timer()) << "the scan timer goes on looking";
+    EXPECT_EQ(window.frmUtilityUI->labUtility[16]->text(), QString::fromStdString(AppMsg(82)));
+    EXPECT_EQ(AppMsg(82), "No serial port found.");
 }
 
 TEST_F(MainWindowTest, ManagerWithoutTrayRunsWithoutAnyVisibleWindow) {
@@ -273,7 +312,9 @@ TEST_F(MainWindowTest, DebugViewSettingOpensTheDebugFrameInsideTheWindow) {
     EXPECT_TRUE(window.rect().contains(window.frmDEBUG->geometry()))
         << "window " << window.width() << "x" << window.height() << ", frame at "
         << window.frmDEBUG->y() << " height " << window.frmDEBUG->height();
-    EXPECT_EQ(window.List1->width(), window.width());
+    // The traffic list spans the window, inside its frame, which spans the window too.
+    EXPECT_EQ(window.frmDEBUG->width(), window.width());
+    EXPECT_EQ(window.List1->width(), window.width() - 2 * window.List1->x());
     EXPECT_TRUE(window.frmUtilityUI->isHidden()); // the panel keeps its visibility
 }
 

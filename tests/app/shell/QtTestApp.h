@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "ui/toolkit/Fonts.h"
+
 namespace lokmar::test {
 
 // One QApplication for the whole test binary; widgets need it before they are created.
@@ -27,7 +29,11 @@ inline QApplication& QtApp() {
     static char name[] = "app_shell_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: tearing it down among the exit handlers races Qt's own statics.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* created = new QApplication(argc, argv);
+        PrepareApplicationForForms(); // the fonts the program itself uses
+        return created;
+    }();
     return *app;
 }
 

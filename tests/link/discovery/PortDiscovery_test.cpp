@@ -190,7 +190,12 @@ TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithTheirNotice) {
                                         "COM2 cannot be opened.", "Probing COM4"}));
     EXPECT_EQ(window.text("labNotics"), "Probing COM4");
     EXPECT_EQ(window.text("labUtility(16)"), "Probing COM4");
-    EXPECT_TRUE(log.errors.empty()) << "a busy or missing port is not an error";
+    // The port's reason goes to the error log once (port 0 is no port: nothing remembered);
+    // the next scan fails the same way quietly.
+    EXPECT_EQ(log.errors, std::vector<std::string>{"OpenTestPortError"});
+    discovery->TestComm();
+    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(window.text("labNotics"), "Probing COM4");
 }
 
 TEST_F(Discovery, AHandleOnAPortThatSectionComDoesNotListIsStillConnected) {
@@ -348,10 +353,13 @@ TEST_F(Discovery, AScanEndedByABadPortListStillReenablesTheTestButton) {
     EXPECT_FALSE(discovery->scanning());
 }
 
-TEST_F(Discovery, AnEmptyPortListOnlyShowsTheBalloonAndTogglesTheControls) {
+TEST_F(Discovery, AnEmptyPortListShowsTheBalloonTogglesTheControlsAndSaysNoPortWasFound) {
     settings.optShowInSysTray = 1;
+    messages.AppMsg[82] = "No serial port found.";
     window.enabled["cmdConnectSck"] = true;
-    make().TestComm();
+    EXPECT_TRUE(make().Timer1_Timer()) << "the scan timer keeps looking for a port";
+    EXPECT_EQ(window.text("labNotics"), "No serial port found.");
+    EXPECT_EQ(window.text("labUtility(16)"), "No serial port found.");
     EXPECT_EQ(tray.balloons, std::vector<std::string>{"Searching"});
     EXPECT_TRUE(bus.probedPorts.empty());
     EXPECT_FALSE(window.isEnabled("cmdConnectSck"));

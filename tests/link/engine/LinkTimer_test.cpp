@@ -81,6 +81,7 @@ TEST_F(LinkTimerTest, SilentHandleGetsFiveWritesThenOneLossReport) {
     words.progress.ApplyInProgress = 1;
     words.progress.PollInProgress = 1;
     window.values["Check1"] = 1;
+    window.texts["labUtility(5)"] = "LMID-1 100%";
     queue.append(item("0100", "510105"));
 
     std::vector<int> intervals = tickUntilWrites(5);
@@ -99,6 +100,9 @@ TEST_F(LinkTimerTest, SilentHandleGetsFiveWritesThenOneLossReport) {
     EXPECT_EQ(words.progress.PollInProgress, 0);
     EXPECT_EQ(window.texts["labNotics"], "LMID-1 lost");
     EXPECT_EQ(window.colors["labUtility(16)"], ForeColor::Red);
+    // The status line shows the loss, not the finished load.
+    EXPECT_EQ(window.texts["labUtility(5)"], "LMID-1 lost");
+    EXPECT_EQ(window.colors["labUtility(5)"], ForeColor::Red);
 
     // The handle stays silent: the heartbeat is resent and lost again, without a new report.
     for (int i = 0; i < 40; ++i) {

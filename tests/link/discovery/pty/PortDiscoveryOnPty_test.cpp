@@ -94,5 +94,59 @@ TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnT
     ASSERT_TRUE(handle.waitForSent(2, 2s));
 }
 
+TEST(PortDiscoveryOnPty, APortThatCannotBeOpenedShowsMessage7AndLogsWhy) {
+    test::TempFolder folder;
+    std::filesystem::create_directory(folder / "dosdevices");
+    const std::string settingIni = (folder / "Setting.ini").string();
+    std::ofstream(settingIni) << "[Application]\r\noptAutoConnectCOM=0\r\n";
+    sim::SimulatedHandle handle(folder / "dosdevices", 4, handleWithId("LMID-0000000004A"));
+    handle.start();
+    CommControl otherProgram(folder.path()); // holds COM4 as another program would
+    otherProgram.setCommPort(4);
+    otherProgram.setPortOpen(true);
+    std::filesystem::create_symlink(folder / "gone", folder / "dosdevices" / "com5");
+
+    struct Case {
+        std::string port;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"4", "port is in use"}, {"5", "no such device"}, {"6", "no such serial port"}};
+    for (const Case& c : cases) {
+        CommControl link(folder.path());
+        CommControl probePort(folder.path());
+        testing::RecordingWindow window;
+        window.texts["txtCOMSettings"] = "9600,n,8,1";
+        NoLog log;
+        LinkWords words;
+        AppSettings settings;
+        settings.optLiteModeNoDB = 1;
+        settings.optAutoConnectCOM = std::stoi(c.port);
+        AppMessages messages;
+        messages.AppMsg[7] = "COM[SerialPort] cannot be opened.";
+        PortDiscovery discovery(words, settings, messages, settingIni,
+                                PortDiscoveryParts{link,
+                                                   probePort,
+                                                   systemClock(),
+                                                   [](int) {},
+                                                   [] {},
+                                                   window,
+                                                   window,
+                                                   window,
+                                                   nullptr,
+                                                   log,
+                                                   [] { return std::vector<std::string>{"COM4"}; },
+                                                   [] { return false; },
+                                                   {}});
+        discovery.TestComm();
+        EXPECT_EQ(window.text("labNotics"), "COM4 cannot be opened.") << c.port;
+        ASSERT_FALSE(log.errors.empty()) << c.port;
+        EXPECT_EQ(log.errors.front().rfind("OpenTestPortError: COM" + c.port + ": ", 0), 0u)
+            << log.errors.front();
+        EXPECT_NE(log.errors.front().find(c.reason), std::string::npos) << log.errors.front();
+    }
+    EXPECT_TRUE(handle.received().empty()) << "no probe reached the busy port";
+}
+
 } // namespace
 } // namespace lokmar
