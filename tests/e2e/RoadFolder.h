@@ -36,12 +36,15 @@ inline const std::string kHandleId = "LMID-0000000007A";
 // times, and the simulated handle linked as COM7.
 class RoadFolder {
 public:
-    explicit RoadFolder(const std::map<std::string, std::string>& application) {
-        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities",
-                      folder_ / "LokmarUtilities");
-        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", folder_ / "Setting.ini");
-        fs::create_directories(folder_ / "Restart");
-        fs::create_directories(folder_ / "dosdevices");
+    // folderName: the program folder's own name below the temporary folder ("" for none).
+    explicit RoadFolder(const std::map<std::string, std::string>& application,
+                        const std::string& folderName = "")
+        : path_(base_.path() / folderName) {
+        fs::create_directories(path_);
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", path_ / "LokmarUtilities");
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", path_ / "Setting.ini");
+        fs::create_directories(path_ / "Restart");
+        fs::create_directories(path_ / "dosdevices");
         std::map<std::string, std::string> keys{{"optAutoConnectCOM", "7"},
                                                 {"optShowInSysTray", "0"},
                                                 {"optCmdResponseTime1", "100"},
@@ -56,22 +59,29 @@ public:
         for (const auto& [key, value] : keys) {
             WriteIniValue("Application", key, value, file("Setting.ini"));
         }
-        std::ofstream(folder_ / "screen.json")
+        std::ofstream(path_ / "screen.json")
             << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
             << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     }
     ~RoadFolder() { stop(); }
-    std::string file(const std::string& relative) const { return folder_.file(relative); }
-    fs::path dosdevices() const { return folder_ / "dosdevices"; }
+    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
+    const fs::path& path() const { return path_; }
+    fs::path dosdevices() const { return path_ / "dosdevices"; }
 
-    void start() {
-        std::vector<std::string> env;
+    // extraEnvironment: "NAME=value" entries that replace the test's own.
+    void start(const std::vector<std::string>& extraEnvironment = {}) {
+        std::vector<std::string> env = extraEnvironment;
+        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
         for (char** e = environ; *e; ++e) {
-            if (std::string_view(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
+            const std::string_view entry(*e);
+            const auto named = [&](const std::string& given) {
+                return entry.substr(0, entry.find('=') + 1) ==
+                       std::string_view(given).substr(0, given.find('=') + 1);
+            };
+            if (std::none_of(env.begin(), env.end(), named)) {
                 env.emplace_back(*e);
             }
         }
-        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
         std::vector<char*> envp;
         for (auto& entry : env) {
             envp.push_back(entry.data());
@@ -108,7 +118,7 @@ public:
     // Every entry of the error logs the program wrote (one file per hour).
     std::string errorLog() const {
         std::string all;
-        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        for (const auto& entry : fs::directory_iterator(path_)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 10 && name.substr(name.size() - 10) == "_Debug.ini") {
                 std::ifstream in(entry.path());
@@ -139,7 +149,8 @@ public:
     }
 
 private:
-    test::TempFolder folder_;
+    test::TempFolder base_;
+    fs::path path_;
     pid_t pid_ = 0;
     std::optional<int> exitStatus_;
 };

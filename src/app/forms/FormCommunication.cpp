@@ -11,6 +11,7 @@
 #include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/panel/PanelRules.h"
+#include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/ShutdownLaunches.h"
 #include "app/startup/StartFlags.h"

@@ -12,11 +12,14 @@
 #include "web/server/WebTemplates.h"
 #include "web/server/WebWorkerAccount.h"
 
+#include <filesystem>
+
 namespace lokmar {
 namespace {
 
 constexpr std::string_view kModule = "FormCommunication";
 constexpr int kStopStartGapMs = 500;
+constexpr std::string_view kProcedure = "StartLocalServices";
 
 // Generates the three files; true when the server's configuration (httpd.conf or php.ini)
 // changed, so that a running server must be restarted to apply it.
@@ -50,12 +53,18 @@ std::string ServiceScriptPath(const std::string& programFolder) {
     return programFolder + "/services/servicesrun.sh";
 }
 
-bool RunServiceScript(const LocalServicesHooks& hooks, const std::string& programFolder,
-                      const std::string& command) {
+bool RunServiceScript(const ProcessStarter& start, const std::string& programFolder,
+                      const std::string& command, std::string_view procedure) {
+    const std::string tag = std::string(procedure) + "Error";
     const std::string script = ServiceScriptPath(programFolder);
-    if (hooks.startProcess("/bin/sh", {script, command}))
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(script, error)) {
+        TrapError(kModule, tag, script + " is missing");
+        return false;
+    }
+    if (start("/bin/sh", {script, command}))
         return true;
-    TrapError(kModule, "StartLocalServicesError", "cannot run " + script + " " + command);
+    TrapError(kModule, tag, "cannot run " + script + " " + command);
     return false;
 }
 
@@ -87,13 +96,13 @@ void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks)
         case ServiceAction::None:
             break;
         case ServiceAction::Start:
-            RunServiceScript(hooks, paths.AppPath, "START");
+            RunServiceScript(hooks.startProcess, paths.AppPath, "START", kProcedure);
             break;
         case ServiceAction::StopThenStart:
             // The script runs one call at a time, so START waits for STOP to finish.
-            RunServiceScript(hooks, paths.AppPath, "STOP");
+            RunServiceScript(hooks.startProcess, paths.AppPath, "STOP", kProcedure);
             hooks.delayMs(kStopStartGapMs);
-            RunServiceScript(hooks, paths.AppPath, "START");
+            RunServiceScript(hooks.startProcess, paths.AppPath, "START", kProcedure);
             break;
         }
     });

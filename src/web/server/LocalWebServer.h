@@ -6,17 +6,20 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lokmar {
 
 class ServiceLookup;
 
+// Starts program with arguments, not awaited; false when it cannot be started.
+using ProcessStarter =
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+
 // What the start reaches outside itself; tests put recorders in their place.
 struct LocalServicesHooks {
-    // Starts program with arguments, not awaited; false when it cannot be started.
-    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
-        startProcess;
+    ProcessStarter startProcess;
     // Waits while pending events run.
     std::function<void(int milliseconds)> delayMs;
     std::function<bool(const std::string& address)> openBrowser;
@@ -25,10 +28,10 @@ struct LocalServicesHooks {
 // The service script of the program folder: services/servicesrun.sh.
 std::string ServiceScriptPath(const std::string& programFolder);
 
-// Runs the service script with "START" or "STOP" through /bin/sh, not awaited; false (logged)
-// when it cannot be started.
-bool RunServiceScript(const LocalServicesHooks& hooks, const std::string& programFolder,
-                      const std::string& command);
+// Runs the service script with "START" or "STOP" through /bin/sh, not awaited. False when the
+// script is missing (then nothing runs) or cannot be started, logged under procedure.
+bool RunServiceScript(const ProcessStarter& start, const std::string& programFolder,
+                      const std::string& command, std::string_view procedure);
 
 // In order: services.ini, the database settings reloaded, httpd.conf, php.ini and the service
 // script from their templates, the web-server folders (through the lookup), Model.ini, the

@@ -28,14 +28,48 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* kAwkwardFolderName = "o'brien web $(touch canary)";
 
+// Runs the program folder's service script through /bin/sh and waits for it; its exit status,
+// -1 when there is no script.
+inline int RunServiceScript(const fs::path& programFolder, const std::string& command) {
+    const std::string script = (programFolder / "services/servicesrun.sh").string();
+    if (!fs::exists(script))
+        return -1;
+    std::vector<std::string> words{"/bin/sh", script, command};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file named canary anywhere below folder, in the current folder or in "/".
+inline bool CanaryBelow(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() == "canary")
+            return true;
+    }
+    return fs::exists("canary") || fs::exists(fs::path("/canary"));
+}
+
+// An installation's folders as the web server's workers need them: they run as another
+// account when the tests run as root.
+inline void OpenToWorkers(const fs::path& programFolder) {
+    fs::permissions(programFolder.parent_path(), fs::perms(0755));
+    fs::permissions(programFolder, fs::perms(0755));
+}
+
 class ServerFolder {
 public:
     ServerFolder() {
-        // As an installation would be: the web server's workers (another account when the
-        // tests run as root) must reach the document root.
-        fs::permissions(base_.path(), fs::perms(0755));
         fs::create_directories(path_);
-        fs::permissions(path_, fs::perms(0755));
+        OpenToWorkers(path_);
         fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services", path_ / "services",
                  fs::copy_options::recursive);
     }
@@ -52,34 +86,8 @@ public:
         return file("services/apache2/bin/" + name);
     }
 
-    // Runs the generated service script through /bin/sh and waits for it; its exit status.
-    int RunScript(const std::string& command) const {
-        const std::string script = file("services/servicesrun.sh");
-        if (!fs::exists(script))
-            return -1;
-        std::vector<std::string> words{"/bin/sh", script, command};
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // No file named canary anywhere in the folders a test touched.
-    bool CanaryAnywhere() const {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(base_.path(), error), end; !error && it != end;
-             it.increment(error)) {
-            if (it->path().filename() == "canary")
-                return true;
-        }
-        return fs::exists("canary") || fs::exists(fs::path("/canary"));
-    }
+    int RunScript(const std::string& command) const { return RunServiceScript(path_, command); }
+    bool CanaryAnywhere() const { return CanaryBelow(base_.path()); }
 
 private:
     TempFolder base_;

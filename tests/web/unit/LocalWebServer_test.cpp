@@ -125,15 +125,22 @@ TEST_F(StartWebServer, AChangedConfigurationRestartsARunningServer) {
     EXPECT_EQ(events[3], "browse http://127.0.0.1:8124/index.php?Menu=Login&action=Logout");
 }
 
-TEST_F(StartWebServer, MissingTemplatesAndAFailingScriptDoNotStopTheRest) {
-    fs::remove_all(folder / "services/setting");
+TEST_F(StartWebServer, AScriptThatCannotStartDoesNotStopTheRest) {
     hooks.startProcess = [this](const std::string&, const std::vector<std::string>&) {
         events.push_back("refused");
         return false;
     };
     StartLocalWebServer(lookup, hooks);
-    EXPECT_EQ(events.front(), "refused");
-    EXPECT_EQ(events.back().rfind("browse ", 0), 0u);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "refused");
+    EXPECT_EQ(events[1].rfind("browse ", 0), 0u);
+}
+
+TEST_F(StartWebServer, WithoutTemplatesNothingIsGeneratedNorRunButTheRestGoesOn) {
+    fs::remove_all(folder / "services/setting");
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 1u) << "no script to run";
+    EXPECT_EQ(events[0].rfind("browse ", 0), 0u);
     EXPECT_FALSE(fs::exists(folder / "services/apache2/conf/httpd.conf"));
     EXPECT_TRUE(fs::exists(folder / "services/root/Models/Model.ini"));
 }
