@@ -135,9 +135,7 @@ std::string ReadFromDBConnect(const std::string&, const AppPaths& paths) {
     try {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const auto& [key, member] = keys[i];
-            *member = member == &settings.UserPassword || member == &settings.ConnectionString
-                          ? readSecret(key, paths)
-                          : ReadIniText(kSection, key, paths.DBConnectIniPath);
+            *member = ReadStoredDBValue(key, paths);
             if (member == &settings.DatabasePath && *member == "[AppPath]") {
                 *member = paths.AppPath;
             }
@@ -152,6 +150,28 @@ std::string ReadFromDBConnect(const std::string&, const AppPaths& paths) {
     }
 }
 
+FilledConnection BuildConnectionString(const std::string& mode, ConnectionValues values,
+                                       const AppPaths& paths) {
+    const std::string& ini = paths.DBConnectIniPath;
+    std::string connectionTemplate =
+        RevealSecret(ReadIniText(mode, "ConnectionString", ini), keyFolder(paths));
+    if (connectionTemplate.empty()) {
+        connectionTemplate = kDefaultConnectionTemplate;
+    }
+    values.databasePath = ReadIniText(mode, "DatabasePath", ini);
+    if (values.databasePath.empty() || values.databasePath == "[AppPath]") {
+        values.databasePath = paths.AppPath;
+    }
+    return {FillConnectionTemplate(connectionTemplate, values), std::move(values)};
+}
+
+std::string ReadStoredDBValue(const char* key, const AppPaths& paths) {
+    const std::string_view name(key);
+    return name == "UserPassword" || name == "ConnectionString"
+               ? readSecret(key, paths)
+               : ReadIniText(kSection, key, paths.DBConnectIniPath);
+}
+
 std::string ReadFromDBConnect(const std::string& mode) {
     return ReadFromDBConnect(mode, appPaths());
 }
@@ -162,18 +182,10 @@ std::string SaveDBConnectToIni(const std::string& host, const std::string& datab
                                const AppPaths& paths, const std::function<void()>& afterEachWrite) {
     try {
         const std::string& ini = paths.DBConnectIniPath;
-        std::string connectionTemplate =
-            RevealSecret(ReadIniText(mode, "ConnectionString", ini), keyFolder(paths));
-        if (connectionTemplate.empty()) {
-            connectionTemplate = kDefaultConnectionTemplate;
-        }
-        std::string dataPath = ReadIniText(mode, "DatabasePath", ini);
-        if (dataPath.empty() || dataPath == "[AppPath]") {
-            dataPath = paths.AppPath;
-        }
-
-        const std::string connectionString = FillConnectionTemplate(
-            connectionTemplate, {host, port, databaseName, userName, password, dataPath});
+        const FilledConnection filled =
+            BuildConnectionString(mode, {host, port, databaseName, userName, password, {}}, paths);
+        const std::string& dataPath = filled.values.databasePath;
+        const std::string& connectionString = filled.connectionString;
         // In the order of the file; a secret is written in its protected form.
         const std::array<std::tuple<const char*, const std::string*, bool>, 8> keys{{
             {"Mode", &mode, false},

@@ -44,4 +44,17 @@ struct ConnectionValues {
 std::string FillConnectionTemplate(const std::string& connectionTemplate,
                                    const ConnectionValues& values);
 
+// The connection string of the given values on the template of the section named by mode (the
+// default template when that has none), with the section's data path ("[AppPath]" or empty: the
+// program folder) as values.databasePath.
+struct FilledConnection {
+    std::string connectionString;
+    ConnectionValues values;
+};
+FilledConnection BuildConnectionString(const std::string& mode, ConnectionValues values,
+                                       const AppPaths& paths);
+
+// One key of section DB as stored; UserPassword and ConnectionString in clear.
+std::string ReadStoredDBValue(const char* key, const AppPaths& paths);
+
 } // namespace lokmar

@@ -60,7 +60,7 @@ void CreateRole(PgConnection& connection, const std::string& role, const std::st
 
 } // namespace
 
-std::string myDBConnect(const DbLogin& login, const ShowMessageBox& show) {
+std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
     const std::string result = WithConnection(login, ", myDBConnect", [](PgConnection& c) {
         ReadTableCatalogue(c);
         return std::string();

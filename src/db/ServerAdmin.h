@@ -13,12 +13,12 @@ namespace lokmar {
 // the empty text on success, otherwise the error text of the database module.
 
 // Shows a text in a message box with one OK button; the caller returns once it is closed.
-using ShowMessageBox = std::function<void(const std::string& text)>;
+using MessageSink = std::function<void(const std::string& text)>;
 
 // Empty when the connection opens and its table catalogue can be read. On failure it first
 // shows the driver text and the connection string with its password masked, then returns the
 // error text (tail ", myDBConnect").
-std::string myDBConnect(const DbLogin& login, const ShowMessageBox& show);
+std::string myDBConnect(const DbLogin& login, const MessageSink& show);
 
 // "," + each database name, "/", "," + each role name, in the server's order (",d1,d2/,r1"); or
 // the error text (tail ", myDBgetDatabases").

@@ -2,6 +2,7 @@
 // plus a sheet of every drawn image, into the folder given on the command line.
 
 #include "core/AppSettings.h"
+#include "core/Ini.h"
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"
@@ -33,6 +34,17 @@ bool shoot(QWidget& window, const QDir& out, const QString& name) {
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(out.filePath(name)),
                 picture.width(), picture.height());
     return ok;
+}
+
+// A message of the shipped Setting.ini, as the settings loader reads it.
+QString ShippedMessage(int index) {
+    QString text = QString::fromStdString(ReadIniText(
+        "AppMsg", std::to_string(index), std::string(LOKMAR_SOURCE_DIR) + "/dist/Setting.ini"));
+    if (text.startsWith(QLatin1Char('"')))
+        text.remove(0, 1);
+    if (text.endsWith(QLatin1Char('"')))
+        text.chop(1);
+    return text.replace(QLatin1String("<BR>"), QLatin1String("\r\n"));
 }
 
 void ask(const QString& title, const QString& message) {
@@ -91,13 +103,12 @@ int main(int argc, char** argv) {
 
     bool ok = shoot(Forms::Default<Form1>(), out, QStringLiteral("form1.png"));
 
-    ask(QStringLiteral("Vorlane S Utilities"),
-        QStringLiteral("Do you want to close the program?\r\nThe handle stays as it was last "
-                       "written."));
+    // As the program asks them: the close confirmation's title and the shipped message 34; the
+    // export's one-button report, titled by the Export button, with the file's path.
+    ask(QStringLiteral("Close"), ShippedMessage(34));
     ok &= shoot(Forms::Default<FormConfirmYESNO>(), out, QStringLiteral("confirm-yesno.png"));
 
-    ask(QStringLiteral("Export"),
-        QStringLiteral("The configuration file was saved:\r\nhandle-LMID-03FC5F1E.cfg"));
+    ask(QStringLiteral("Export"), QStringLiteral("/home/tech/handle-LMID-03FC5F1E.cfg"));
     ok &= shoot(Forms::Default<FormConfirmCLOSE>(), out, QStringLiteral("confirm-close.png"));
 
     ok &= sheet(out);

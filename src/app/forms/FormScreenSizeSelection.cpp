@@ -2,6 +2,7 @@
 
 #include "app/forms/ControlNames.h"
 #include "app/forms/FormCommunication.h"
+#include "app/forms/FormDBInitialization.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/shell/MessageBox.h"
 #include "app/shell/ProgramClose.h"
@@ -14,16 +15,21 @@
 #include "app/startup/TableCheck.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
+#include "core/Ini.h"
 #include "core/SettingsLoaders.h"
 #include "db/DBConnectFile.h"
+#include "db/WebLoginDefaults.h"
 #include "platform/ProgramFolder.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/Waits.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -58,6 +64,21 @@ int Pixels(int twips) {
     return TwipsToPixels(twips, appSettings().Screen_TwipsPerPixelY);
 }
 
+QString Text(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+std::string Latin1(const QLineEdit* box) {
+    return box->text().toLatin1().toStdString();
+}
+
+// The setup page's rows: label and the box's place (pixels inside Frame5).
+constexpr int kLabelLeft = 12;
+constexpr int kBoxLeft = 120;
+constexpr int kRowTop = 22;
+constexpr int kRowStep = 26;
+constexpr int kBoxHeight = 22;
+
 } // namespace
 
 std::string& StartupProgramFolder() {
@@ -79,15 +100,67 @@ FormScreenSizeSelection::FormScreenSizeSelection()
     Label2->setGeometry(Frame2->rect());
     Frame5 = new QGroupBox(tr("Database"), this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
-    Frame5->setGeometry(8, 8, 400, 180);
+    Frame5->setGeometry(8, 8, 400, 196);
     Frame5->hide();
+    BuildSetupPage();
     Command1 = MakePictureButton(this, QStringLiteral("Command1"), tr("OK"), 0);
     Command2 = MakePictureButton(this, QStringLiteral("Command2"), tr("Cancel"), 0);
     Command1->setEnabled(false);
     Command2->setEnabled(false);
     Command1->hide();
     Command2->hide();
+    Command1->setToolTip(tr("Apply settings and continue."));
+    Command2->setToolTip(tr("Discard changes and close the application (if the existing settings "
+                            "are valid, then continue the starup)"));
+    OnPictureButtonAction(Command1, [this] { ApplyStartupSettings(); });
+    OnPictureButtonAction(Command2, [this] { CloseStartupForm(); });
     Form_Load();
+}
+
+void FormScreenSizeSelection::BuildSetupPage() {
+    const auto row = [this](int index, const QString& label, QWidget* box, int boxWidth) {
+        auto* caption = new QLabel(label, Frame5);
+        caption->setGeometry(kLabelLeft, kRowTop + index * kRowStep, kBoxLeft - kLabelLeft - 4,
+                             kBoxHeight);
+        box->setParent(Frame5);
+        box->setGeometry(kBoxLeft, kRowTop + index * kRowStep, boxWidth, kBoxHeight);
+    };
+    const auto lineEdit = [](const char* name) {
+        auto* box = new QLineEdit;
+        box->setObjectName(QLatin1String(name));
+        return box;
+    };
+    Combo3 = new QComboBox;
+    Combo3->setObjectName(QStringLiteral("Combo3"));
+    row(0, tr("DB Type"), Combo3, 150);
+    Combo3->setEnabled(false);
+    Text1 = lineEdit("Text1");
+    row(1, tr("Host"), Text1, 190);
+    Text6 = lineEdit("Text6");
+    Text6->setParent(Frame5);
+    Text6->setGeometry(kBoxLeft + 196, kRowTop + kRowStep, 70, kBoxHeight);
+    Text3 = lineEdit("Text3");
+    row(2, tr("Database Name"), Text3, 266);
+    Text4 = lineEdit("Text4");
+    row(3, tr("User name"), Text4, 266);
+    Text5 = lineEdit("Text5");
+    row(4, tr("Password"), Text5, 266);
+    Text5->setEchoMode(QLineEdit::Password);
+    Combo4 = new QComboBox(Frame5);
+    Combo4->setObjectName(QStringLiteral("Combo4"));
+    Combo4->hide();
+    // The wide face: the caption is longer than the standard button takes.
+    buConnectionTest =
+        MakePictureButton(Frame5, QStringLiteral("buConnectionTest"), tr("Connection Test"), 1);
+    buInitialDBTables =
+        MakePictureButton(Frame5, QStringLiteral("buInitialDBTables"), tr("Setting"), 0);
+    buInitialDBTables->setToolTip(
+        tr("Process to start an Initialization of database configuration."));
+    const int buttonsTop = kRowTop + 5 * kRowStep + 6;
+    buConnectionTest->move(kBoxLeft, buttonsTop);
+    buInitialDBTables->move(buConnectionTest->x() + buConnectionTest->width() + 8, buttonsTop);
+    OnPictureButtonAction(buConnectionTest, [this] { RunConnectionTest(); });
+    OnPictureButtonAction(buInitialDBTables, [this] { OpenDBInitializationWizard(); });
 }
 
 void FormScreenSizeSelection::Form_Load() {
@@ -121,14 +194,18 @@ void FormScreenSizeSelection::RunStartup() {
     }
     LoadLogOptions();
     LoadApplicationSettings(ScreenTwips());
+    LoadWebLoginDefaults(paths.SettingIniPath);
+    LoadWizardDefaults(paths.SettingIniPath);
     WriteStartFlags(paths.RestartIniPath);
 
     Frame2->move(Pixels(kSplashLeftTopTwips), Pixels(kSplashLeftTopTwips));
     Frame2->hide();
     // The manager's database settings must be in memory before anything reaches the database:
     // the clean-up after the first connect can run before the buffer view loads them.
-    if (appSettings().optLiteModeNoDB != 1)
+    if (appSettings().optLiteModeNoDB != 1) {
         ReadFromDBConnect("PostgreSQL");
+        LoadDBModeList();
+    }
     ShellState& shell = shellState();
     logCounters() = {};
     shell.link = LinkSettings::FromProgramSettings();
@@ -159,9 +236,9 @@ void FormScreenSizeSelection::ApplyIdentityDecision() {
         setWindowTitle(QString::fromStdString(AppMsg(decision_.captionMessage)));
         break;
     case StartupRoute::TablesMissing:
-        // Until the setup page exists there is nothing to mend the database with: the start
-        // ends once the user has read this (ContinueStartup).
         ShowMessageBox(QString::fromStdString(AppMsg(2)));
+        Frame2->hide();
+        ShowSetupPageLayout(decision_.captionMessage);
         break;
     case StartupRoute::SetupPage:
         ShowSetupPageLayout(decision_.captionMessage);
@@ -188,11 +265,6 @@ void FormScreenSizeSelection::SetHeightTwips(int twips) {
 void FormScreenSizeSelection::ContinueStartup() {
     if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
         return;
-    if (decision_.route == StartupRoute::TablesMissing) {
-        // The last form goes, so the program ends; Restart.ini keeps the start marks.
-        QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
-        return;
-    }
     show();
     if (appSettings().optFirstTimeStart == 0)
         LaunchMainForm();
@@ -233,6 +305,95 @@ void FormScreenSizeSelection::LaunchMainForm() {
     FormCommunication& main = Forms::Default<FormCommunication>();
     if (settings.optLiteModeNoDB != 0)
         main.show();
+}
+
+void FormScreenSizeSelection::LoadDBModeList() {
+    Combo3->clear();
+    Combo3->addItem(QStringLiteral("PostgreSQL"));
+    Combo3->setCurrentIndex(0);
+    Combo3_Click();
+}
+
+// The page's fields from section DB; a key that is not there shows "0".
+void FormScreenSizeSelection::Combo3_Click() {
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"Host", Text1},     {"Port", Text6},         {"DatabaseName", Text3},
+        {"UserName", Text4}, {"UserPassword", Text5},
+    };
+    for (const auto& [key, box] : fields) {
+        const std::string value = ReadStoredDBValue(key, appPaths());
+        box->setText(value.empty() ? QStringLiteral("0") : Text(value));
+    }
+}
+
+std::string FormScreenSizeSelection::BuildConnectionString(const std::string& databaseType) const {
+    return lokmar::BuildConnectionString(
+               databaseType,
+               {Latin1(Text1), Latin1(Text6), Latin1(Text3), Latin1(Text4), Latin1(Text5), {}},
+               appPaths())
+        .connectionString;
+}
+
+bool FormScreenSizeSelection::CheckRequiredTables(const std::string& databaseType) {
+    std::vector<std::string> tables;
+    const bool answer = CheckRequiredTablesOn(BuildConnectionString(databaseType), &tables);
+    Combo4->clear();
+    for (const auto& table : tables)
+        Combo4->addItem(Text(table));
+    Combo4->setCurrentIndex(Combo4->count() > 0 ? 0 : -1);
+    return answer;
+}
+
+void FormScreenSizeSelection::SetOkCancelEnabled(bool enabled) {
+    Command1->setEnabled(enabled);
+    Command2->setEnabled(enabled);
+}
+
+void FormScreenSizeSelection::RunConnectionTest() {
+    const bool answer = CheckRequiredTables(Combo3->currentText().toStdString());
+    ShowMessageBox(tr("Connection test result: ") + (answer ? tr("success") : tr("failed")),
+                   tr("Connection Test"));
+    SetOkCancelEnabled(answer);
+}
+
+void FormScreenSizeSelection::OpenDBInitializationWizard() {
+    // A fresh wizard each time: the default instance goes when the wizard is closed. Its
+    // nested loop keeps the program's timers running.
+    Forms::Default<FormDBInitialization>().exec();
+    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+        return;
+    Combo3_Click();
+    SetOkCancelEnabled(CheckRequiredTables(Combo3->currentText().toStdString()));
+}
+
+void FormScreenSizeSelection::SaveDBConnectSettings() {
+    SaveDBConnectToIni(Latin1(Text1), Latin1(Text3), Latin1(Text4), Latin1(Text5), Latin1(Text6),
+                       {}, Combo3->currentText().toStdString(), appPaths(),
+                       [] { QCoreApplication::processEvents(); });
+}
+
+void FormScreenSizeSelection::ApplyStartupSettings() {
+    if (!Command1->isEnabled())
+        return;
+    SaveDBConnectSettings();
+    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+        return;
+    dbConnectSettings().Mode = ReadIniText("DB", "Mode", appPaths().DBConnectIniPath);
+    ReadFromDBConnect(dbConnectSettings().Mode);
+    appSettings().optFirstTimeStart = 0;
+    WriteIniValue("Application", "optFirstTimeStart", "0", appPaths().SettingIniPath);
+    LaunchMainForm();
+}
+
+void FormScreenSizeSelection::CloseStartupForm() {
+    if (!Command2->isEnabled())
+        return;
+    if (!CheckRequiredTablesForSection("DB", appPaths().DBConnectIniPath)) {
+        // No other form is loaded: the program ends with this one.
+        Forms::collection().unload(this);
+        return;
+    }
+    LaunchMainForm();
 }
 
 void FormScreenSizeSelection::Form_QueryUnload(bool& cancel) {

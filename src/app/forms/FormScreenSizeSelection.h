@@ -5,8 +5,10 @@
 
 #include <string>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 
 namespace lokmar {
 
@@ -23,6 +25,17 @@ public:
     void ContinueStartup();
     void LaunchMainForm();
 
+    // The setup page (manager identity, first start or missing tables).
+    void LoadDBModeList();
+    void Combo3_Click();
+    std::string BuildConnectionString(const std::string& databaseType) const;
+    bool CheckRequiredTables(const std::string& databaseType);
+    void RunConnectionTest();
+    void OpenDBInitializationWizard();
+    void ApplyStartupSettings();
+    void CloseStartupForm();
+    void SaveDBConnectSettings();
+
     // True when this start found the program already running and only left its note.
     bool SecondInstance() const { return secondInstance_; }
     const StartupDecision& decision() const { return decision_; }
@@ -32,6 +45,15 @@ public:
     QGroupBox* Frame5 = nullptr; // the database frame of the setup page
     QWidget* Command1 = nullptr; // OK
     QWidget* Command2 = nullptr; // Cancel
+    QComboBox* Combo3 = nullptr; // "DB Type"
+    QLineEdit* Text1 = nullptr;  // host
+    QLineEdit* Text6 = nullptr;  // port
+    QLineEdit* Text3 = nullptr;  // database name
+    QLineEdit* Text4 = nullptr;  // user name
+    QLineEdit* Text5 = nullptr;  // password
+    QComboBox* Combo4 = nullptr; // hidden: the tables the last page check found
+    QWidget* buConnectionTest = nullptr;
+    QWidget* buInitialDBTables = nullptr; // "Setting": the database wizard
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -42,6 +64,8 @@ private:
     void ShowSetupPageLayout(int captionMessage);
     void SetHeightTwips(int twips);
     void ApplyIdentityDecision();
+    void BuildSetupPage();
+    void SetOkCancelEnabled(bool enabled);
     // Setting.ini cannot start the program: the problem on screen and on standard error, then
     // the program ends with a non-zero status.
     void RefuseStart(const std::string& problem);

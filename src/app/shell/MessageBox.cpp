@@ -10,16 +10,30 @@ MessageBoxHandler& handler() {
     static MessageBoxHandler current;
     return current;
 }
+QString& lastTitle() {
+    static QString title;
+    return title;
+}
+
 } // namespace
 
 void ShowMessageBox(const QString& text) {
+    ShowMessageBox(text, QString());
+}
+
+void ShowMessageBox(const QString& text, const QString& title) {
+    lastTitle() = title;
     if (handler()) {
         handler()(text);
         return;
     }
     QString shown = text;
-    QMessageBox::information(nullptr, QCoreApplication::applicationName(),
+    QMessageBox::information(nullptr, title.isEmpty() ? QCoreApplication::applicationName() : title,
                              shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+const QString& LastMessageBoxTitle() {
+    return lastTitle();
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler replacement) {

@@ -8,6 +8,10 @@ namespace lokmar {
 // A message box with only an OK button and the program's default title. Tests put a recorder
 // in place of the modal box.
 void ShowMessageBox(const QString& text);
+// The same with a title of its own.
+void ShowMessageBox(const QString& text, const QString& title);
+// The title of the last box shown (the program's default title is empty here).
+const QString& LastMessageBoxTitle();
 
 using MessageBoxHandler = std::function<void(const QString& text)>;
 // Replaces the box; an empty handler restores it. Returns the previous handler.

@@ -25,14 +25,25 @@ std::string StoredConnectionString(const std::string& section,
 
 } // namespace
 
-bool CheckRequiredTablesForSection(const std::string& section,
-                                   const std::string& dbConnectIniPath) {
+bool CheckRequiredTablesOn(const std::string& connectionString,
+                           std::vector<std::string>* tablesFound) {
     try {
-        PgConnection connection(StoredConnectionString(section, dbConnectIniPath));
+        PgConnection connection(connectionString);
         const auto catalogue = ReadTableCatalogue(connection);
+        if (tablesFound)
+            *tablesFound = catalogue;
         return std::all_of(BaseTables().begin(), BaseTables().end(), [&](const TableDef& table) {
             return std::find(catalogue.begin(), catalogue.end(), table.name) != catalogue.end();
         });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CheckRequiredTablesForSection(const std::string& section,
+                                   const std::string& dbConnectIniPath) {
+    try {
+        return CheckRequiredTablesOn(StoredConnectionString(section, dbConnectIniPath));
     } catch (...) {
         return false;
     }

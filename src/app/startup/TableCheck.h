@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lokmar {
 
@@ -8,5 +9,10 @@ namespace lokmar {
 // exactly when all twelve required tables exist. Any failure on the way (no server, wrong
 // login, malformed string) answers false; nothing is shown or logged.
 bool CheckRequiredTablesForSection(const std::string& section, const std::string& dbConnectIniPath);
+
+// The same check on a connection string; tablesFound (when given) receives the names of the
+// tables the database holds.
+bool CheckRequiredTablesOn(const std::string& connectionString,
+                           std::vector<std::string>* tablesFound = nullptr);
 
 } // namespace lokmar

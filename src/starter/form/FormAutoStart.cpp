@@ -120,6 +120,8 @@ void FormAutoStart::ApplyLayout() {
         resize(kListsSize);
         break;
     }
+    // The stage text spans the window, whichever size it has now.
+    Label1->resize(width() - 2 * Label1->x(), Label1->height());
 }
 
 void FormAutoStart::ShowMachine() {

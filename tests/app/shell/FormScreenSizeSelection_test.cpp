@@ -50,7 +50,7 @@ TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
         EXPECT_TRUE(std::filesystem::is_directory(folder.path() / folderName)) << folderName;
 }
 
-TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoAndEnds) {
+TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoThenTheSetupPage) {
     Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
     // A server that is certainly not there: a closed port on the loopback address.
     WriteIniValue("DB", "ConnectionString",
@@ -62,6 +62,13 @@ TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoAndEnds) {
     auto& form = Forms::Default<FormScreenSizeSelection>();
     EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
     EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
+    EXPECT_TRUE(form.Frame5->isVisible());
+    EXPECT_FALSE(form.Command1->isEnabled());
+    // The user closes the page: nothing else is loaded, so the program ends.
+    Pump(20);
+    EXPECT_EQ(programEnds, 0);
+    Forms::collection().unload(&form);
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }))
         << "a form is left open";
     QObject::disconnect(ending);

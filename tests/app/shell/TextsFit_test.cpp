@@ -7,6 +7,7 @@
 #include "app/forms/DebugFramePanel.h"
 #include "app/forms/FormCommunication.h"
 #include "app/forms/FormDBControl.h"
+#include "app/forms/FormDBInitialization.h"
 #include "app/forms/FormScreenSizeSelection.h"
 #include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 #include <functional>
@@ -53,6 +56,21 @@ void ShowServiceView(FormCommunication* window) {
     serial.cmdConnectSck->setText(QStringLiteral("Disconnect"));
     serial.setConnectButtonBackColor(kConnectButtonLinkOpen);
     serial.cmdConnectSck->setEnabled(false);
+}
+
+// The database wizard showing one of its pages; page 3 with the longest list it can show, every
+// line marked twice after a failed and a repeated Apply.
+void ShowWizardPage(int page) {
+    auto& wizard = Forms::Default<FormDBInitialization>();
+    for (int i = 0; i < 4; ++i)
+        wizard.Frame[i]->setVisible(i == page);
+    wizard.labNewDB[3]->setText(QStringLiteral("The following steps will be processed."));
+    wizard.labNewDB[3]->adjustSize();
+    QString list = QString::fromStdString(DBInitializationWizard::StepList());
+    list.replace(QStringLiteral("\r\n"), QStringLiteral("...Failed...Success\n"));
+    wizard.labNewDB[4]->setText(list + QStringLiteral("...Success"));
+    wizard.labNewDB[4]->adjustSize();
+    wizard.show();
 }
 
 // A dialog loads its texts from DialogArgs, as the front-ends fill it before they show it.
@@ -116,6 +134,26 @@ const View kViews[] = {
          startup.Frame2->show(); // the splash, as during the launch's one-second wait
          startup.show();
      },
+     false},
+    {"database wizard, maintenance connection",
+     {{"optLiteModeNoDB", "0"}},
+     {},
+     [](FormCommunication*) { ShowWizardPage(0); },
+     false},
+    {"database wizard, database and login role",
+     {{"optLiteModeNoDB", "0"}},
+     {},
+     [](FormCommunication*) { ShowWizardPage(1); },
+     false},
+    {"database wizard, data source",
+     {{"optLiteModeNoDB", "0"}},
+     {},
+     [](FormCommunication*) { ShowWizardPage(2); },
+     false},
+    {"database wizard, steps of Apply",
+     {{"optLiteModeNoDB", "0"}},
+     {},
+     [](FormCommunication*) { ShowWizardPage(3); },
      false},
     {"start-up form, manager setup page",
      {{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}},

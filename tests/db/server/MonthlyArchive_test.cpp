@@ -40,16 +40,17 @@ class MonthlyArchiveTest : public test::ProgramDatabaseTest {
 protected:
     void SetUp() override {
         ProgramDatabaseTest::SetUp();
-        static int count = 0;
-        owner = "arch\"ive'" + std::to_string(getpid()) + "_" + std::to_string(++count);
-        RunSql(db.connectionString(), "CREATE ROLE " + quoted(owner));
-        dbConnectSettings().UserName = owner;
+        dbConnectSettings().UserName = ArchiveOwner();
     }
-    void TearDown() override {
-        // Archive tables go with the test's database; the role can go once nothing is its own.
-        RunSql(db.connectionString(), "DROP OWNED BY " + quoted(owner));
-        RunSql(db.connectionString(), "DROP ROLE " + quoted(owner));
-        ProgramDatabaseTest::TearDown();
+    // One owner role for the test program, made once: roles are shared by the whole server, and
+    // creating and dropping them in every parallel test only makes the server's catalogue busy.
+    std::string ArchiveOwner() {
+        static const std::string role = [this] {
+            const std::string name = "arch\"ive'" + std::to_string(getpid());
+            RunSql(db.connectionString(), "CREATE ROLE " + quoted(name));
+            return name;
+        }();
+        return role;
     }
     std::string quoted(const std::string& name) {
         PgConnection connection(db.connectionString());
@@ -72,7 +73,6 @@ protected:
         return rows("SELECT tablename FROM pg_tables WHERE tablename LIKE 'tbevent\\_%' "
                     "OR tablename LIKE 'transaction\\_history\\_%' ORDER BY 1");
     }
-    std::string owner;
 };
 
 TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
@@ -97,7 +97,7 @@ TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
     EXPECT_EQ(rows("SELECT conname FROM pg_constraint WHERE conrelid = 'tbevent_201303'::regclass"),
               "tbevent_201303_pkey\n");
     EXPECT_EQ(rows("SELECT tableowner FROM pg_tables WHERE tablename = 'tbevent_201303'"),
-              owner + "\n");
+              ArchiveOwner() + "\n");
     EXPECT_EQ(rows("SELECT column_name || ':' || character_maximum_length || ':' || is_nullable "
                    "FROM information_schema.columns WHERE table_name = 'tbevent_201303' "
                    "ORDER BY ordinal_position"),

@@ -169,7 +169,7 @@ TEST_F(ServerAdminTest, DatabasesAndRolesAreListedCommaFirstAroundOneSlash) {
 
 TEST_F(ServerAdminTest, ConnectShowsTheMaskedStringOnlyOnFailure) {
     std::vector<std::string> shown;
-    const ShowMessageBox show = [&](const std::string& text) { shown.push_back(text); };
+    const MessageSink show = [&](const std::string& text) { shown.push_back(text); };
     EXPECT_EQ(myDBConnect(login, show), "");
     EXPECT_TRUE(shown.empty());
 

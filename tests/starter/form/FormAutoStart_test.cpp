@@ -2,6 +2,7 @@
 
 #include "core/Ini.h"
 #include "starter/machine/SystemPorts.h"
+#include "app/shell/WidgetFit.h"
 #include "support/TempFolder.h"
 #include "ui/toolkit/Fonts.h"
 
@@ -130,6 +131,20 @@ TEST_F(FormAutoStartTest, CloseUnloadsOnceStampingAndRelaunchingInARestart) {
               std::vector<std::string>{(folder_ / "app/LokmarUtilities").string()});
     EXPECT_EQ(ReadIniText("StartQVX", "2", ini_.path()), "2026-12-17 09:30:00");
     EXPECT_EQ(ReadIniText("StartQVX", "3", ini_.path()), "");
+}
+
+TEST_F(FormAutoStartTest, EveryCaptionFitsAndEveryControlLiesInsideItsParent) {
+    for (const char* debug : {"0", "1"}) {
+        SetDebug(debug);
+        auto form = MakeForm();
+        form->show();
+        form->Command1_Click();
+        const std::vector<std::string> faults = test::LayoutFaults(*form);
+        std::string report;
+        for (const std::string& fault : faults)
+            report += "\n  " + fault;
+        EXPECT_TRUE(faults.empty()) << "Debug=" << debug << ":" << report;
+    }
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+#include "Catalogue.h"
+#include "ProgramFolderFixture.h"
+#include "ProtectedDbConnect.h"
+#include "TestServer.h"
+#include "app/forms/FormCommunication.h"
+#include "app/forms/FormDBInitialization.h"
+#include "app/forms/FormScreenSizeSelection.h"
+#include "app/forms/PictureButtonFactory.h"
+#include "app/shell/MessageBox.h"
+#include "db/DBConnectFile.h"
+#include "db/PgConnection.h"
+#include "db/SchemaAdmin.h"
+#include "db/SecretProtection.h"
+#include "ui/systray/SysTrayBackend.h"
+#include "ui/toolkit/UCTitleBar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+// Press and release of the left button on a picture button's caption, as the user clicks it.
+void LeftClick(QWidget* pictureButton) {
+    auto* caption = pictureButton->findChild<QLabel*>(QStringLiteral("labQVXCaption"));
+    ASSERT_NE(caption, nullptr);
+    const QPointF at(3, 3);
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, caption->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(caption, &event);
+    }
+}
+
+// With LOKMAR_SCREENSHOT_DIR set (tools/screenshot-setup.sh, on a virtual X display), the
+// windows the test walks through are saved there for the documentation.
+void Screenshot(QWidget* window, const char* name) {
+    const QByteArray folder = qgetenv("LOKMAR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    window->raise();
+    window->activateWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) +
+                        QStringLiteral(".png"));
+}
+
+class SetupPage : public test::ProgramFolderFixture {
+protected:
+    QStringList messages;
+    MessageBoxHandler previous;
+    std::vector<std::string> databases;
+    std::vector<std::string> roles;
+
+    void SetUp() override {
+        ProgramFolderFixture::SetUp();
+        StartupProgramFolder() = folder.path().string();
+        previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
+        SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };
+        dbConnectSettings() = {};
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(previous);
+        ProgramFolderFixture::TearDown();
+        dbConnectSettings() = {};
+        try {
+            PgConnection admin(test::testServer().connectionString("postgres"));
+            for (const auto& database : databases)
+                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
+                           " WITH (FORCE)");
+            for (const auto& role : roles)
+                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
+        } catch (const std::exception&) {
+        }
+    }
+
+    // Walks the wizard from page 0 to "Finish" with the test server's maintenance login.
+    void DriveWizard(const std::string& database, const std::string& role) {
+        auto* wizard = Forms::IfLoaded<FormDBInitialization>();
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_TRUE(wizard->isVisible());
+        EXPECT_EQ(wizard->txtDBpassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(wizard->txtDBpassword->text(), QStringLiteral("m4Rt8kQz"));
+        const DbLogin maintenance = test::testServer().login("postgres");
+        wizard->txtDBhost->setText(QString::fromStdString(maintenance.host));
+        wizard->txtDBport->setText(QString::fromStdString(maintenance.port));
+        wizard->txtDBusername->setText(QString::fromStdString(maintenance.userName));
+        wizard->txtDBpassword->setText(QString::fromLatin1(maintenance.password.c_str()));
+        Screenshot(wizard, "wizard-page0");
+        LeftClick(wizard->cmdNext);
+        ASSERT_TRUE(wizard->Frame[1]->isVisible()) << wizard->labStatus->text().toStdString();
+        EXPECT_EQ(wizard->DBinTitleBar->Caption(), QStringLiteral("Data Import"));
+        EXPECT_TRUE(wizard->Option2[1]->isChecked());
+        EXPECT_GT(wizard->Combo1->count(), 0);
+        wizard->txtNewDB[0]->setText(QString::fromStdString(database));
+        wizard->txtNewDB[1]->setText(QString::fromStdString(role));
+        Screenshot(wizard, "wizard-page1");
+        LeftClick(wizard->cmdNext);
+        ASSERT_TRUE(wizard->Frame[2]->isVisible()) << wizard->labStatus->text().toStdString();
+        EXPECT_TRUE(wizard->Option1[0]->isChecked());
+        Screenshot(wizard, "wizard-page2");
+        LeftClick(wizard->cmdNext);
+        ASSERT_TRUE(wizard->Frame[3]->isVisible());
+        EXPECT_EQ(ButtonCaption(wizard->cmdNext), QStringLiteral("Apply"));
+        Screenshot(wizard, "wizard-page3");
+        LeftClick(wizard->cmdNext);
+        EXPECT_EQ(ButtonCaption(wizard->cmdNext), QStringLiteral("Finish"))
+            << wizard->labStatus->text().toStdString();
+        EXPECT_TRUE(wizard->labNewDB[4]->text().endsWith(
+            QStringLiteral("5) Saving database configuration file....Success")));
+        EXPECT_FALSE(wizard->cmdBack->isEnabled());
+        Screenshot(wizard, "wizard-finished");
+        LeftClick(wizard->cmdNext);
+    }
+};
+
+TEST_F(SetupPage, FirstStartSetsUpTheDatabaseWithTheWizardAndReachesTheMainWindow) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    const std::string database = "TKV-40_" + std::to_string(getpid());
+    const std::string role = "TKV-40'r;{" + std::to_string(getpid());
+    databases.push_back(database);
+    roles.push_back(role);
+
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::SetupPage);
+    EXPECT_TRUE(form.Frame5->isVisible());
+    EXPECT_EQ(form.Combo3->currentText(), QStringLiteral("PostgreSQL"));
+    EXPECT_FALSE(form.Combo3->isEnabled());
+    for (QLineEdit* box : {form.Text1, form.Text6, form.Text3, form.Text4, form.Text5})
+        EXPECT_EQ(box->text(), QStringLiteral("0")) << box->objectName().toStdString();
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_FALSE(form.Command2->isEnabled());
+    Screenshot(&form, "setup-page");
+
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        DriveWizard(database, role);
+        driven = true;
+    });
+    LeftClick(form.buInitialDBTables); // modal: returns once the wizard is closed
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(Forms::IfLoaded<FormDBInitialization>(), nullptr);
+
+    // The page shows what the wizard stored, and the stored database passes the check.
+    EXPECT_EQ(form.Text3->text().toStdString(), database);
+    EXPECT_EQ(form.Text4->text().toStdString(), role);
+    EXPECT_EQ(form.Text5->text(), QStringLiteral("quintelo"));
+    EXPECT_TRUE(form.Command1->isEnabled());
+    const std::string stored =
+        ReadIniText("DB", "UserPassword", folder.file("Data/DBConnect.ini"), 4096);
+    EXPECT_EQ(stored.rfind(std::string(kProtectedPrefix), 0), 0u);
+
+    messages.clear();
+    LeftClick(form.buConnectionTest);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Connection test result: success")});
+    EXPECT_EQ(LastMessageBoxTitle(), QStringLiteral("Connection Test"));
+    Screenshot(&form, "setup-page-tested");
+
+    LeftClick(form.Command1);
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "0");
+    EXPECT_EQ(appSettings().optFirstTimeStart, 0);
+    EXPECT_NE(Forms::IfLoaded<FormCommunication>(), nullptr);
+    EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormScreenSizeSelection>() == nullptr; }));
+    EXPECT_EQ(dbConnectSettings().DatabaseName, database);
+    EXPECT_EQ(dbConnectSettings().Mode, "PostgreSQL");
+}
+
+TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
+    test::TestDatabase db;
+    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
+    test::RunSql(db.connectionString(), "DROP TABLE tbcomlog");
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}, {"optShowInSysTray", "0"}});
+
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::TablesMissing);
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
+    EXPECT_TRUE(form.Frame5->isVisible());
+    EXPECT_FALSE(form.Frame2->isVisible());
+    EXPECT_EQ(form.Text3->text().toStdString(), db.name());
+    EXPECT_EQ(form.Text5->text().toStdString(), db.login().password);
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "0");
+
+    messages.clear();
+    LeftClick(form.buConnectionTest);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Connection test result: failed")});
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_GT(form.Combo4->count(), 0) << "the tables found are listed";
+
+    // Cancel after a good check of the page, with the stored settings still lacking a table:
+    // the program ends.
+    ASSERT_EQ(myDBCreate(db.login()), "");
+    LeftClick(form.buConnectionTest);
+    EXPECT_TRUE(form.Command2->isEnabled());
+    test::RunSql(db.connectionString(), "DROP TABLE tbcomlog");
+    LeftClick(form.Command2);
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+} // namespace
+} // namespace lokmar
