@@ -28,6 +28,8 @@ class ManagerWebServer : public ::testing::Test {
 protected:
     void SetUp() override {
         test::OpenToWorkers(folder.path());
+        // No serial port at all: the manager runs without a handle on the bus.
+        fs::create_symlink(folder.dosdevices() / "unplugged", folder.dosdevices() / "com7");
         fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services", folder.path() / "services",
                  fs::copy_options::recursive);
         fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "tests/web/server/tables.php",

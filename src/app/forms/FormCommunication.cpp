@@ -25,7 +25,6 @@
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
-#include "ui/forms/Waits.h"
 #include "ui/systray/frmSysTray.h"
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
@@ -439,7 +438,10 @@ void FormCommunication::StartLocalServices() {
     ServiceLookup& lookup = serviceLookup();
     if (settings_.optEnableDEBUG_view == 1)
         lookup.setDebugFolder(appPaths().AppPath + "/debug");
-    StartLocalWebServer(lookup, {StartDetached, [](int ms) { DelayMs(ms); }, OpenBrowser});
+    const auto runAfter = [this](int ms, std::function<void()> then) {
+        QTimer::singleShot(ms, this, std::move(then));
+    };
+    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowser});
 }
 
 void FormCommunication::LoadModelList() {

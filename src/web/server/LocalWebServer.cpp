@@ -99,10 +99,13 @@ void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks)
             RunServiceScript(hooks.startProcess, paths.AppPath, "START", kProcedure);
             break;
         case ServiceAction::StopThenStart:
-            // The script runs one call at a time, so START waits for STOP to finish.
+            // The script runs one call at a time, so START waits for STOP to finish. The start
+            // does not wait here: a wait that runs pending events inside the main window's load
+            // would run the deferred end of the start-up form that is still creating it.
             RunServiceScript(hooks.startProcess, paths.AppPath, "STOP", kProcedure);
-            hooks.delayMs(kStopStartGapMs);
-            RunServiceScript(hooks.startProcess, paths.AppPath, "START", kProcedure);
+            hooks.runAfter(kStopStartGapMs, [start = hooks.startProcess, folder = paths.AppPath] {
+                RunServiceScript(start, folder, "START", kProcedure);
+            });
             break;
         }
     });

@@ -20,8 +20,8 @@ using ProcessStarter =
 // What the start reaches outside itself; tests put recorders in their place.
 struct LocalServicesHooks {
     ProcessStarter startProcess;
-    // Waits while pending events run.
-    std::function<void(int milliseconds)> delayMs;
+    // Runs then once milliseconds have passed, while the program goes on meanwhile.
+    std::function<void(int milliseconds, std::function<void()> then)> runAfter;
     std::function<bool(const std::string& address)> openBrowser;
 };
 
@@ -35,7 +35,8 @@ bool RunServiceScript(const ProcessStarter& start, const std::string& programFol
 
 // In order: services.ini, the database settings reloaded, httpd.conf, php.ini and the service
 // script from their templates, the web-server folders (through the lookup), Model.ini, the
-// server started or restarted as needed, the browser. Works on appSettings(), appPaths() and
+// server started or restarted as needed (a restart's START follows its STOP half a second
+// later), the browser. Works on appSettings(), appPaths() and
 // dbConnectSettings(). Every failure is logged and the steps after it still run.
 void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks);
 

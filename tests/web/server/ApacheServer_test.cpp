@@ -58,7 +58,8 @@ protected:
                 calls.push_back(arguments.at(1));
                 return folder.RunScript(arguments.at(1)) == 0;
             },
-            [](int) {}, [](const std::string&) { return true; }};
+            [](int, std::function<void()> then) { then(); },
+            [](const std::string&) { return true; }};
         StartLocalWebServer(lookup, hooks);
     }
 

@@ -33,7 +33,10 @@ struct StartWebServer : ::testing::Test {
             events.push_back(call);
             return true;
         },
-        [this](int ms) { events.push_back("wait " + std::to_string(ms)); },
+        [this](int ms, std::function<void()> then) {
+            events.push_back("wait " + std::to_string(ms));
+            then();
+        },
         [this](const std::string& address) {
             events.push_back("browse " + address);
             return true;
