@@ -50,6 +50,24 @@ std::string cleanUpLinks(std::string_view procedure, std::string_view linkTable,
     }
 }
 
+// Card holders marked for deletion ('1') whose card no handle holds any longer.
+std::string cleanUpMarkedHolders(std::string_view procedure, std::string_view holderTable,
+                                 std::string_view linkTable) {
+    try {
+        const std::string holder(holderTable);
+        const std::string link(linkTable);
+        PgConnection connection(dbConnectSettings().ConnectionString);
+        connection.exec("DELETE FROM " + holder +
+                        " WHERE to_be_delete = '1' AND NOT EXISTS "
+                        "(SELECT 1 FROM " +
+                        link + " l WHERE l.card_id = " + holder + ".card_id)");
+        return {};
+    } catch (const DbError& error) {
+        return std::string(procedure) + "Error=" + std::to_string(error.number()) + "," +
+               error.description();
+    }
+}
+
 } // namespace
 
 std::string CleanUpDB() {
@@ -81,6 +99,14 @@ std::string DoCleanUpUserLinkToHandle() {
 
 std::string DoCleanUpMasterLinkToHandle() {
     return cleanUpLinks("DoCleanUpMasterLinkToHandle", "linkmastertohandle", "tbmaster");
+}
+
+std::string DoCleanUpUserToBeDeleted() {
+    return cleanUpMarkedHolders("DoCleanUpUserToBeDeleted", "tbuser", "linkcardtohandle");
+}
+
+std::string DoCleanUpMasterToBeDeleted() {
+    return cleanUpMarkedHolders("DoCleanUpMasterToBeDeleted", "tbmaster", "linkmastertohandle");
 }
 
 } // namespace lokmar

@@ -25,4 +25,9 @@ std::string InitialDBonConnected();
 std::string DoCleanUpUserLinkToHandle();
 std::string DoCleanUpMasterLinkToHandle();
 
+// Delete the card holders of tbuser, resp. tbmaster, marked for deletion (to_be_delete '1')
+// whose card no link row holds. "" on success, else "<name>Error=" + number + "," + description.
+std::string DoCleanUpUserToBeDeleted();
+std::string DoCleanUpMasterToBeDeleted();
+
 } // namespace lokmar

@@ -2,7 +2,7 @@
 // handle on COM7, reads it, loses it and finds it again; in the manager identity it mirrors the
 // handle into a real PostgreSQL.
 #include "Catalogue.h"
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 
@@ -49,20 +49,6 @@ TEST(HandleRoad, UtilityFindsReadsLosesAndFindsTheHandleAgain) {
         << "the handle was not read again after it answered";
 
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
-}
-
-// DBConnect.ini in clear text, which the program reads as it stands.
-void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& db) {
-    fs::create_directories(fs::path(folder.file("Data")));
-    const DbLogin login = db.login();
-    const std::string ini = folder.file("Data/DBConnect.ini");
-    WriteIniValue("DB", "Host", login.host, ini);
-    WriteIniValue("DB", "Port", login.port, ini);
-    WriteIniValue("DB", "DatabaseName", login.databaseName, ini);
-    WriteIniValue("DB", "UserName", login.userName, ini);
-    WriteIniValue("DB", "UserPassword", login.password, ini);
-    WriteIniValue("DB", "DatabasePath", "[AppPath]/Data", ini);
-    WriteIniValue("DB", "ConnectionString", db.connectionString(), ini);
 }
 
 TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {

@@ -36,15 +36,15 @@ inline const std::string kHandleId = "LMID-0000000007A";
 // times, and the simulated handle linked as COM7.
 class RoadFolder {
 public:
-    // folderName: the program folder's own name below the temporary folder ("" for none).
+    // below: a sub-folder of the temporary folder to use as the program folder.
     explicit RoadFolder(const std::map<std::string, std::string>& application,
-                        const std::string& folderName = "")
-        : path_(base_.path() / folderName) {
-        fs::create_directories(path_);
-        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", path_ / "LokmarUtilities");
-        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", path_ / "Setting.ini");
-        fs::create_directories(path_ / "Restart");
-        fs::create_directories(path_ / "dosdevices");
+                        const std::string& below = {})
+        : base_(below.empty() ? temp_.path() : temp_ / below) {
+        fs::create_directories(base_);
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "LokmarUtilities", base_ / "LokmarUtilities");
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini", base_ / "Setting.ini");
+        fs::create_directories(base_ / "Restart");
+        fs::create_directories(base_ / "dosdevices");
         std::map<std::string, std::string> keys{{"optAutoConnectCOM", "7"},
                                                 {"optShowInSysTray", "0"},
                                                 {"optCmdResponseTime1", "100"},
@@ -59,14 +59,23 @@ public:
         for (const auto& [key, value] : keys) {
             WriteIniValue("Application", key, value, file("Setting.ini"));
         }
-        std::ofstream(path_ / "screen.json")
+        std::ofstream(base_ / "screen.json")
             << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
             << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     }
     ~RoadFolder() { stop(); }
-    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-    const fs::path& path() const { return path_; }
-    fs::path dosdevices() const { return path_ / "dosdevices"; }
+    std::string file(const std::string& relative) const { return (base_ / relative).string(); }
+    fs::path dosdevices() const { return base_ / "dosdevices"; }
+    const fs::path& path() const { return base_; }
+    pid_t pid() const { return pid_; }
+
+    // Waits for the program to end by itself; its exit status, or nothing when it still runs.
+    std::optional<int> waitExit(std::chrono::seconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!exited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return exited();
+    }
 
     // extraEnvironment: "NAME=value" entries that replace the test's own.
     void start(const std::vector<std::string>& extraEnvironment = {}) {
@@ -118,7 +127,7 @@ public:
     // Every entry of the error logs the program wrote (one file per hour).
     std::string errorLog() const {
         std::string all;
-        for (const auto& entry : fs::directory_iterator(path_)) {
+        for (const auto& entry : fs::directory_iterator(base_)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 10 && name.substr(name.size() - 10) == "_Debug.ini") {
                 std::ifstream in(entry.path());
@@ -149,8 +158,8 @@ public:
     }
 
 private:
-    test::TempFolder base_;
-    fs::path path_;
+    test::TempFolder temp_;
+    fs::path base_;
     pid_t pid_ = 0;
     std::optional<int> exitStatus_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 namespace lokmar {
 
@@ -12,6 +13,14 @@ inline QString IndexedName(const char* base, int index) {
 // Forms are laid out in twips; Qt wants pixels.
 inline int TwipsToPixels(int twips, int twipsPerPixel) {
     return twipsPerPixel > 0 ? twips / twipsPerPixel : twips / 15;
+}
+
+// A form's timer, named as the form names it, with its interval; off until started.
+inline QTimer* MakeTimer(QObject* parent, const char* name, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(intervalMs);
+    return timer;
 }
 
 } // namespace lokmar

@@ -1,11 +1,14 @@
 #include "app/forms/FormCheckHandle.h"
 
+#include "app/forms/ControlNames.h"
 #include "app/forms/HandleMirror.h"
+#include "app/forms/WebBridge.h"
 #include "core/AppSettings.h"
 #include "db/MonthlyArchive.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QTimer>
 
 namespace lokmar {
@@ -15,16 +18,14 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Check1 = new QCheckBox(tr("Check Handle connected"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setChecked(true);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(500);
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(60000);
+    Timer1 = MakeTimer(this, "Timer1", 1000);
+    Timer2 = MakeTimer(this, "Timer2", 500);
+    Timer3 = MakeTimer(this, "Timer3", 60000);
+    Timer4 = MakeTimer(this, "Timer4", 10000);
+    Label1 = new QLabel(QStringLiteral("Label1"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     connect(Timer1, &QTimer::timeout, this, &FormCheckHandle::Timer1_Timer);
+    connect(Timer4, &QTimer::timeout, this, &FormCheckHandle::Timer4_Timer);
     connect(Timer2, &QTimer::timeout, this, &FormCheckHandle::Timer2_Timer);
     connect(Timer3, &QTimer::timeout, this, &FormCheckHandle::Timer3_Timer);
     connect(Check1, &QCheckBox::toggled, Timer1, [this](bool ticked) {
@@ -37,8 +38,10 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
 }
 
 void FormCheckHandle::Form_Load() {
+    FormState()(FormStateIndex::FormCheckHandle) = FormLoaded;
     if (Check1->isChecked())
         Timer1->start();
+    Timer4->start();
     const AppSettings& settings = appSettings();
     if (settings.optAutoReportToDB == 1 && settings.optLiteModeNoDB != 1)
         Timer3->start();
@@ -50,10 +53,17 @@ void FormCheckHandle::Timer1_Timer() {
         Timer1->stop();
 }
 
-// The setHandle job comes here; its timer is switched on by a request.
+// The setHandle job; its timer is switched on when the broker accepts a request.
 void FormCheckHandle::Timer2_Timer() {
-    if (FormState().isClosing(FormStateIndex::FormCheckHandle))
+    if (!RunSetHandleJobTick(FormState().isClosing(FormStateIndex::FormCheckHandle)))
         Timer2->stop();
+}
+
+// Backup and restore completion, connection status, browser, restart requests.
+void FormCheckHandle::Timer4_Timer() {
+    // A restart unloads this form after the tick: nothing of it is touched once it is asked.
+    if (!RunHousekeepingTick(FormState().isClosing(FormStateIndex::FormCheckHandle)))
+        Timer4->stop();
 }
 
 // Monthly archiving; the transactions are archived even when the events' pass failed.

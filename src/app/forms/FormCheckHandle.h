@@ -3,13 +3,15 @@
 #include "ui/forms/Form.h"
 
 class QCheckBox;
+class QLabel;
 class QTimer;
 
 namespace lokmar {
 
-// The hidden worker form of the background work on the handle: Timer1 (1000 ms) discovers a new
-// or lost handle and starts the full poll, Timer2 (500 ms) runs the setHandle job, Timer3
-// (60 s, manager identity with optAutoReportToDB = 1) archives old events and transactions.
+// The hidden worker form of the background work: Timer1 (1000 ms) discovers a new or lost handle
+// and starts the full poll, Timer2 (500 ms) runs the setHandle job, Timer3 (60 s, manager
+// identity with optAutoReportToDB = 1) archives old events and transactions, Timer4 (10 s)
+// keeps house.
 class FormCheckHandle : public Form {
     Q_OBJECT
 public:
@@ -18,11 +20,14 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
+    void Timer4_Timer();
 
     QCheckBox* Check1 = nullptr; // "Check Handle connected": switches Timer1
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
+    QTimer* Timer3 = nullptr; // archiving
+    QTimer* Timer4 = nullptr; // housekeeping
+    QLabel* Label1 = nullptr; // status of the setHandle job
 
 protected:
     void Form_QueryUnload(bool& cancel) override;

@@ -10,6 +10,7 @@
 #include "app/forms/PortScan.h"
 #include "app/forms/SerialConnectionControls.h"
 #include "app/forms/UtilityConfigPanel.h"
+#include "app/forms/WebBridge.h"
 #include "app/panel/PanelRules.h"
 #include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
@@ -43,13 +44,6 @@
 namespace lokmar {
 
 namespace {
-
-QTimer* MakeTimer(QObject* parent, const char* name, int intervalMs) {
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QLatin1String(name));
-    timer->setInterval(intervalMs);
-    return timer;
-}
 
 QFrame* MakeShape(QWidget* parent, const char* name) {
     auto* shape = new QFrame(parent);
@@ -419,6 +413,8 @@ void FormCommunication::WireBufferView() {
 
 void FormCommunication::LoadHiddenForms() {
     InstallHandleSync();
+    InstallWebBridge(queue_);
+    bufferViewWiring().brokerTick = RunRequestBrokerTick;
     Forms::Default<FormCheckHandle>();
     Forms::Default<FormDBControl>().hide();
 }
@@ -669,6 +665,8 @@ void FormCommunication::Form_Unload() {
     if (wiring.queue == &queue_) {
         wiring.queue = nullptr;
         wiring.trafficLines = nullptr;
+        wiring.brokerTick = nullptr;
+        RemoveWebBridge();
     }
     FormState()(FormStateIndex::FormCommunication) = FormUnloaded;
 }

@@ -148,6 +148,7 @@ FormDBControl::FormDBControl() : Form(FormStateIndex::FormDBControl) {
     timer2_ = new QTimer(this);
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(BrokerTimerIntervalMs);
+    connect(timer2_, &QTimer::timeout, this, &FormDBControl::Timer2_Timer);
 
     engine_ = std::make_unique<FieldEngine>(words(), appSettings(), modelTable(), queue(), *this);
     engine_->SetFactoryCodes(LoadFactoryCodes(appPaths().SettingIniPath));
@@ -390,6 +391,33 @@ void FormDBControl::Timer1_Timer() {
     }
     if (FormState().isClosing(FormStateIndex::FormDBControl)) {
         timer1_->stop();
+    }
+}
+
+// The request broker's tick, with the status display the engineer sees.
+void FormDBControl::Timer2_Timer() {
+    const auto timerText = [](const QTimer* timer) {
+        return QStringLiteral("%1%2")
+            .arg(timer->isActive() ? QStringLiteral("True") : QStringLiteral("False"))
+            .arg(timer->interval());
+    };
+    frame3_->setTitle(QStringLiteral("Timer2=Enabled, interval=%1").arg(timer2_->interval()));
+    const LinkWords& shared = words();
+    const QString status[] = {QString::number(shared.link.UpdateHandleConnectedFlag),
+                              QString::number(shared.link.HandleConnectionFlag),
+                              QString::number(shared.jobs.Proc_setHandleFlag), timerText(timer1_),
+                              timerText(timer2_)};
+    for (int i = 0; i < 5; ++i) {
+        if (auto* box = frame3_->findChild<QLineEdit*>(IndexedName("Text6", i))) {
+            box->setText(status[i]);
+        }
+    }
+    if (appSettings().optLiteModeNoDB != 1 && bufferViewWiring().brokerTick) {
+        bufferViewWiring().brokerTick();
+    }
+    if (FormState().isClosing(FormStateIndex::FormDBControl)) {
+        timer2_->stop();
+        frame3_->setTitle(QStringLiteral("Timer2=Disabled, interval=%1").arg(timer2_->interval()));
     }
 }
 

@@ -37,6 +37,7 @@ struct BufferViewWiring {
     std::function<void()> cleanUpDB;                        // Command5(5)
     std::function<void()> showTestPanel;                    // Command9
     std::function<void()> managerSyncTick;                  // Timer1 in the manager identity
+    std::function<void()> brokerTick;                       // Timer2 in the manager identity
 };
 BufferViewWiring& bufferViewWiring();
 
@@ -95,6 +96,7 @@ protected:
 private:
     void Form_Load();
     void Timer1_Timer();
+    void Timer2_Timer();
     void InitCardSlotList();
     void ShowFieldValues();
     void ShowCardSlots();

@@ -34,6 +34,10 @@ struct WebRequestJobs {
     std::int16_t Proc_getSensorModeFlag = 0;    // 0 idle, 1 asked, 6 answered
     std::int16_t Proc_setHandleFlag = 0;        // 0 idle, 1 accepted, 2 queued ... 6 finished
     std::string Proc_setHandleRequest;          // the SetHandleJob in hand; empty when idle
+    std::int16_t Proc_setBackupFlag = 0;        // 1 while a backup of a web request runs
+    std::string Proc_setBackupRequest;          // transaction_id "," field 1 of the request
+    std::int16_t Proc_setRestoreFlag = 0;       // 1 while a restore of a web request runs
+    std::string Proc_setRestoreRequest;         // transaction_id "," the file restored
 };
 
 // The program-wide words the link engine reads and writes, in one place so that the shell

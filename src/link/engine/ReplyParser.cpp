@@ -440,10 +440,18 @@ void ReplyParser::followConfirmationBoxes() {
 
 // --- Single values --------------------------------------------------------------------------
 
+// A web request waiting for this value (flag 1) can now be answered by the broker (flag 6).
+void ReplyParser::answerWebRead(std::int16_t& flag) {
+    if (flag == 1) {
+        flag = 6;
+    }
+}
+
 void ReplyParser::onSensorMode(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.SensorMode = reply.data();
+        answerWebRead(words_.jobs.Proc_getSensorModeFlag);
     }
     progress_.UpdateLoadProgress(false);
     if (bufferViewShown()) {
@@ -521,6 +529,7 @@ void ReplyParser::onLastCard(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.LastPresentedCard = reply.data();
+        answerWebRead(words_.jobs.Proc_getPresentedCardFlag);
     }
     PanelWords& panel = words_.panel;
     if (image.LastPresentedCard == kEmptyCard && utility() &&

@@ -45,6 +45,7 @@ private:
     void onSensorDetection(const Reply& reply);
     void onAdminMode(const Reply& reply);
     void onLastCard(const Reply& reply);
+    void answerWebRead(std::int16_t& flag);
 
     void storeField(int n, std::string value);
     void showField(int n, bool rawForm);

@@ -11,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Lokmar_Starter"));
     InstallFontSubstitutions();
+    QApplication::setFont(DefaultDialogFont()); // the face the forms use when they name none
     // The starter takes no arguments: everything it needs is in Restart.ini beside it.
     const auto folder = executableFolder();
     starter::RestartIniFile ini((folder / "Restart.ini").string());

@@ -51,6 +51,7 @@ protected:
         if (!QApplication::instance()) {
             new QApplication(argc, argv); // lives for the whole test program
             InstallFontSubstitutions();
+            QApplication::setFont(DefaultDialogFont()); // as the starter sets it
         }
         folder_.write("app/Restart/Restart.ini", "[Restart]\nStage=2\nStartOK=0\nSelfCloseOK=0\n"
                                                  "StartDelay=2\n[Monitoring]\nCount=1\n"

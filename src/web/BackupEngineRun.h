@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace lokmar {
+
+// The backup engine's work: PostgreSQL's own pg_dump and pg_restore on the database of the
+// program's connection string, asked for through the hand-over file Setting.ini beside it.
+// The password reaches the tools only through a password file of mode 0600 that lives for one
+// run, never on a command line or in the environment.
+class BackupEngineRun {
+public:
+    // settingIniPath: the hand-over file; backupFolder: where dumps are written.
+    BackupEngineRun(std::string settingIniPath, std::string backupFolder,
+                    std::string connectionString);
+
+    // Serves what the hand-over file asks for (a backup, then a restore). True when it did
+    // something.
+    bool Step();
+    // Whether the program asked the engine to close; the request is taken (Close back to "0").
+    bool CloseAsked();
+
+    // A custom-format dump of the database into a new file of the backup folder with a name
+    // that cannot be guessed; the path, or "" when it failed.
+    std::string Backup();
+    // Restores a custom-format dump over the database in one transaction; false when the file
+    // is no such dump or the restore failed (then nothing of it stays).
+    bool Restore(const std::string& file);
+
+private:
+    int runTool(const std::string& tool, std::vector<std::string> arguments);
+
+    std::string settingIniPath_;
+    std::string backupFolder_;
+    std::string connectionString_;
+};
+
+// Whether a file begins as a dump of pg_dump's custom format does ("PGDMP").
+bool IsCustomFormatDump(const std::string& file);
+
+// The run loop of the engine program: serves requests until it is asked to close or has been
+// idle for idleLimit. Returns the exit status.
+int RunBackupEngine(BackupEngineRun& engine, std::chrono::milliseconds pollEvery,
+                    std::chrono::seconds idleLimit);
+
+} // namespace lokmar

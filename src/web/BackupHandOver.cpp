@@ -1,0 +1,102 @@
+#include "web/BackupHandOver.h"
+
+#include "core/FileHelpers.h"
+#include "core/Ini.h"
+#include "core/LockedIni.h"
+#include "web/RequestText.h"
+
+#include <algorithm>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace lokmar {
+
+namespace fs = std::filesystem;
+
+BackupEngineProcess::~BackupEngineProcess() {
+    // The engine goes on with its work; only its exit status is no longer collected here.
+    Running();
+}
+
+bool BackupEngineProcess::Running() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+        return true;
+    }
+    pid_ = 0;
+    return false;
+}
+
+bool BackupEngineProcess::Start() {
+    if (Running()) {
+        return true;
+    }
+    std::string program = program_;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    pid_ = pid;
+    return true;
+}
+
+BackupHandOver::BackupHandOver(std::string settingIniPath, BackupEngine& engine,
+                               std::vector<std::string> restoreFolders)
+    : settingIniPath_(std::move(settingIniPath)), engine_(engine),
+      restoreFolders_(std::move(restoreFolders)) {}
+
+std::string BackupHandOver::Stage(const char* section) const {
+    return ReadIniText(section, "Stage", settingIniPath_);
+}
+
+std::string BackupHandOver::File(const char* section) const {
+    return ReadIniText(section, "File", settingIniPath_);
+}
+
+void BackupHandOver::Ask(const char* section, const std::string& file) {
+    LockedIniFile hand(settingIniPath_); // the engine rewrites the file too
+    hand.WriteValue(section, "Stage", "1");
+    hand.WriteValue(section, "File", file);
+}
+
+void BackupHandOver::AskToClose() {
+    WriteIniValueLocked("General", "Close", "1", settingIniPath_);
+}
+
+bool BackupHandOver::StartEngine() {
+    return engine_.Running() || engine_.Start();
+}
+
+std::optional<std::string> BackupHandOver::RestoreFile(const std::string& requested) const {
+    // A bare file name, or a full path whose only separators are "/" and which never steps up.
+    std::string withoutSeparators = requested;
+    std::replace(withoutSeparators.begin(), withoutSeparators.end(), '/', '_');
+    const bool bareName = withoutSeparators == requested;
+    if (GetFileNameFromPath(requested).empty() || !IsSafeNameText(withoutSeparators)) {
+        return std::nullopt;
+    }
+    for (const std::string& folder : restoreFolders_) {
+        std::error_code error;
+        const fs::path allowed = fs::weakly_canonical(folder, error);
+        if (error || folder.empty()) {
+            continue;
+        }
+        const fs::path candidate = bareName ? fs::path(folder) / requested : fs::path(requested);
+        const fs::path real = fs::weakly_canonical(candidate, error);
+        if (!error && real.parent_path() == allowed && fs::is_regular_file(real, error)) {
+            return real.string();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace lokmar

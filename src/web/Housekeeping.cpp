@@ -1,0 +1,164 @@
+#include "web/Housekeeping.h"
+
+#include "core/FileHelpers.h"
+#include "core/Ini.h"
+#include "db/PgConnection.h"
+
+#include <filesystem>
+
+namespace lokmar {
+
+namespace {
+const std::string kHttpPort = "[http_port]";
+} // namespace
+
+Housekeeping::Housekeeping(LinkWords& words, AppSettings& settings, HousekeepingParts parts)
+    : words_(words), settings_(settings), parts_(std::move(parts)) {}
+
+void Housekeeping::trapped(const char* tag, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        if (parts_.logError) {
+            parts_.logError(tag, error.what());
+        }
+    }
+}
+
+bool Housekeeping::Timer4_Timer(bool closing) {
+    bool restarting = false;
+    trapped("Timer4Error", [&] {
+        if (settings_.optLiteModeNoDB == 0) {
+            if (words_.jobs.Proc_setBackupFlag == 1) {
+                DoSetBackupStageRefresh();
+            }
+            if (words_.jobs.Proc_setRestoreFlag == 1) {
+                DoSetRestoreStageRefresh();
+            }
+            CheckUpdateStatus();
+            openBrowserWhenAsked();
+        }
+        restarting = ReadIniText("Restart", "RestartFlag", parts_.restartIniPath) == "1";
+    });
+    if (restarting) {
+        parts_.restart();
+        return false;
+    }
+    return !closing;
+}
+
+void Housekeeping::openBrowserWhenAsked() {
+    settings_.OpenBrowserNow = ReadIniText("UI", "OpenBrowserNow", parts_.cacheIniPath);
+    if (settings_.OpenBrowserNow != "1") {
+        return;
+    }
+    WriteIniValue("UI", "OpenBrowserNow", "0", parts_.cacheIniPath);
+    settings_.OpenBrowserNow = "0";
+    std::string url = settings_.optURLtoManager;
+    for (std::size_t at = url.find(kHttpPort); at != std::string::npos;
+         at = url.find(kHttpPort, at + settings_.listen_port.size())) {
+        url.replace(at, kHttpPort.size(), settings_.listen_port);
+    }
+    parts_.openBrowser(url);
+}
+
+// The row the web application reads to show the handle on the bus: 'polling' while it is read
+// or stored, 'connected' while it answers, no row without a handle.
+void Housekeeping::CheckUpdateStatus() {
+    trapped("CheckUpdateStatusError", [&] {
+        const std::string& id = words_.handle.HandleField[0];
+        const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
+        if (id.empty()) {
+            PgConnection connection(parts_.connectionString());
+            connection.exec("DELETE FROM tbconnection_status");
+            return;
+        }
+        if (state == kStateFullReadRunning || state == kStateFullReadDone ||
+            state == kStateWritingRow) {
+            writeStatus("polling");
+        } else if (words_.link.HandleConnectionFlag != 0) {
+            writeStatus("connected");
+        }
+    });
+}
+
+void Housekeeping::writeStatus(const std::string& status) {
+    const std::string& id = words_.handle.HandleField[0];
+    const std::string port = std::to_string(parts_.serialPortNumber());
+    PgConnection connection(parts_.connectionString());
+    const PgResult rows =
+        connection.exec({"SELECT handle_id FROM tbconnection_status WHERE handle_id = $1", {id}});
+    if (rows.rows() == 1) {
+        // The port changes only together with the status.
+        connection.exec({"UPDATE tbconnection_status SET com_port = $2, status = $3 WHERE "
+                         "handle_id = $1 AND status IS DISTINCT FROM $3",
+                         {id, port, status}});
+        return;
+    }
+    connection.execBatch({{"DELETE FROM tbconnection_status", {}},
+                          {"INSERT INTO tbconnection_status (handle_id, com_port, status) VALUES "
+                           "($1, $2, $3)",
+                           {id, port, status}}});
+}
+
+// The transaction_id of a backup or restore the engine has finished (its Stage is "0"), with
+// the job word cleared; nothing while the engine works. An engine that ended without handing
+// its result over is started again.
+std::optional<std::string> Housekeeping::finishedJob(const char* section, std::int16_t& flag,
+                                                     const std::string& request) {
+    BackupHandOver& backup = parts_.backup;
+    if (const std::string stage = backup.Stage(section); stage != "0") {
+        if (stage == "1") {
+            backup.StartEngine();
+        }
+        return std::nullopt;
+    }
+    flag = 0;
+    return SplitTextAt(request + ",", ",", 0);
+}
+
+// A backup ends with its file in the web application's cache folder and the row answered,
+// success or not; it is never left pending.
+void Housekeeping::DoSetBackupStageRefresh() {
+    trapped("DoSetBackupStageRefreshError", [&] {
+        const std::optional<std::string> id =
+            finishedJob(BackupHandOver::kBackup, words_.jobs.Proc_setBackupFlag,
+                        words_.jobs.Proc_setBackupRequest);
+        if (!id) {
+            return;
+        }
+        const std::string file = parts_.backup.File(BackupHandOver::kBackup);
+        std::string answer = "setBackup_fail,";
+        if (!file.empty() && FileExists(file)) {
+            const std::string name = GetFileNameFromPath(file);
+            const std::string target = parts_.webCacheFolder + "/" + name;
+            std::filesystem::create_directories(parts_.webCacheFolder);
+            std::error_code ignored;
+            std::filesystem::remove(target, ignored);
+            MoveFileOrFolder(file, target);
+            if (FileExists(target)) {
+                answer = "setBackup_success," + name;
+            }
+        }
+        parts_.answer(*id, answer);
+        parts_.backup.AskToClose();
+    });
+}
+
+// The engine empties File when the restore succeeded.
+void Housekeeping::DoSetRestoreStageRefresh() {
+    trapped("DoSetRestoreStageRefreshError", [&] {
+        const std::optional<std::string> id =
+            finishedJob(BackupHandOver::kRestore, words_.jobs.Proc_setRestoreFlag,
+                        words_.jobs.Proc_setRestoreRequest);
+        if (!id) {
+            return;
+        }
+        parts_.answer(*id, parts_.backup.File(BackupHandOver::kRestore).empty()
+                               ? "setRestore_success"
+                               : "setRestore_fail");
+        parts_.backup.AskToClose();
+    });
+}
+
+} // namespace lokmar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "link/engine/ProgramWords.h"
+#include "link/queue/CommandQueue.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace lokmar {
+
+// What the setHandle job works with besides the shared words and the settings.
+struct SetHandleJobParts {
+    CommandQueue& queue; // List2
+    const ModelTable& models;
+    const Clock& clock;
+    // Whether a sequence queued before the job (a poll, an Apply, a setCard) has not yet
+    // received the reply to its read of slot 54; the job's own frames go out after it.
+    std::function<bool()> earlierSequenceRunning;
+    // Whether the database writes that stored the job's read-back failed.
+    std::function<bool()> storeFailed;
+    // Answers the request row: (transaction_id, answer text); false when the statement failed.
+    std::function<bool(const std::string&, const std::string&)> answer;
+    // DoCleanUpUserToBeDeleted and DoCleanUpMasterToBeDeleted.
+    std::function<void()> cleanUp;
+    std::function<void(const std::string&)> showStatus; // Label1
+};
+
+// The setHandle job (Timer2 of FormCheckHandle, every 500 ms): turns an accepted setHandle
+// request into field and card writes with their read-backs, follows Proc_setHandleFlag to the
+// stored read-back and answers the row "setHandle_success" or "setHandle_fail".
+class SetHandleJob {
+public:
+    // A job whose state has not moved (nor its frames left the queue) for this long is given up.
+    static constexpr std::chrono::seconds kStallTimeout{60};
+
+    SetHandleJob(LinkWords& words, const AppSettings& settings, SetHandleJobParts parts);
+
+    // One tick; closing is FormState of FormCheckHandle reading "closing". False: the timer
+    // must stop.
+    bool Timer2_Timer(bool closing);
+
+    // Queues the job's frames (state 2).
+    void StartsetHandle(const std::string& job);
+    // Answers the job's row (1 success, 0 failure), frees the job and tidies card holders.
+    int DoServer_response(int result);
+
+private:
+    bool dropJobTakenAway();
+    void watchProgress();
+    void writeField(int field, const std::string& value);
+    void queue(const std::string& body);
+    void queueCards(const std::vector<std::string>& job);
+
+    LinkWords& words_;
+    const AppSettings& settings_;
+    SetHandleJobParts parts_;
+    std::string jobInHand_; // the job this timer took up; a reset of the words drops it
+    bool failed_ = false;   // the handle was lost or the job stalled
+    std::pair<int, std::size_t> lastProgress_{-1, 0};
+    std::chrono::steady_clock::time_point lastProgressAt_{};
+};
+
+} // namespace lokmar

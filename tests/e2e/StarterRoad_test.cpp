@@ -1,0 +1,202 @@
+// Shutdown and restart end to end: the real LokmarUtilities and the real Lokmar_Starter in a
+// temporary program folder. A robot inside the program (tests/e2e/robot) presses its keys.
+#include "RoadFolder.h"
+#include "platform/ProcessList.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+namespace lokmar {
+namespace {
+
+using namespace road;
+using test::ChildProcess;
+
+const fs::path kPlugins = fs::path(LOKMAR_PROGRAM_DIR).parent_path() / "tests/plugins";
+
+// The starter and its Restart.ini, as shipped, with the test's keys.
+void InstallStarter(const RoadFolder& folder, const std::map<std::string, std::string>& keys) {
+    fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "Restart/Lokmar_Starter",
+                  folder.file("Restart/Lokmar_Starter"));
+    fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Restart/Restart.ini",
+                  folder.file("Restart/Restart.ini"));
+    for (const auto& [key, value] : keys)
+        WriteIniValue(key.starts_with("Monitoring/") ? "Monitoring" : "Restart",
+                      key.starts_with("Monitoring/") ? key.substr(11) : key, value,
+                      folder.file("Restart/Restart.ini"));
+}
+
+// Steps for the robot in the program (see tests/e2e/robot), logged to robot.log.
+void UseRobot(const RoadFolder& folder, const std::string& steps) {
+    ::setenv("QT_PLUGIN_PATH", kPlugins.c_str(), 1);
+    ::setenv("QT_QPA_GENERIC_PLUGINS", ("lokmarrobot:LokmarUtilities|" + steps).c_str(), 1);
+    ::setenv("LOKMAR_ROBOT_LOG", folder.file("robot.log").c_str(), 1);
+}
+
+std::string Restart(const RoadFolder& folder, const char* key) {
+    return ReadIniText("Restart", key, folder.file("Restart/Restart.ini"));
+}
+
+// Ids of the running processes of an executable.
+std::vector<pid_t> Running(const std::string& executable) {
+    ProcessList list;
+    list.GetProcessList();
+    std::vector<pid_t> ids;
+    for (const auto& process : list.RunningProcesses)
+        if (process.Path() == executable)
+            ids.push_back(process.ProcessId);
+    return ids;
+}
+
+std::time_t Stamp(const std::string& text) {
+    std::tm when{};
+    std::istringstream(text) >> std::get_time(&when, "%Y-%m-%d %H:%M:%S");
+    when.tm_isdst = -1;
+    return std::mktime(&when);
+}
+
+TEST(StarterRoad, CloseAnsweredYesHandsOverToTheStarterWhichClosesAfterStartDelay) {
+    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
+    InstallStarter(folder, {{"StartDelay", "3"}});
+    UseRobot(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:YES");
+    folder.start();
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
+    std::ofstream(folder.file("go"));
+
+    ASSERT_EQ(folder.waitExit(60s), std::optional<int>(0)) << "the program ends after Yes";
+    EXPECT_EQ(Restart(folder, "Stage"), "2");
+    EXPECT_EQ(Restart(folder, "StartOK"), "0");
+    const std::string starter = folder.file("Restart/Lokmar_Starter");
+    // The starter runs at least StartDelay ticks, then ends; nothing is started again.
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "SelfCloseOK") == "1"; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return Running(starter).empty(); }, 30s));
+    EXPECT_EQ(Restart(folder, "Ready"), "0");
+    const std::string loaded = ReadIniText("StartQVX", "1", folder.file("Restart/Restart.ini"));
+    const std::string unloaded = ReadIniText("StartQVX", "2", folder.file("Restart/Restart.ini"));
+    ASSERT_FALSE(loaded.empty());
+    ASSERT_FALSE(unloaded.empty());
+    EXPECT_GE(Stamp(unloaded) - Stamp(loaded), 2) << loaded << " .. " << unloaded;
+    EXPECT_TRUE(Running(folder.file("LokmarUtilities")).empty());
+}
+
+TEST(StarterRoad, CloseAnsweredNoLeavesRestartIniByteIdentical) {
+    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
+    InstallStarter(folder, {});
+    UseRobot(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:NO");
+    // A handle to find, so that the port search has ended when the system closes the program.
+    sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
+    handle.start();
+    folder.start();
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
+    ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 60s));
+    const std::string before = test::ReadFile(folder.file("Restart/Restart.ini"));
+    std::ofstream(folder.file("go"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return test::ReadFile(folder.file("robot.log")).find("answer:NO") != std::string::npos;
+        },
+        30s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(folder.waitExit(0s)) << "the program keeps running";
+    EXPECT_EQ(test::ReadFile(folder.file("Restart/Restart.ini")), before);
+    EXPECT_TRUE(Running(folder.file("Restart/Lokmar_Starter")).empty());
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EXPECT_EQ(test::ReadFile(folder.file("Restart/Restart.ini")), before)
+        << "a close by the system writes nothing either";
+}
+
+// A shutdown in a folder whose path holds "Restart-x", with the main program, a helper that
+// ignores SIGTERM, a helper that is not running and 150 unrelated processes.
+TEST(StarterRoad, ShutdownEndsEveryMonitoredProgramAndSparesTheRest) {
+    std::vector<std::unique_ptr<ChildProcess>> unrelated;
+    for (int i = 0; i < 150; ++i)
+        unrelated.push_back(
+            std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sleep", "120"}));
+    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}},
+                      "Restart-x/app");
+    InstallStarter(folder, {{"StartDelay", "3"},
+                            {"Monitoring/Count", "3"},
+                            {"Monitoring/2", "helpers\\stubborn"},
+                            {"Monitoring/3", "helpers\\absent"}});
+    fs::create_directories(folder.path() / "helpers");
+    fs::copy_file("/bin/sleep", folder.path() / "helpers/stubborn");
+    fs::copy_file("/bin/sleep", folder.path() / "helpers/absent");
+    folder.start();
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
+    ChildProcess stubborn(
+        {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" 120", folder.file("helpers/stubborn")});
+    ASSERT_TRUE(waitFor([&] { return Running(folder.file("helpers/stubborn")).size() == 1; }, 10s));
+    // The marks a shutdown writes, with the program still running.
+    for (const auto& [key, value] :
+         {std::pair{"SelfCloseOK", "0"}, {"StartOK", "0"}, {"Stage", "2"}})
+        WriteIniValue("Restart", key, value, folder.file("Restart/Restart.ini"));
+
+    ChildProcess starter({folder.file("Restart/Lokmar_Starter")});
+    std::vector<std::string> readies;
+    const bool closed = waitFor(
+        [&] {
+            const std::string ready = Restart(folder, "Ready");
+            if (readies.empty() || readies.back() != ready)
+                readies.push_back(ready);
+            return starter.WaitForEnd(0ms).has_value();
+        },
+        60s);
+    ASSERT_TRUE(closed) << "the starter did not close";
+    EXPECT_EQ(*starter.WaitForEnd(0ms), 0);
+    EXPECT_NE(std::find(readies.begin(), readies.end(), "110"), readies.end())
+        << "first tick: both running, the absent one not";
+    EXPECT_EQ(readies.back(), "000");
+    EXPECT_EQ(Restart(folder, "SelfCloseOK"), "1");
+
+    const auto status = stubborn.WaitForEnd(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+        << "ignoring SIGTERM, it is killed on a later tick";
+    EXPECT_TRUE(folder.waitExit(10s)) << "the main program was ended";
+    int alive = 0;
+    for (auto& process : unrelated)
+        alive += !process->WaitForEnd(0ms).has_value();
+    EXPECT_EQ(alive, 150);
+    EXPECT_TRUE(Running(folder.file("helpers/absent")).empty());
+}
+
+// The restart road after the program has written its marks (stage 3, as a restart request
+// makes ShutDwonApplication write them): the starter ends the program and starts it again,
+// which finds and reads the handle again.
+TEST(StarterRoad, RestartStartsTheProgramAgainWhichReadsTheHandleAgain) {
+    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
+    InstallStarter(folder, {{"StartDelay", "3"}});
+    sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
+    handle.start();
+    folder.start();
+    const pid_t first = folder.pid();
+    ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 60s));
+    ASSERT_EQ(Restart(folder, "StartOK"), "1");
+    for (const auto& [key, value] :
+         {std::pair{"SelfCloseOK", "0"}, {"StartOK", "0"}, {"Stage", "3"}})
+        WriteIniValue("Restart", key, value, folder.file("Restart/Restart.ini"));
+
+    // The program the starter starts gets the starter's environment: the large test screen.
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + folder.file("screen.json")).c_str(), 1);
+    ChildProcess starter({folder.file("Restart/Lokmar_Starter")});
+    EXPECT_TRUE(folder.waitExit(30s)) << "the starter ends the running program";
+    ASSERT_TRUE(starter.WaitForEnd(60s));
+    const std::string program = folder.file("LokmarUtilities");
+    std::vector<pid_t> again;
+    ASSERT_TRUE(waitFor([&] { return (again = Running(program)).size() == 1; }, 30s));
+    EXPECT_NE(again.front(), first);
+    EXPECT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
+    EXPECT_EQ(Restart(folder, "Stage"), "1");
+    EXPECT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 2; }, 60s))
+        << "the restarted program reads the handle again";
+
+    ::kill(again.front(), SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return Running(program).empty(); }, 30s));
+}
+
+} // namespace
+} // namespace lokmar

@@ -1,0 +1,189 @@
+// The manager identity serves the web application end to end: the real program in a temporary
+// program folder, the simulated handle on COM7, a real PostgreSQL, and a test client that
+// leaves requests in request_response as the web application does.
+#include "Catalogue.h"
+#include "ManagerFolder.h"
+#include "WebClient.h"
+#include "db/SchemaAdmin.h"
+
+#include <gtest/gtest.h>
+
+namespace lokmar {
+namespace {
+
+using namespace road;
+
+struct WebRequests : ::testing::Test {
+    test::TestDatabase db;
+    std::unique_ptr<RoadFolder> folder;
+    std::unique_ptr<sim::SimulatedHandle> handle;
+    std::unique_ptr<test::WebClient> client;
+
+    void SetUp() override {
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        folder = std::make_unique<RoadFolder>(std::map<std::string, std::string>{
+            {"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
+        writeDbConnect(*folder, db);
+        sim::HandleState state = configuredHandle();
+        state.sensorType = "01";
+        state.lastPresentedCard = "12AB34CD";
+        handle = std::make_unique<sim::SimulatedHandle>(folder->dosdevices(), 7, state);
+        handle->start();
+        folder->start();
+        client = std::make_unique<test::WebClient>(db.connectionString());
+        // The handle is read and mirrored before the web application asks anything.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return test::QueryValue(db.connectionString(),
+                                        "SELECT handle_id FROM tbhandle_connected") == kHandleId;
+            },
+            90s))
+            << "the handle was not mirrored";
+    }
+    void TearDown() override {
+        if (folder) {
+            EXPECT_EQ(folder->stop(), std::optional<int>(0));
+        }
+    }
+    std::string links() {
+        return test::QueryRows(db.connectionString(),
+                               "SELECT card_address, card_id FROM linkcardtohandle WHERE "
+                               "handle_id = '" +
+                                   kHandleId + "' ORDER BY 1");
+    }
+};
+
+TEST_F(WebRequests, AnswersTheHandleRequests) {
+    // Once the poll is stored the handle counts as connected.
+    ASSERT_TRUE(waitFor(
+        [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
+        30s));
+    EXPECT_EQ(client->Ask("checkPassword,123456," + kHandleId), "checkPassword_success");
+    EXPECT_EQ(client->Ask("checkPassword,123456,LMID-SOMEONE-ELSE"), "checkPassword_fail");
+    EXPECT_EQ(client->Ask("getSensorMode,x," + kHandleId, 20s), "getSensorMode_success,01");
+    handle->presentCard("0C0FFEE0");
+    EXPECT_EQ(client->Ask("getPresentedCard,x," + kHandleId, 20s),
+              "getPresentedCard_success,0C0FFEE0");
+
+    // A seven-digit card is refused before anything reaches the handle.
+    const std::size_t before = handle->received().size();
+    EXPECT_EQ(client->Ask("setCard,x," + kHandleId + ",0BADCAF"), "setCard_fail");
+    std::this_thread::sleep_for(1500ms);
+    for (const std::string& sent : receivedFrames(*handle)) {
+        EXPECT_EQ(sent.find("4105"), std::string::npos) << sent;
+    }
+    ASSERT_GE(handle->received().size(), before);
+
+    // setCard: slots 0-2 written, every other slot up to 54 emptied, each read back.
+    const std::string id = client->Send("setCard,x," + kHandleId + ",11111111,22222222,33333333");
+    EXPECT_TRUE(client->WaitForPending(id, 10s));
+    ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(*handle), "510136") >= 2; }, 60s))
+        << "the setCard sequence did not reach slot 54";
+    const sim::HandleState state = handle->state();
+    EXPECT_EQ(state.slots[0], "11111111");
+    EXPECT_EQ(state.slots[2], "33333333");
+    for (int slot = 3; slot <= 54; ++slot) {
+        EXPECT_EQ(state.slots[slot], "FFFFFFFF") << slot;
+    }
+    EXPECT_TRUE(waitFor([&] { return links() == "00|11111111\n01|22222222\n02|33333333\n"; }, 10s))
+        << links();
+    EXPECT_EQ(test::QueryValue(db.connectionString(),
+                               "SELECT count(*) FROM linkmastertohandle WHERE handle_id = '" +
+                                   kHandleId + "'"),
+              "0");
+}
+
+TEST_F(WebRequests, AnUnanswerableRequestDoesNotHoldUpTheNext) {
+    const std::string field = client->Send("setField,x,y");
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string check = client->Send("checkConn,,");
+    ASSERT_TRUE(client->WaitForAnswer(check, 10s).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    EXPECT_EQ(client->Find(field)->response, "setField_fail");
+
+    const std::string fieldOk = client->Send("setField,x," + kHandleId);
+    const auto askedAgain = std::chrono::steady_clock::now();
+    const std::string checkAgain = client->Send("checkConn,,");
+    ASSERT_TRUE(client->WaitForAnswer(checkAgain, 10s).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - askedAgain, 3s);
+    EXPECT_EQ(client->Find(fieldOk)->stage, "client_request") << "setField has no answer";
+}
+
+// setHandle: the handle takes the new configuration, the database follows it.
+TEST_F(WebRequests, SetHandleConfiguresTheHandleAndTheDatabase) {
+    const std::string request =
+        "setHandle,123456," + kHandleId + ",Zone 9,Rack 3,rear,654321,00,,,,,,AAAA0001,BBBB0002";
+    EXPECT_EQ(client->Ask(request, 90s), "setHandle_success");
+    const sim::HandleState state = handle->state();
+    EXPECT_EQ(state.fieldText(0x06), "Zone 9");
+    EXPECT_EQ(state.fieldText(0x07), "Rack 3");
+    EXPECT_EQ(state.fieldText(0x05), "rear");
+    EXPECT_EQ(state.fieldText(0x09), "654321");
+    EXPECT_EQ(state.fieldText(0x0A), "10,00");
+    EXPECT_EQ(state.sensorDetection, "01");
+    EXPECT_EQ(state.slots[0], "AAAA0001");
+    EXPECT_EQ(state.slots[1], "BBBB0002");
+    for (int slot : {7, 8, 51}) {
+        EXPECT_EQ(state.slots[slot], "FFFFFFFF") << slot;
+    }
+    const std::string connection = db.connectionString();
+    for (const char* table : {"tbhandle", "tbhandle_connected"}) {
+        EXPECT_EQ(test::QueryRows(connection, std::string("SELECT handle_id, rtrim(field_data_6), "
+                                                          "rtrim(field_data_7), "
+                                                          "rtrim(field_data_8), "
+                                                          "rtrim(field_data_10) FROM ") +
+                                                  table),
+                  kHandleId + "|rear|Zone 9|Rack 3|654321\n")
+            << table;
+    }
+    EXPECT_EQ(links(), "00|AAAA0001\n01|BBBB0002\n");
+    EXPECT_EQ(test::QueryValue(connection, "SELECT count(*) FROM linkmastertohandle"), "0");
+}
+
+// The handle falls silent under a running job: the job is answered fail and ends, so the next
+// job is accepted once the handle is back.
+TEST_F(WebRequests, SetHandleOnASilentHandleFailsAndFreesTheJob) {
+    const std::string request = "setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,,11111111";
+    const std::string id = client->Send(request);
+    ASSERT_TRUE(client->WaitForPending(id, 10s));
+    handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+    const std::optional<std::string> answer = client->WaitForAnswer(id, 60s);
+    EXPECT_EQ(answer, std::optional<std::string>("setHandle_fail"));
+    handle->updateFaults([](sim::Faults& f) { f.silent = false; });
+    ASSERT_TRUE(waitFor(
+        [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
+        90s));
+    EXPECT_EQ(client->Ask(request, 90s), "setHandle_success");
+}
+
+// A job asked for while a full poll runs goes out after the poll's last read and is answered
+// only after the read of slot 54 of its own.
+TEST_F(WebRequests, SetHandleDuringAPollWaitsForItsOwnLastRead) {
+    const std::string newId = "LMID-00000000NEW";
+    const std::size_t from = handle->received().size();
+    handle->updateState([&](sim::HandleState& s) { s.setField(0x00, newId); });
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto frames = receivedFrames(*handle);
+            return std::count(frames.begin() + static_cast<long>(from), frames.end(),
+                              frame("710104")) >= 1;
+        },
+        30s))
+        << "the new handle is not being read";
+    const std::string id = client->Send("setHandle,x," + newId + ",Zone 5,,,,,,,,,");
+    const std::optional<std::string> answer = client->WaitForAnswer(id, 120s);
+    ASSERT_EQ(answer, std::optional<std::string>("setHandle_success"));
+    const std::vector<std::string> frames = receivedFrames(*handle);
+    const auto jobStart = std::find(frames.begin() + static_cast<long>(from), frames.end(),
+                                    frame("610906Zone 5          "));
+    ASSERT_NE(jobStart, frames.end()) << "the job's first write never went out";
+    const auto pollEnd =
+        std::find(frames.begin() + static_cast<long>(from), frames.end(), frame("510136"));
+    EXPECT_LT(pollEnd, jobStart) << "the poll's last read comes first";
+    EXPECT_NE(std::find(jobStart, frames.end(), frame("510136")), frames.end())
+        << "the job ended with its own read of slot 54";
+    EXPECT_EQ(handle->state().fieldText(0x06), "Zone 5");
+}
+
+} // namespace
+} // namespace lokmar

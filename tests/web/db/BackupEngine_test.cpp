@@ -1,0 +1,128 @@
+// The backup engine against the private PostgreSQL: pg_dump in custom format, pg_restore in one
+// transaction, the password only in a file of mode 0600, and the hand-over file.
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "core/Ini.h"
+#include "db/SchemaAdmin.h"
+#include "support/TempFolder.h"
+#include "web/BackupEngineRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace lokmar {
+namespace {
+
+using test::QueryValue;
+using test::RunSql;
+
+struct Engine : ::testing::Test {
+    test::TestDatabase db;
+    test::TempFolder folder;
+    BackupEngineRun engine{folder.file("Setting.ini"), folder.file("backup_restore"),
+                           db.connectionString()};
+    void SetUp() override {
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        RunSql(db.connectionString(),
+               "INSERT INTO tbuser (card_id, first_name, last_name) VALUES ('00000001', 'Ann', "
+               "'Lee')");
+    }
+    std::string users() {
+        return QueryValue(db.connectionString(), "SELECT string_agg(first_name, ',' ORDER BY "
+                                                 "card_id) FROM tbuser");
+    }
+};
+
+TEST_F(Engine, BacksUpAndRestoresTheDatabase) {
+    const std::string dump = engine.Backup();
+    ASSERT_FALSE(dump.empty());
+    EXPECT_TRUE(IsCustomFormatDump(dump));
+    struct stat info {};
+    ASSERT_EQ(::stat(dump.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string second = engine.Backup();
+    EXPECT_NE(second, dump) << "each dump has a name of its own";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("backup_restore")),
+                            std::filesystem::directory_iterator{}),
+              2)
+        << "the password file is gone";
+
+    RunSql(db.connectionString(), "UPDATE tbuser SET first_name = 'Changed'; INSERT INTO tbuser "
+                                  "(card_id, first_name) VALUES ('00000002', 'New')");
+    ASSERT_TRUE(engine.Restore(dump));
+    EXPECT_EQ(users(), "Ann");
+}
+
+TEST_F(Engine, RefusesAFileThatIsNoCustomDump) {
+    test::WriteFile(folder.file("plain.sql"), "DROP TABLE tbuser;");
+    EXPECT_FALSE(engine.Restore(folder.file("plain.sql")));
+    EXPECT_FALSE(engine.Restore(folder.file("missing.dump")));
+    EXPECT_EQ(users(), "Ann");
+}
+
+TEST_F(Engine, AFailedRestoreLeavesNothingOfItBehind) {
+    const std::string dump = engine.Backup();
+    ASSERT_FALSE(dump.empty());
+    // A table the dump cannot recreate over: the restore fails half-way and rolls back whole.
+    RunSql(db.connectionString(), "UPDATE tbuser SET first_name = 'Kept'; CREATE VIEW "
+                                  "holders AS SELECT * FROM tbuser");
+    EXPECT_FALSE(engine.Restore(dump));
+    EXPECT_EQ(users(), "Kept");
+}
+
+TEST_F(Engine, ServesTheHandOverFile) {
+    const std::string ini = folder.file("Setting.ini");
+    WriteIniValue("InstantBackup", "Stage", "1", ini);
+    EXPECT_TRUE(engine.Step());
+    EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "0");
+    const std::string dump = ReadIniText("InstantBackup", "File", ini);
+    EXPECT_TRUE(IsCustomFormatDump(dump)) << dump;
+
+    RunSql(db.connectionString(), "DELETE FROM tbuser");
+    WriteIniValue("InstantRestore", "Stage", "1", ini);
+    WriteIniValue("InstantRestore", "File", dump, ini);
+    EXPECT_TRUE(engine.Step());
+    EXPECT_EQ(ReadIniText("InstantRestore", "Stage", ini), "0");
+    EXPECT_EQ(ReadIniText("InstantRestore", "File", ini), "") << "a restore that worked";
+    EXPECT_EQ(users(), "Ann");
+    EXPECT_FALSE(engine.Step()) << "nothing asked";
+
+    WriteIniValue("General", "Close", "1", ini);
+    EXPECT_EQ(RunBackupEngine(engine, std::chrono::milliseconds(10), std::chrono::seconds(30)), 0);
+    EXPECT_EQ(ReadIniText("General", "Close", ini), "0");
+}
+
+// The tools see the password only through the password file: a stand-in pg_dump records its
+// command line, its environment and that file.
+TEST_F(Engine, ThePasswordTravelsOnlyInAPrivateFile) {
+    const std::string bin = folder.file("bin");
+    std::filesystem::create_directories(bin);
+    test::WriteFile(bin + "/pg_dump", "#!/bin/sh\n"
+                                      "echo \"$@\" > \"" +
+                                          folder.file("args") +
+                                          "\"\n"
+                                          "env > \"" +
+                                          folder.file("env") +
+                                          "\"\n"
+                                          "stat -c %a \"$PGPASSFILE\" > \"" +
+                                          folder.file("mode") +
+                                          "\"\n"
+                                          "cat \"$PGPASSFILE\" > \"" +
+                                          folder.file("pass") +
+                                          "\"\n"
+                                          "exit 1\n");
+    std::filesystem::permissions(bin + "/pg_dump", std::filesystem::perms::owner_all);
+    ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    EXPECT_EQ(engine.Backup(), "") << "a failed dump gives no file";
+    const std::string password = db.login().password;
+    EXPECT_EQ(test::ReadFile(folder.file("args")).find(password), std::string::npos);
+    EXPECT_EQ(test::ReadFile(folder.file("env")).find(password), std::string::npos);
+    EXPECT_EQ(test::ReadFile(folder.file("mode")), "600\n");
+    EXPECT_NE(test::ReadFile(folder.file("pass")).find("*:*:*:*:"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("backup_restore")));
+}
+
+} // namespace
+} // namespace lokmar

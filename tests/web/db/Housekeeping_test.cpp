@@ -1,0 +1,181 @@
+// The worker form's housekeeping against a real PostgreSQL and real files: the connection
+// status the web application reads, backup and restore completion, the browser and the restart
+// requests.
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "WebClient.h"
+#include "core/Ini.h"
+#include "db/ExecuteSQLNow.h"
+#include "db/SchemaAdmin.h"
+#include "support/TempFolder.h"
+#include "web/Housekeeping.h"
+#include "web/RequestTable.h"
+
+#include <gtest/gtest.h>
+
+namespace lokmar {
+namespace {
+
+using test::QueryRows;
+using test::RunSql;
+
+struct IdleEngine : BackupEngine {
+    int starts = 0;
+    bool Running() override { return false; }
+    bool Start() override { return ++starts > 0; }
+};
+
+struct HousekeepingTest : ::testing::Test {
+    test::TestDatabase db;
+    test::TempFolder folder;
+    LinkWords words;
+    AppSettings settings;
+    IdleEngine engine;
+    BackupHandOver backup{folder.file("Backup/Setting.ini"), engine, {}};
+    std::vector<std::string> opened;
+    int restarts = 0;
+    int port = 7;
+    std::vector<std::string> errors;
+    Housekeeping housekeeping{
+        words, settings,
+        HousekeepingParts{backup, folder.file("www/cache"), folder.file("temp/cache.ini"),
+                          folder.file("Restart/Restart.ini"),
+                          [this] { return db.connectionString(); }, [this] { return port; },
+                          [this](const std::string& id, const std::string& text) {
+                              return ExecuteSQLNow({AnswerStatement(id, text)},
+                                                   db.connectionString()) == 1;
+                          },
+                          [this](const std::string& url) {
+                              opened.push_back(url);
+                              return true;
+                          },
+                          [this] { ++restarts; },
+                          [this](const std::string& tag, const std::string& message) {
+                              errors.push_back(tag + ": " + message);
+                          }}};
+
+    void SetUp() override {
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        for (const char* sub : {"Backup", "temp", "Restart", "Data/backup_restore"}) {
+            std::filesystem::create_directories(folder.file(sub));
+        }
+        words.handle.HandleField[0] = "LMID-1";
+        words.link.HandleConnectionFlag = 1;
+    }
+    std::string status() {
+        return QueryRows(db.connectionString(),
+                         "SELECT handle_id, com_port, status FROM tbconnection_status");
+    }
+    std::string ini(const char* section, const char* key) {
+        return ReadIniText(section, key, folder.file("Backup/Setting.ini"));
+    }
+};
+
+TEST_F(HousekeepingTest, ConnectionStatusFollowsPollingConnectedAndLoss) {
+    words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+    housekeeping.CheckUpdateStatus();
+    EXPECT_EQ(status(), "LMID-1|7|polling\n");
+    port = 8; // the port follows only with a change of status
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    housekeeping.CheckUpdateStatus();
+    EXPECT_EQ(status(), "LMID-1|8|connected\n");
+    words.link.HandleConnectionFlag = 0;
+    housekeeping.CheckUpdateStatus();
+    EXPECT_EQ(status(), "LMID-1|8|connected\n") << "an ID held without answers changes nothing";
+    words.handle.HandleField[0].clear();
+    housekeeping.CheckUpdateStatus();
+    EXPECT_EQ(status(), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HousekeepingTest, AStrayRowIsReplacedByTheHandlesRow) {
+    RunSql(db.connectionString(), "INSERT INTO tbconnection_status VALUES ('LMID-OLD', '3', "
+                                  "'connected')");
+    housekeeping.CheckUpdateStatus();
+    EXPECT_EQ(status(), "LMID-1|7|connected\n");
+}
+
+TEST_F(HousekeepingTest, OpensTheWebManagerOnceWhenAsked) {
+    settings.listen_port = "8181";
+    WriteIniValue("UI", "OpenBrowserNow", "1", folder.file("temp/cache.ini"));
+    EXPECT_TRUE(housekeeping.Timer4_Timer(false));
+    EXPECT_TRUE(housekeeping.Timer4_Timer(false));
+    EXPECT_EQ(opened,
+              std::vector<std::string>{"http://127.0.0.1:8181/index.php?Menu=Login&action=Logout"});
+    EXPECT_EQ(ReadIniText("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "0");
+
+    settings.optLiteModeNoDB = 1; // the utility identity leaves the key alone
+    WriteIniValue("UI", "OpenBrowserNow", "1", folder.file("temp/cache.ini"));
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(ReadIniText("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(HousekeepingTest, RestartFlagShutsDownForARestartInBothIdentities) {
+    EXPECT_TRUE(housekeeping.Timer4_Timer(false));
+    WriteIniValue("Restart", "RestartFlag", "1", folder.file("Restart/Restart.ini"));
+    settings.optLiteModeNoDB = 1;
+    EXPECT_FALSE(housekeeping.Timer4_Timer(false)) << "the timer stops: the program shuts down";
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(ReadIniText("Restart", "RestartFlag", folder.file("Restart/Restart.ini")), "1")
+        << "the key is not reset here";
+    EXPECT_FALSE(housekeeping.Timer4_Timer(true));
+}
+
+TEST_F(HousekeepingTest, AFinishedBackupGoesToTheCacheFolderAndIsAnswered) {
+    test::WebClient client(db.connectionString());
+    const std::string id = client.Send("setBackup,x,");
+    const std::string dump = folder.file("Data/backup_restore/backup_1.dump");
+    test::WriteFile(dump, "PGDMP new");
+    std::filesystem::create_directories(folder.file("www/cache"));
+    test::WriteFile(folder.file("www/cache/backup_1.dump"), "old");
+    words.jobs.Proc_setBackupFlag = 1;
+    words.jobs.Proc_setBackupRequest = id + ",x";
+    WriteIniValue("InstantBackup", "Stage", "1", folder.file("Backup/Setting.ini"));
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1) << "the engine is still at work";
+    EXPECT_EQ(engine.starts, 1) << "no engine runs on an asked backup: one is started";
+
+    WriteIniValue("InstantBackup", "Stage", "0", folder.file("Backup/Setting.ini"));
+    WriteIniValue("InstantBackup", "File", dump, folder.file("Backup/Setting.ini"));
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
+    EXPECT_EQ(client.Find(id)->response, "setBackup_success,backup_1.dump");
+    EXPECT_EQ(test::ReadFile(folder.file("www/cache/backup_1.dump")), "PGDMP new");
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_EQ(ini("General", "Close"), "1");
+}
+
+TEST_F(HousekeepingTest, FailedBackupsAndRestoresAreAnsweredFailNeverLeftPending) {
+    test::WebClient client(db.connectionString());
+    struct Case {
+        const char* request;
+        const char* section;
+        std::string file;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"setBackup,x,", "InstantBackup", "", "setBackup_fail,"},
+        {"setBackup,x,", "InstantBackup", folder.file("missing.dump"), "setBackup_fail,"},
+        {"setRestore,x,", "InstantRestore", folder.file("left.dump"), "setRestore_fail"},
+        {"setRestore,x,", "InstantRestore", "", "setRestore_success"},
+    };
+    for (const Case& c : cases) {
+        const std::string id = client.Send(c.request);
+        const bool isBackup = std::string(c.section) == "InstantBackup";
+        (isBackup ? words.jobs.Proc_setBackupFlag : words.jobs.Proc_setRestoreFlag) = 1;
+        (isBackup ? words.jobs.Proc_setBackupRequest : words.jobs.Proc_setRestoreRequest) =
+            id + ",x";
+        WriteIniValue(c.section, "Stage", "0", folder.file("Backup/Setting.ini"));
+        WriteIniValue(c.section, "File", c.file, folder.file("Backup/Setting.ini"));
+        WriteIniValue("General", "Close", "0", folder.file("Backup/Setting.ini"));
+        housekeeping.Timer4_Timer(false);
+        EXPECT_EQ(client.Find(id)->response, c.answer) << c.request << c.file;
+        EXPECT_EQ(ini("General", "Close"), "1") << c.request << c.file;
+    }
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setRestoreFlag, 0);
+}
+
+} // namespace
+} // namespace lokmar

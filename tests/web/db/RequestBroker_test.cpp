@@ -1,0 +1,423 @@
+// The request broker against a real PostgreSQL: the rows it moves, the request it serves, the
+// answers the web application finds and the frames it queues for the handle.
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "WebClient.h"
+#include "core/Ini.h"
+#include "core/ManualClock.h"
+#include "db/SchemaAdmin.h"
+#include "support/TempFolder.h"
+#include "web/RequestBroker.h"
+#include "web/RequestText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+namespace lokmar {
+namespace {
+
+using test::QueryRows;
+using test::QueryValue;
+using test::RunSql;
+using namespace std::chrono_literals;
+
+const std::string kHandleId = "LMID-0000000007A";
+
+struct CountingEngine : BackupEngine {
+    int starts = 0;
+    bool running = false;
+    bool Running() override { return running; }
+    bool Start() override {
+        ++starts;
+        running = true;
+        return true;
+    }
+};
+
+// The broker on its own connection, the shared words of a connected, idle handle, a queue, and
+// a program folder with the backup hand-over file.
+struct Broker : ::testing::Test {
+    test::TestDatabase db;
+    test::TempFolder folder;
+    LinkWords words;
+    AppSettings settings;
+    CommandQueue queue;
+    int jobTimerStarts = 0;
+    WebReads reads{words.jobs, settings, queue, [this] { ++jobTimerStarts; }};
+    RequestTable table{[this] { return db.connectionString(); }};
+    CountingEngine engine;
+    BackupHandOver backup{folder.file("Backup/Setting.ini"),
+                          engine,
+                          {folder.file("www/cache"), folder.file("Data/backup_restore")}};
+    testing::ManualClock clock{testing::SaturdayMorning()};
+    std::vector<std::string> errors;
+    std::string reportResult = "1setReport_success,report_201304.csv";
+    RequestBroker broker{
+        words, settings,
+        RequestBrokerParts{queue, reads, table, backup, clock,
+                           [this](const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&) { return reportResult; },
+                           folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
+    std::unique_ptr<test::WebClient> client;
+
+    void SetUp() override {
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        client = std::make_unique<test::WebClient>(db.connectionString());
+        settings.MaxCardAddress = 54;
+        settings.optCmdResponseTime1 = "100";
+        words.handle.HandleField[0] = kHandleId;
+        words.handle.HandleField[9] = "123456";
+        words.link.HandleConnectionFlag = 1;
+        words.link.UpdateHandleConnectedFlag = kStateIdle;
+        std::filesystem::create_directories(folder.file("Backup"));
+        std::filesystem::create_directories(folder.file("www/cache"));
+        std::filesystem::create_directories(folder.file("Data/backup_restore"));
+        WriteIniValue("InstantBackup", "Stage", "0", folder.file("Backup/Setting.ini"));
+        WriteIniValue("InstantRestore", "Stage", "0", folder.file("Backup/Setting.ini"));
+    }
+
+    // The manual clock's time as rows are stamped, seconds added.
+    static std::string At(int offsetSeconds) {
+        const LocalDateTime t = testing::SaturdayMorning();
+        std::tm tm{};
+        tm.tm_year = t.year - 1900;
+        tm.tm_mon = t.month - 1;
+        tm.tm_mday = t.day;
+        tm.tm_hour = t.hour;
+        tm.tm_min = t.minute;
+        tm.tm_sec = t.second + offsetSeconds;
+        const std::time_t when = ::timegm(&tm);
+        std::tm out{};
+        ::gmtime_r(&when, &out);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &out);
+        return text;
+    }
+
+    // Serves one request: returns what the row holds afterwards, "stage|response".
+    std::string Serve(const std::string& request) {
+        const std::string id = client->Send(request, At(0));
+        broker.DoRequest_ResponseDB();
+        const auto row = client->Find(id);
+        return row ? row->stage + "|" + row->response.value_or("<null>") : "<gone>";
+    }
+    std::string connection() { return db.connectionString(); }
+};
+
+TEST_F(Broker, AnswersEachCommandWithItsText) {
+    struct Case {
+        const char* request;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"checkConn", "client_request|<null>"}, // one field: never served
+        {"checkConn,,", "server_response|checkConn_success,connected,LMID-0000000007A"},
+        {"checkPassword,x, LMID-0000000007A ", "server_response|checkPassword_success"},
+        {"checkPassword,x,LMID-0000000007B", "server_response|checkPassword_fail"},
+        {"getSensorMode,x,LMID-OTHER", "server_response|getSensorMode_fail"},
+        {"doorOpen,x,LMID-0000000007A", "server_response|doorOpen_fail"},
+        {"checkconn,,", "server_response|checkconn_fail"}, // command words are exact
+        {"setField,x,LMID-0000000007A", "client_request|<null>"},
+        {"setReport,a,b,2013", "client_request|<null>"},
+        {"setReport,cardholder,,2013,04", "server_response|setReport_success,report_201304.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Serve(c.request), c.expected) << c.request;
+    }
+    EXPECT_TRUE(queue.empty()) << "none of these reaches the handle";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(Broker, CheckConnTellsPollingDisconnectedOrNothing) {
+    words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+    EXPECT_EQ(Serve("checkConn,,"), "server_response|checkConn_success,polling," + kHandleId);
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    words.link.HandleConnectionFlag = 0;
+    EXPECT_EQ(Serve("checkConn,,"), "client_request|<null>") << "an ID held but no answer";
+    words.handle.HandleField[0].clear();
+    broker.DoRequest_ResponseDB(); // the row left waiting is answered now
+    EXPECT_EQ(Serve("checkConn,,"), "server_response|checkConn_success,disconnected,");
+}
+
+TEST_F(Broker, PasswordCheckAndAccessWithoutHandle) {
+    settings.optEnableCfgPasswordCheck = 1;
+    EXPECT_EQ(Serve("checkPassword,123456," + kHandleId), "server_response|checkPassword_success");
+    EXPECT_EQ(Serve("checkPassword,123456 ," + kHandleId), "server_response|checkPassword_fail");
+    settings.optEnableCfgPasswordCheck = 0;
+    EXPECT_EQ(Serve("checkPassword,," + kHandleId), "server_response|checkPassword_success");
+    // No handle: an empty ID matches nothing, so no frame goes to nobody.
+    words.handle.HandleField[0].clear();
+    EXPECT_EQ(Serve("setCard,,"), "server_response|setCard_fail");
+    EXPECT_EQ(Serve("checkPassword,,"), "server_response|checkPassword_fail");
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST_F(Broker, SetCardWritesAndReadsBackEverySlotInTurn) {
+    EXPECT_EQ(Serve("setCard,x," + kHandleId + ",0BADCAFE,00000001,12345678"),
+              "server_pending|<null>");
+    const auto& items = queue.items();
+    ASSERT_EQ(items.size(), 110u);
+    EXPECT_EQ(items[0], "T0100:<11><02>4105000BADCAFE<03><0D><0A>");
+    EXPECT_EQ(items[1], "T0100:<11><02>510100<03><0D><0A>");
+    EXPECT_EQ(items[4], "T0100:<11><02>41050212345678<03><0D><0A>");
+    EXPECT_EQ(items[6], "T0100:<11><02>410503FFFFFFFF<03><0D><0A>");
+    EXPECT_EQ(items[108], "T0100:<11><02>410536FFFFFFFF<03><0D><0A>");
+    EXPECT_EQ(items[109], "T0100:<11><02>510136<03><0D><0A>");
+}
+
+TEST_F(Broker, SetCardWithABadCardQueuesNothing) {
+    for (const std::string cards : {",0BADCAF", ",0badcafe", ",0BADCAFE,", ",0BADCAFEE"}) {
+        EXPECT_EQ(Serve("setCard,x," + kHandleId + cards), "server_response|setCard_fail") << cards;
+    }
+    EXPECT_TRUE(queue.empty());
+    settings.MaxCardAddress = 2; // only the fields of used slots are looked at
+    EXPECT_EQ(Serve("setCard,x," + kHandleId + ",0BADCAFE,,,nonsense"),
+              "server_response|setCard_fail");
+    EXPECT_EQ(Serve("setCard,x," + kHandleId + ",0BADCAFE,00000001,00000002,nonsense"),
+              "server_pending|<null>");
+    EXPECT_EQ(queue.size(), 6u);
+}
+
+TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
+    const std::string head = "setHandle,x," + kHandleId;
+    const std::string twelve = head + ",Zone 1,Rack 7,front,654321,01,,,,,";
+    EXPECT_EQ(Serve(head + ",Zone 1,Rack 7,front,654321,01,,,,"), "server_response|setHandle_fail")
+        << "twelve fields: the job would read the missing ones as empty";
+    EXPECT_EQ(Serve(head + ",Zone 1 is far too long,Rack 7,front,654321,01,,,,,"),
+              "server_response|setHandle_fail");
+    EXPECT_EQ(Serve(head + ",Zone<0D>,Rack 7,front,654321,01,,,,,"),
+              "server_response|setHandle_fail");
+    EXPECT_EQ(Serve(head + ",Zone\t1,Rack 7,front,654321,01,,,,,"),
+              "server_response|setHandle_fail");
+    EXPECT_EQ(Serve(twelve + ",0BADCAF"), "server_response|setHandle_fail");
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+
+    const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(id)->stage, "server_pending");
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, id + "," + twelve + ",0BADCAFE");
+    EXPECT_EQ(jobTimerStarts, 1);
+
+    words.jobs.Proc_setHandleFlag = 2;
+    EXPECT_EQ(Serve(twelve), "server_response|setHandle_fail,server_busy2");
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, id + "," + twelve + ",0BADCAFE");
+}
+
+TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    broker.DoRequest_ResponseDB();
+    const std::string card = client->Send("getPresentedCard,x," + kHandleId, At(1));
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(queue.items(), (std::deque<std::string>{"T0500:<11><02>1500<03><0D><0A>",
+                                                      "T0500:<11><02>8100<03><0D><0A>"}));
+    EXPECT_EQ(client->Find(sensor)->stage, "server_pending");
+    EXPECT_EQ(client->Find(card)->stage, "server_pending");
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(sensor)->stage, "server_pending") << "no reply yet";
+
+    // The reply parser stores the value and moves the flag to 6.
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = 6;
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
+    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, 0);
+    EXPECT_EQ(client->Find(card)->stage, "server_pending");
+
+    // A new port scan drops the read in flight: the row is told.
+    words.jobs.Proc_getPresentedCardFlag = 0;
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
+}
+
+TEST_F(Broker, SetReportSucceedsOnlyOnItsWholeSuccessText) {
+    reportResult = "12,Error : disk full";
+    EXPECT_EQ(Serve("setReport,cardholder,,2013,04"),
+              "server_response|setReport_fail,12,Error : disk full");
+}
+
+TEST_F(Broker, RequestsAreServedOldestFirstOnePerTick) {
+    const std::string later = client->Send("checkConn,,", At(5));
+    const std::string short1 = client->Send("checkConn", At(-10)); // never the head
+    const std::string first = client->Send("checkPassword,x," + kHandleId, At(1));
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(first)->stage, "server_response");
+    EXPECT_EQ(client->Find(later)->stage, "client_request");
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(later)->stage, "server_response");
+    EXPECT_EQ(client->Find(short1)->stage, "client_request");
+}
+
+TEST_F(Broker, ARequestLeftUnansweredDoesNotHoldUpTheNext) {
+    const std::string field = client->Send("setField,x," + kHandleId, At(0));
+    const std::string check = client->Send("checkConn,,", At(1));
+    broker.DoRequest_ResponseDB();
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(field)->stage, "client_request");
+    EXPECT_EQ(client->Find(check)->stage, "server_response");
+}
+
+TEST_F(Broker, FinishedAndStaleRowsMoveToTheHistoryUnchanged) {
+    const std::string received = client->Send("checkConn,,", At(0));
+    RunSql(connection(), "UPDATE request_response SET transaction_stage = 'client_received', "
+                         "transaction_response = 'done' WHERE transaction_id = '" +
+                             received + "'");
+    const std::string old = client->Send("checkConn,,", At(-200));
+    const std::string pending = client->Send("setField,x,y", At(-181));
+    RunSql(connection(), "UPDATE request_response SET transaction_stage = 'server_pending' WHERE "
+                         "transaction_id = '" +
+                             pending + "'");
+    const std::string fresh = client->Send("setField,x," + kHandleId, At(-179));
+    RunSql(connection(), "INSERT INTO request_response (transaction_id, transaction_request, "
+                         "transaction_stage) VALUES ('no-time', 'checkConn', 'client_request')");
+    broker.DoRequest_ResponseDB();
+
+    EXPECT_EQ(QueryRows(connection(), "SELECT transaction_id FROM request_response"), fresh + "\n");
+    const std::string history =
+        QueryRows(connection(), "SELECT transaction_id, transaction_time, transaction_request, "
+                                "transaction_response, transaction_stage, transaction_from FROM "
+                                "transaction_history ORDER BY transaction_time NULLS FIRST");
+    EXPECT_EQ(history, "no-time|<null>|checkConn|<null>|client_request|<null>\n" + old + "|" +
+                           At(-200) + "|checkConn,,|checkConn_success,connected," + kHandleId +
+                           "|server_response|webclient\n" + pending + "|" + At(-181) +
+                           "|setField,x,y|<null>|server_pending|webclient\n" + received + "|" +
+                           At(0) + "|checkConn,,|done|client_received|webclient\n")
+        << "the 200 seconds old request is served, then archived in the same tick";
+}
+
+TEST_F(Broker, AnIdAlreadyArchivedIsRemovedOnePerTick) {
+    for (const char* id : {"dup-1", "dup-2"}) {
+        RunSql(connection(), std::string("INSERT INTO transaction_history (transaction_id, "
+                                         "transaction_stage) VALUES ('") +
+                                 id + "', 'old')");
+        RunSql(connection(), std::string("INSERT INTO request_response (transaction_id, "
+                                         "transaction_time, transaction_stage) VALUES ('") +
+                                 id + "', '" + At(0) + "', 'client_received')");
+    }
+    const std::string other = client->Send("checkConn,,", At(0));
+    RunSql(connection(), "UPDATE request_response SET transaction_stage = 'client_received' "
+                         "WHERE transaction_id = '" +
+                             other + "'");
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(QueryRows(connection(), "SELECT transaction_id FROM request_response"), "dup-2\n");
+    EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM transaction_history"), "3")
+        << "a reused id holds up no other row";
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM request_response"), "0");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
+    broker.DoRequest_ResponseDB();
+    broker.DoRequest_ResponseDB();
+    const auto sessions = [&] {
+        return QueryValue(connection(), "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                        "current_database() AND pid <> pg_backend_pid()");
+    };
+    // The test client's connection and the broker's.
+    EXPECT_EQ(sessions(), "2");
+    RunSql(connection(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid() AND application_name "
+                         "= '' AND backend_type = 'client backend'");
+    client = std::make_unique<test::WebClient>(db.connectionString());
+    const std::string id = client->Send("checkConn,,", At(0));
+    broker.DoRequest_ResponseDB();
+    ASSERT_EQ(errors.size(), 1u) << "the broken connection fails one tick";
+    EXPECT_NE(errors[0].find(", SQL="), std::string::npos) << errors[0];
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(id)->stage, "server_response");
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
+    const std::string ini = folder.file("Backup/Setting.ini");
+    const std::string id = client->Send("setBackup,nightly,", At(0));
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(id)->stage, "server_pending");
+    EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "1");
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1);
+    EXPECT_EQ(words.jobs.Proc_setBackupRequest, id + ",nightly");
+    EXPECT_EQ(engine.starts, 1);
+    const std::string second = client->Send("setBackup,again,", At(1));
+    broker.DoRequest_ResponseDB();
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(second)->stage, "client_request") << "one backup at a time";
+    EXPECT_EQ(engine.starts, 1) << "the engine is started once per request";
+}
+
+TEST_F(Broker, RestoreTakesOnlyAFileOfTheAllowedFolders) {
+    const std::string ini = folder.file("Backup/Setting.ini");
+    test::WriteFile(folder.file("outside.dump"), "x");
+    test::WriteFile(folder.file("www/cache/good.dump"), "x");
+    std::filesystem::create_symlink(folder.file("outside.dump"),
+                                    folder.file("www/cache/link.dump"));
+    for (const std::string& file :
+         {folder.file("outside.dump"), folder.file("www/cache/../outside.dump"),
+          folder.file("www/cache/link.dump"), folder.file("www/cache"),
+          folder.file("www/cache/missing.dump"), std::string("link.dump")}) {
+        EXPECT_EQ(Serve("setRestore," + file + ","), "server_response|setRestore_fail") << file;
+    }
+    EXPECT_EQ(engine.starts, 0);
+    const std::string id = client->Send("setRestore,good.dump,", At(0));
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(id)->stage, "server_pending");
+    const std::string real = std::filesystem::canonical(folder.file("www/cache/good.dump"));
+    EXPECT_EQ(ReadIniText("InstantRestore", "File", ini), real);
+    EXPECT_EQ(ReadIniText("InstantRestore", "Stage", ini), "1");
+    EXPECT_EQ(words.jobs.Proc_setRestoreRequest, id + "," + real);
+    EXPECT_EQ(engine.starts, 1);
+}
+
+// The web application marks rows received while the broker moves them: every request is
+// answered once and ends in the history once.
+TEST_F(Broker, AConcurrentClientLosesNothing) {
+    constexpr int kRequests = 1000;
+    std::atomic<bool> done{false};
+    std::vector<std::string> ids;
+    std::thread webApplication([&] {
+        test::WebClient web(db.connectionString());
+        for (int i = 0; i < kRequests; ++i) {
+            ids.push_back(web.Send("checkConn,,", At(0)));
+        }
+        std::size_t next = 0;
+        while (next < ids.size()) {
+            const auto row = web.Find(ids[next]);
+            if (row && row->stage == "server_response") {
+                web.MarkReceived(ids[next]);
+                ++next;
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        done = true;
+    });
+    while (!done) {
+        broker.DoRequest_ResponseDB();
+    }
+    webApplication.join();
+    broker.DoRequest_ResponseDB();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM request_response"), "0");
+    EXPECT_EQ(QueryRows(connection(), "SELECT count(*), count(DISTINCT transaction_id), "
+                                      "min(transaction_stage), max(transaction_response) FROM "
+                                      "transaction_history"),
+              "1000|1000|client_received|checkConn_success,connected," + kHandleId + "\n");
+}
+
+TEST(RequestText, CutoffAndFields) {
+    EXPECT_EQ(GetRequestTimeoutCutoff({2027, 1, 1, 0, 2, 5, 0, 5}), "2026/12/31 23:59:05");
+    EXPECT_EQ(GetRequestTimeoutCutoff({2024, 3, 1, 0, 1, 0, 0, 5}), "2024/02/29 23:58:00");
+    EXPECT_EQ(SplitRequest("a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(SplitRequest(""), std::vector<std::string>{""});
+    for (const char* bad : {"a/b", "a\\b", "..", "a\rb", "a\nb"}) {
+        EXPECT_FALSE(IsSafeNameText(bad)) << bad;
+    }
+    EXPECT_FALSE(IsSafeNameText(std::string("a\0b", 3)));
+    EXPECT_TRUE(IsSafeNameText("nightly.dump"));
+}
+
+} // namespace
+} // namespace lokmar

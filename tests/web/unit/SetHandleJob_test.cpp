@@ -1,0 +1,204 @@
+#include "web/SetHandleJob.h"
+
+#include "core/ByteText.h"
+#include "core/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace lokmar {
+namespace {
+
+// A steady clock the test moves, with the wall clock of a fixed Saturday morning.
+struct JobClock final : Clock {
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::steady_clock::time_point steadyNow() const override { return now; }
+    LocalDateTime localNow() const override { return testing::SaturdayMorning(); }
+};
+
+const std::string kId = "TRA-1";
+const std::string kHead = kId + ",setHandle,pw,LMID-1,";
+
+// The job with its parts, recording what it answers.
+struct JobRig {
+    LinkWords words;
+    AppSettings settings;
+    ModelTable models;
+    CommandQueue queue;
+    JobClock clock;
+    bool earlierSequence = false;
+    bool storeFailed = false;
+    std::vector<std::pair<std::string, std::string>> answers;
+    int cleanUps = 0;
+    SetHandleJob job{words, settings,
+                     SetHandleJobParts{queue, models, clock, [this] { return earlierSequence; },
+                                       [this] { return storeFailed; },
+                                       [this](const std::string& id, const std::string& text) {
+                                           answers.emplace_back(id, text);
+                                           return true;
+                                       },
+                                       [this] { ++cleanUps; }, [](const std::string&) {}}};
+
+    JobRig() {
+        settings.MaxCardAddress = 54;
+        settings.optCmdResponseTime1 = "100";
+        words.link.HandleConnectionFlag = 1;
+        words.handle.HandleField[0] = "LMID-1";
+        words.handle.HandleField[1] = "009";
+        words.handle.SensorDetection = "00";
+        for (auto& slot : words.handle.CardSlot) {
+            slot = "FFFFFFFF";
+        }
+    }
+
+    // The bodies queued, in order.
+    std::vector<std::string> bodies() const {
+        std::vector<std::string> out;
+        for (const std::string& item : queue.items()) {
+            const std::size_t from = item.find("<02>") + 4;
+            out.push_back(CMixXXtoString(item.substr(from, item.rfind("<03>") - from)));
+        }
+        return out;
+    }
+    void accept(const std::string& request) {
+        words.jobs.Proc_setHandleFlag = 1;
+        words.jobs.Proc_setHandleRequest = request;
+    }
+};
+
+struct Job : JobRig, ::testing::Test {};
+
+TEST_F(Job, EmptyJobWritesStampSummaryAndEmptiesWhatHoldsACard) {
+    words.handle.CardSlot[3] = "0BADCAFE";
+    words.handle.CardSlot[51] = "00000001";
+    job.StartsetHandle(kHead + ",,,,,,,,,");
+    std::vector<std::string> expected{"61090820"
+                                      "26/12/05 09:07",
+                                      "710108",
+                                      "61090A00,01           ",
+                                      "71010A",
+                                      "41050"
+                                      "3FFFFFFFF",
+                                      "510103"};
+    for (int slot = 50; slot <= 54; ++slot) {
+        const std::string ss = "3" + std::to_string(slot - 48);
+        if (slot == 51 || slot == 54) {
+            expected.push_back("4105" + ss + "FFFFFFFF");
+        }
+        expected.push_back("5101" + ss);
+    }
+    EXPECT_EQ(bodies(), expected);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 2);
+    EXPECT_EQ(words.handle.CardSlot[3], "") << "a slot being written is unknown until read back";
+    EXPECT_EQ(words.handle.CardSlot[4], "FFFFFFFF");
+}
+
+TEST_F(Job, FieldsDoorSensorAndAdministratorMode) {
+    models.ModelParameter2[9] = "01020304";
+    models.ModelParameter3[9] = "0B";
+    words.handle.HandleField[1] = "019"; // administrator-card option present
+    words.handle.CardSlot[0] = "11111111";
+    job.StartsetHandle(kHead + "Zone 1,Rack 7,front,new pass,00,,,,,,11111111,,22222222");
+    const std::vector<std::string> all = bodies();
+    const std::vector<std::string> head(all.begin(), all.begin() + 16);
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "610906Zone 1          ", "710106", "610907Rack 7          ", "710107",
+                        "610905front           ", "710105",
+                        "610908"
+                        "2026/12/05 09:07",
+                        "710108", "170101", "1900", "110401020304", "1A02000A", "1B00",
+                        "61090A10,00           ", "71010A", "510100"}))
+        << "a password with a blank is not written; the same card is only read back";
+    EXPECT_EQ(all[16], "41050"
+                       "1FFFFFFFF")
+        << "an empty card field empties its slot";
+    EXPECT_EQ(all[18], "41050"
+                       "222222222");
+    EXPECT_EQ(all.back(), "510136");
+}
+
+TEST_F(Job, WithoutAnEightCharacterParameterNoMotorFrame) {
+    models.ModelParameter1[9] = "0102";
+    job.StartsetHandle(kHead + ",,,,01,,,,,");
+    const std::vector<std::string> all = bodies();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.begin() + 6),
+              (std::vector<std::string>{"170100", "1900", "61090A00,01           ", "71010A"}));
+}
+
+TEST_F(Job, EndsWithTheReadOfSlot54WhateverMaxCardAddress) {
+    settings.MaxCardAddress = 49;
+    job.StartsetHandle(kHead + ",,,,,,,,,");
+    EXPECT_EQ(bodies().back(), "510136");
+    EXPECT_EQ(bodies()[bodies().size() - 2], "510131");
+}
+
+TEST_F(Job, RunsToTheStoredReadBackAndAnswers) {
+    accept(kHead + "Zone 1,,,,,,,,,");
+    earlierSequence = true; // a poll queued before still waits for its slot-54 reply
+    EXPECT_TRUE(job.Timer2_Timer(false));
+    EXPECT_TRUE(queue.empty());
+    earlierSequence = false;
+    EXPECT_TRUE(job.Timer2_Timer(false));
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 2);
+    EXPECT_FALSE(queue.empty());
+    for (std::int16_t state : {3, 4, 5}) {
+        words.jobs.Proc_setHandleFlag = state; // the reply parser, then the synchronisation
+        EXPECT_TRUE(job.Timer2_Timer(false));
+    }
+    words.jobs.Proc_setHandleFlag = 6;
+    EXPECT_FALSE(job.Timer2_Timer(false)) << "the timer stops once answered";
+    EXPECT_EQ(answers,
+              (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_success"}}));
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, "");
+    EXPECT_EQ(cleanUps, 1);
+}
+
+TEST_F(Job, FailureAnswers) {
+    struct Case {
+        const char* name;
+        std::function<void(JobRig&)> during; // applied while the frames are under way
+    };
+    const Case cases[] = {
+        {"handle lost", [](JobRig& t) { t.words.link.HandleConnectionFlag = 0; }},
+        {"store failed",
+         [](JobRig& t) {
+             t.storeFailed = true;
+             t.words.jobs.Proc_setHandleFlag = 6;
+         }},
+        {"stalled",
+         [](JobRig& t) { t.clock.now += SetHandleJob::kStallTimeout + std::chrono::seconds(1); }},
+        {"reset by a port scan",
+         [](JobRig& t) {
+             t.words.jobs.Proc_setHandleFlag = 0;
+             t.words.jobs.Proc_setHandleRequest.clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        JobRig t;
+        t.accept(kHead + ",,,,,,,,,");
+        EXPECT_TRUE(t.job.Timer2_Timer(false));
+        EXPECT_TRUE(t.job.Timer2_Timer(false)) << c.name;
+        c.during(t);
+        bool running = true;
+        for (int tick = 0; tick < 3 && running; ++tick) {
+            running = t.job.Timer2_Timer(false);
+        }
+        EXPECT_FALSE(running) << c.name;
+        EXPECT_EQ(t.answers,
+                  (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_fail"}}))
+            << c.name;
+        EXPECT_EQ(t.words.jobs.Proc_setHandleFlag, 0) << c.name;
+    }
+}
+
+TEST_F(Job, AShortJobIsAnsweredFailAndQueuesNothing) {
+    accept(kHead + ",,,,,,,,"); // 13 job fields: one administrator card missing
+    EXPECT_FALSE(job.Timer2_Timer(false));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(answers.at(0).second, "setHandle_fail");
+}
+
+} // namespace
+} // namespace lokmar
