@@ -67,7 +67,7 @@ TEST_F(SettingsFixture, EmptySettingsFileGivesEveryDefault) {
     EXPECT_EQ(s.fieldHeigh, 320);
     EXPECT_EQ(s.fieldGap, 40);
     EXPECT_EQ(s.appStatusMessageWidth, 6165);
-    EXPECT_EQ(s.apache_process_name, "Vorlane_httpd.exe");
+    EXPECT_EQ(s.apache_process_name, "Vorlane_httpd");
     EXPECT_EQ(s.apache_service_name, "Vorlane httpd service");
     EXPECT_EQ(s.listen_port, "8080");
     EXPECT_EQ(s.OpenBrowserNow, "0");
@@ -131,7 +131,11 @@ TEST_F(SettingsFixture, NormalisationTable) {
         {"Application", "Screen_TwipsPerPixelX", "0", number(s.Screen_TwipsPerPixelX), "15"},
         {"Application", "optReserveCardSlot_00", "1", number(s.optReserveCardSlot_00), "0"},
         {"apache", "listen_port", "8181", text(s.listen_port), "8181"},
-        {"apache", "apache_process_name", "", text(s.apache_process_name), "Vorlane_httpd.exe"},
+        {"apache", "apache_process_name", "", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "My_httpd", text(s.apache_process_name), "My_httpd"},
+        {"apache", "apache_process_name", "../../x", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "bin/x", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "a\\b", text(s.apache_process_name), "Vorlane_httpd"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(appPaths().SettingIniPath);
