@@ -77,14 +77,20 @@ public:
         return exited();
     }
 
-    void start() {
+    // Starts the program offscreen, or with the given environment entries in place of the
+    // platform's (a real X display: "QT_QPA_PLATFORM=xcb", "DISPLAY=:5").
+    void start(const std::vector<std::string>& display = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
-            if (std::string_view(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
+            const std::string_view entry(*e);
+            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0) {
                 env.emplace_back(*e);
             }
         }
-        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        if (display.empty()) {
+            env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        }
+        env.insert(env.end(), display.begin(), display.end());
         std::vector<char*> envp;
         for (auto& entry : env) {
             envp.push_back(entry.data());
