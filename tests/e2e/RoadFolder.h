@@ -77,10 +77,18 @@ public:
         return exited();
     }
 
-    // extraEnvironment: "NAME=value" entries that replace the test's own.
+    // extraEnvironment: "NAME=value" entries that replace the test's own; without a
+    // QT_QPA_PLATFORM among them the program runs offscreen (a real X display:
+    // "QT_QPA_PLATFORM=xcb", "DISPLAY=:5").
     void start(const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<std::string> env = extraEnvironment;
-        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        const auto startsWith = [](std::string_view entry, std::string_view prefix) {
+            return entry.substr(0, prefix.size()) == prefix;
+        };
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& e) { return startsWith(e, "QT_QPA_PLATFORM="); })) {
+            env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        }
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
             const auto named = [&](const std::string& given) {
