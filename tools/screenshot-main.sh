@@ -1,7 +1,9 @@
 #!/bin/sh
-# Takes the screenshot of the main window with a handle loaded for the README: the program in a
-# temporary program folder, the simulated handle on COM7, a virtual X display.
-# Needs the Debian package xvfb. Usage: tools/screenshot-main.sh [build folder]
+# Takes the screenshots of the main window for the README and docs/: the program in a temporary
+# program folder, the simulated handle on COM7, a virtual X display. The first shows the handle
+# loaded; the second the panel in card edit mode with a refused card box, typed as a technician
+# would (xdotool clicks and keys).
+# Needs the Debian packages xvfb and xdotool. Usage: tools/screenshot-main.sh [build folder]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -32,6 +34,14 @@ program=\$!
 # Start-up, the port probe and the full read of 72 frames at about 0.2 s each.
 sleep 30
 "$build/tools/lokmar-grab-screen" "$root/docs/images/main-window.png" 0 0 1024 680
+# Card Edit, then seven digits in the fourth card box, then a click on the fifth: refused.
+xdotool mousemove 689 70 click 1
+sleep 2
+xdotool mousemove 628 162 click 1
+xdotool type --delay 100 1234567
+xdotool mousemove 628 186 click 1
+sleep 2
+"$build/tools/lokmar-grab-screen" "$root/docs/images/panel-edit-refused-card.png" 0 0 1024 680
 kill \$program \$sim
 wait \$program \$sim 2>/dev/null || true
 EOS
@@ -39,4 +49,4 @@ chmod +x "$folder/take.sh"
 mkdir -p "$root/docs/images"
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
     "$folder/take.sh"
-echo "written: docs/images/main-window.png"
+echo "written: docs/images/main-window.png docs/images/panel-edit-refused-card.png"

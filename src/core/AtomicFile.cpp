@@ -137,8 +137,12 @@ bool Replace(const std::string& path, std::string_view content, const FileAccess
 
 } // namespace
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-    return Replace(path, content, nullptr);
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::optional<unsigned> mode) {
+    if (!mode)
+        return Replace(path, content, nullptr);
+    const FileAccess access{*mode, std::nullopt, std::nullopt};
+    return Replace(path, content, &access);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,

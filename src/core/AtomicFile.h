@@ -17,8 +17,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces the file at path (following a symbolic link) with content through a temporary file
 // in the same folder and a rename, keeping the old file's mode and owner. False, and nothing
-// changed, when the folder is missing or the existing file is not writable.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+// changed, when the folder is missing or the existing file is not writable. With a mode, the
+// file gets exactly that mode (0600 for a file only its owner may read).
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::optional<unsigned> mode = std::nullopt);
 
 // The mode and owner a file is to have whatever the old one had (a file holding a secret).
 struct FileAccess {
@@ -27,8 +29,8 @@ struct FileAccess {
     std::optional<unsigned> gid;
 };
 
-// The same, but the new file has access from its first byte on; false, and nothing changed,
-// also when the owner cannot be set.
+// The same with an owner too: the new file has mode and owner from its first byte on; false,
+// and nothing changed, also when the owner cannot be set.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            const FileAccess& access);
 

@@ -247,7 +247,7 @@ std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
     CsvReport report(path);
     std::string result;
     try {
-        PgConnection connection(dbConnectSettings().ConnectionString);
+        PgConnection connection(dbConnectSettings().ConnectionString, kAdministrationWaitLimits);
         const EventSelection selection(connection, typeA, typeB, Year, Month);
         report.write(selection.run(connection, "tbevent"), selection.columns());
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {

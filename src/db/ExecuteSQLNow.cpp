@@ -1,6 +1,7 @@
 #include "db/ExecuteSQLNow.h"
 
 #include "core/AppSettings.h"
+#include "db/DbGate.h"
 
 namespace lokmar {
 
@@ -9,7 +10,7 @@ std::int32_t ExecuteSQLNow(const SqlBatch& batch, const std::string& connectionS
         return 1;
     }
     try {
-        PgConnection connection(connectionString);
+        PgConnection connection(connectionString, ProgramDbGate());
         connection.execBatch(batch);
         return 1;
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "core/ErrorTrap.h"
 #include "db/DBConnectSettings.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
 
@@ -35,6 +36,9 @@ template <typename Body> void RunLogged(std::string_view procedure, Body body) {
     try {
         body();
     } catch (const DbError& error) {
+        if (IsRepeatedDbOutage(error)) {
+            return; // the outage was logged when it began
+        }
         TrapError(kModule, tag, std::to_string(error.number()) + ":" + error.description());
     } catch (const std::exception& error) {
         TrapError(kModule, tag, std::to_string(kDbErrorNumber) + ":" + error.what());
@@ -98,7 +102,7 @@ void AddRow(std::vector<MonthRows>& months, std::string table, std::string key) 
 
 void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
     RunLogged(kind.passProcedure, [&] {
-        PgConnection connection(dbConnectSettings().ConnectionString);
+        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate());
         const std::string base = connection.quoteIdentifier(kind.baseTable);
         const std::string key = connection.quoteIdentifier(kind.keyColumn);
         const std::string time = connection.quoteIdentifier(kind.timeColumn);
@@ -134,7 +138,7 @@ void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
 void MoveOne(const ArchiveKind& kind, const std::string& year, const std::string& month,
              const std::string& key) {
     RunLogged(kind.moveProcedure, [&] {
-        PgConnection connection(dbConnectSettings().ConnectionString);
+        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate());
         MoveRows(connection, kind, MonthlyTableName(kind.prefix, year, month), {key});
     });
 }

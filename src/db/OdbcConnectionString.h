@@ -56,7 +56,8 @@ inline constexpr const char* kNoPasswordFile = "/dev/null/no-password-file";
 // the same bytes. Under UTF8 a single byte above 0x7F made a whole batch fail.
 inline constexpr const char* kClientEncoding = "LATIN1";
 
-// Seconds libpq waits for a server before giving up on a connection.
-inline constexpr int kConnectTimeoutSeconds = 10;
+// Seconds libpq waits for a server before giving up on a connection (PgConnection bounds the
+// wait itself as well, to the millisecond).
+inline constexpr int kConnectTimeoutSeconds = 2;
 
 } // namespace lokmar

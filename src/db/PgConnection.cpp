@@ -3,9 +3,26 @@
 #include "db/LibpqEnvironment.h"
 #include "db/OdbcConnectionString.h"
 
+#include <cerrno>
+#include <poll.h>
+
 namespace lokmar {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A dead network path shows as unacknowledged data or silent keepalive probes; without these
+// the kernel would wait for hours before a kept connection is declared lost.
+constexpr const char* kTcpUserTimeoutMs = "5000";
+constexpr const char* kKeepalivesIdleSeconds = "5";
+constexpr const char* kKeepalivesIntervalSeconds = "2";
+constexpr const char* kKeepalivesCount = "2";
+
+std::string seconds(std::chrono::milliseconds limit) {
+    const auto tenths = limit.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
 
 // libpq messages end in a line break and may span lines; error texts want one line.
 std::string oneLine(const char* message) {
@@ -32,14 +49,97 @@ std::string BatchText(const SqlBatch& batch) {
     return text;
 }
 
-PgConnection::PgConnection(std::string_view connectionString) {
-    const auto params = PgParamsFromConnectionString(connectionString);
+bool IsRepeatedDbOutage(const std::exception& error) {
+    const auto* unreachable = dynamic_cast<const DbUnreachable*>(&error);
+    return unreachable && !unreachable->opensOutage();
+}
+
+PgConnection::PgConnection(std::string_view connectionString, PgWaitLimits limits)
+    : limits_(limits) {
+    conn_ = start(connectionString);
+    const auto polling =
+        AdvanceConnect(conn_.get(), PGRES_POLLING_WRITING, SteadyClock::now() + limits_.connect);
+    if (polling != PGRES_POLLING_OK) {
+        unreachable(polling == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(conn_.get()))
+                                                    : "The database server did not answer within " +
+                                                          seconds(limits_.connect) + " s");
+    }
+    connected();
+}
+
+PgConnection::PgConnection(std::string_view connectionString, DbGate& gate, PgWaitLimits limits)
+    : limits_(limits), gate_(&gate) {
+    if ((conn_ = gate.takeMadeConnection(connectionString))) {
+        connected();
+        return;
+    }
+    RetryBackoff& backoff = gate.backoff();
+    const auto now = SteadyClock::now();
+    if (gate.retrying()) {
+        refuse("The database has not answered yet");
+    }
+    if (!backoff.mayTry(now)) {
+        refuse("The database did not answer; next try in " +
+               seconds(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(backoff.nextTry() - now)) +
+               " s");
+    }
+    conn_ = start(connectionString);
+    const Deadline deadline = now + limits_.connect;
+    if (backoff.inOutage()) {
+        // A retry within an outage is made in the background: the window does not wait again.
+        gate.retryInBackground(std::move(conn_), connectionString, PGRES_POLLING_WRITING, deadline);
+        refuse("The database has not answered yet");
+    }
+    const auto polling = AdvanceConnect(conn_.get(), PGRES_POLLING_WRITING,
+                                        std::min(deadline, now + kWindowConnectWait));
+    if (polling == PGRES_POLLING_FAILED) {
+        unreachable(oneLine(PQerrorMessage(conn_.get())));
+    }
+    if (polling != PGRES_POLLING_OK) {
+        // A slow server still gets its whole connect limit, and its connection goes to the
+        // next caller.
+        gate.retryInBackground(std::move(conn_), connectionString, polling, deadline);
+        unreachable("The database server did not answer within " + seconds(kWindowConnectWait) +
+                    " s");
+    }
+    connected();
+}
+
+PgConnection::~PgConnection() = default;
+
+bool PgConnection::usable() const {
+    return conn_ && PQstatus(conn_.get()) == CONNECTION_OK;
+}
+
+void PgConnection::connected() {
+    // Sending never blocks either: a full socket buffer is waited for with the deadline.
+    PQsetnonblocking(conn_.get(), 1);
+    if (gate_) {
+        gate_->backoff().succeeded();
+    }
+}
+
+void PgConnection::refuse(const std::string& why) {
+    throw DbUnreachable(why, false);
+}
+
+PgConnHandle PgConnection::start(std::string_view connectionString) {
+    auto params = PgParamsFromConnectionString(connectionString);
+    // A string that names no server reaches none: for the retry rule that is an outage too.
     if (!params) {
-        throw DbError(kDbErrorNumber, "Invalid connection string");
+        unreachable("Invalid connection string");
     }
     if (const std::string missing = MissingConnectionAttributes(*params); !missing.empty()) {
-        throw DbError(kDbErrorNumber, "Connection string without " + missing);
+        unreachable("Connection string without " + missing);
     }
+    params->emplace_back("keepalives", "1");
+    params->emplace_back("keepalives_idle", kKeepalivesIdleSeconds);
+    params->emplace_back("keepalives_interval", kKeepalivesIntervalSeconds);
+    params->emplace_back("keepalives_count", kKeepalivesCount);
+    params->emplace_back("tcp_user_timeout", kTcpUserTimeoutMs);
+    params->emplace_back("options",
+                         "-c statement_timeout=" + std::to_string(limits_.statement.count()));
     ForgetLibpqEnvironment();
     std::vector<const char*> keywords;
     std::vector<const char*> values;
@@ -50,28 +150,104 @@ PgConnection::PgConnection(std::string_view connectionString) {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname = 0: a database name is a name, never a second connection string.
-    conn_.reset(PQconnectdbParams(keywords.data(), values.data(), 0));
-    if (!conn_) {
+    // The connection is made step by step, so that the wait is ours to bound.
+    PgConnHandle connection(PQconnectStartParams(keywords.data(), values.data(), 0));
+    if (!connection) {
         throw DbError(kDbErrorNumber, "Out of memory");
     }
-    if (PQstatus(conn_.get()) != CONNECTION_OK) {
-        throw DbError(kDbErrorNumber, oneLine(PQerrorMessage(conn_.get())));
+    return connection;
+}
+
+void PgConnection::awaitSocket(bool forWrite, Deadline deadline, std::chrono::milliseconds limit) {
+    const int socket = PQsocket(conn_.get());
+    if (socket < 0) {
+        unreachable(oneLine(PQerrorMessage(conn_.get())));
+    }
+    pollfd watched{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) {
+            unreachable("The database server did not answer within " + seconds(limit) + " s");
+        }
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready > 0) {
+            return; // readable, writable, or an error that libpq reads next
+        }
+        if (ready < 0 && errno != EINTR) {
+            unreachable("Waiting for the database server failed");
+        }
     }
 }
 
+void PgConnection::unreachable(const std::string& description) {
+    conn_.reset();
+    const bool opens = gate_ ? gate_->backoff().failed(SteadyClock::now()) : true;
+    throw DbUnreachable(description, opens);
+}
+
+PGconn* PgConnection::live() {
+    if (!usable()) {
+        unreachable(conn_ ? oneLine(PQerrorMessage(conn_.get())) : "Connection lost");
+    }
+    return conn_.get();
+}
+
+PGresult* PgConnection::await() {
+    const Deadline deadline = SteadyClock::now() + limits_.statement;
+    PGconn* conn = conn_.get();
+    for (int flushed = PQflush(conn); flushed != 0; flushed = PQflush(conn)) {
+        if (flushed < 0) {
+            unreachable(oneLine(PQerrorMessage(conn)));
+        }
+        awaitSocket(true, deadline, limits_.statement);
+    }
+    // Every result of the statement is read, so the connection is ready for the next one;
+    // the last result is the statement's, as with PQexecParams.
+    PGresult* last = nullptr;
+    for (;;) {
+        while (PQisBusy(conn)) {
+            awaitSocket(false, deadline, limits_.statement);
+            if (!PQconsumeInput(conn)) {
+                PQclear(last);
+                unreachable(oneLine(PQerrorMessage(conn)));
+            }
+        }
+        PGresult* next = PQgetResult(conn);
+        if (!next) {
+            break;
+        }
+        PQclear(last);
+        last = next;
+    }
+    if (!last && PQstatus(conn) != CONNECTION_OK) {
+        unreachable(oneLine(PQerrorMessage(conn)));
+    }
+    return last;
+}
+
 PgResult PgConnection::exec(const SqlStatement& statement) {
+    PGconn* conn = live();
     std::vector<const char*> values;
     values.reserve(statement.params.size());
     for (const auto& param : statement.params) {
         values.push_back(param ? param->c_str() : nullptr);
     }
-    PgResult result(PQexecParams(conn_.get(), statement.text.c_str(),
-                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                 nullptr, 0));
+    if (!PQsendQueryParams(conn, statement.text.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+        const std::string message = oneLine(PQerrorMessage(conn));
+        if (PQstatus(conn) != CONNECTION_OK) {
+            unreachable(message);
+        }
+        throw DbError(kDbErrorNumber, message);
+    }
+    PgResult result(await());
     if (!result.ok()) {
-        throw DbError(kDbErrorNumber, result.errorMessage().empty()
-                                          ? oneLine(PQerrorMessage(conn_.get()))
-                                          : result.errorMessage());
+        if (PQstatus(conn) != CONNECTION_OK) {
+            unreachable(oneLine(PQerrorMessage(conn)));
+        }
+        throw DbError(kDbErrorNumber, result.errorMessage().empty() ? oneLine(PQerrorMessage(conn))
+                                                                    : result.errorMessage());
     }
     return result;
 }
@@ -92,14 +268,20 @@ void PgConnection::execBatch(const SqlBatch& batch) {
         exec("COMMIT");
     } catch (const DbError&) {
         // A lost connection cannot roll back; the server drops the transaction with it.
-        PQclear(PQexec(conn_.get(), "ROLLBACK"));
+        if (usable()) {
+            try {
+                exec("ROLLBACK");
+            } catch (const DbError&) {
+                // The statement's own failure is the one to report.
+            }
+        }
         throw;
     }
 }
 
 std::string PgConnection::quoteIdentifier(std::string_view name) {
     std::unique_ptr<char, decltype(&PQfreemem)> quoted(
-        PQescapeIdentifier(conn_.get(), name.data(), name.size()), &PQfreemem);
+        PQescapeIdentifier(live(), name.data(), name.size()), &PQfreemem);
     if (!quoted) {
         throw DbError(kDbErrorNumber, oneLine(PQerrorMessage(conn_.get())));
     }
@@ -108,7 +290,7 @@ std::string PgConnection::quoteIdentifier(std::string_view name) {
 
 std::string PgConnection::quoteLiteral(std::string_view value) {
     std::unique_ptr<char, decltype(&PQfreemem)> quoted(
-        PQescapeLiteral(conn_.get(), value.data(), value.size()), &PQfreemem);
+        PQescapeLiteral(live(), value.data(), value.size()), &PQfreemem);
     if (!quoted) {
         throw DbError(kDbErrorNumber, oneLine(PQerrorMessage(conn_.get())));
     }

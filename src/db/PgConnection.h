@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <libpq-fe.h>
+
+#include "db/DbGate.h"
 
 namespace lokmar {
 
@@ -27,6 +30,23 @@ private:
 // The number under which the program's database errors are reported (the generic provider
 // error of the data-access layer it replaces, so error texts keep their familiar form).
 inline constexpr long kDbErrorNumber = -2147467259;
+
+// A failure to reach the server or a server that stopped answering (refused, unreachable,
+// connect or statement wait exceeded, connection lost), as opposed to a statement the server
+// refused. Within an outage only its first failure is reported: the others are repeats.
+class DbUnreachable : public DbError {
+public:
+    DbUnreachable(const std::string& description, bool opensOutage)
+        : DbError(kDbErrorNumber, description), opensOutage_(opensOutage) {}
+    bool opensOutage() const { return opensOutage_; }
+
+private:
+    bool opensOutage_;
+};
+
+// Whether error repeats a database outage that was already reported: callers that log their
+// failures skip it, so an outage takes one log line and not one per timer tick.
+bool IsRepeatedDbOutage(const std::exception& error);
 
 // One SQL statement with its parameters ($1, $2, ...); a parameter without value is NULL.
 struct SqlStatement {
@@ -63,12 +83,49 @@ private:
     std::unique_ptr<PGresult, Clear> result_;
 };
 
+// How long a connection waits for the server. Every wait is bounded on the client side, so a
+// server that stops answering (a frozen process, a dead network path) costs at most the limit:
+// the connection is dropped and DbUnreachable thrown. The statement limit is also the server's
+// statement_timeout, so a slow statement ends on the server with its own message.
+struct PgWaitLimits {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds statement;
+};
+
+// Calls made on the window's thread (timers, the reply parser): the handle link must keep its
+// pace, so a call holds the thread for well under two seconds.
+inline constexpr PgWaitLimits kWindowWaitLimits{std::chrono::milliseconds(2000),
+                                                std::chrono::milliseconds(1500)};
+// Of a connection through the gate, the window waits this long; the rest of the connect limit
+// runs in the background (DbGate).
+inline constexpr std::chrono::milliseconds kWindowConnectWait{1000};
+// Operations a user starts and waits for (creating a database and its tables, the wizard,
+// archive moves): their statements may run long, the connect stays short.
+inline constexpr PgWaitLimits kAdministrationWaitLimits{std::chrono::milliseconds(2000),
+                                                        std::chrono::milliseconds(120000)};
+
 // One short-lived connection; closed when the object goes. Every operation of the database
 // layer opens its own and lets it go before returning.
 class PgConnection {
 public:
-    // Opens a connection on an ODBC-style connection string; throws DbError.
-    explicit PgConnection(std::string_view connectionString);
+    // Opens a connection on an ODBC-style connection string; throws DbError (DbUnreachable when
+    // the server cannot be reached or does not answer within limits.connect).
+    explicit PgConnection(std::string_view connectionString,
+                          PgWaitLimits limits = kWindowWaitLimits);
+
+    // The same for the window's timers, through gate: refused at once (a repeat DbUnreachable)
+    // while the gate's back-off waits or its retry runs in the background; otherwise the
+    // window waits at most kWindowConnectWait, and a connection not made by then goes on in
+    // the background (the call fails, opening the outage). The first connection made ends the
+    // outage.
+    PgConnection(std::string_view connectionString, DbGate& gate,
+                 PgWaitLimits limits = kWindowWaitLimits);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Whether the connection can still run statements (it is dropped after DbUnreachable).
+    bool usable() const;
 
     // Runs one statement with bound parameters; throws DbError when the server refuses it.
     PgResult exec(const SqlStatement& statement);
@@ -85,10 +142,19 @@ public:
     PGconn* native() { return conn_.get(); }
 
 private:
-    struct Finish {
-        void operator()(PGconn* c) const { PQfinish(c); }
-    };
-    std::unique_ptr<PGconn, Finish> conn_;
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    PgConnHandle start(std::string_view connectionString);
+    void connected();
+    [[noreturn]] void refuse(const std::string& why);
+    PGresult* await();
+    void awaitSocket(bool forWrite, Deadline deadline, std::chrono::milliseconds limit);
+    [[noreturn]] void unreachable(const std::string& description);
+    PGconn* live();
+
+    PgWaitLimits limits_;
+    DbGate* gate_ = nullptr;
+    PgConnHandle conn_;
 };
 
 } // namespace lokmar

@@ -47,7 +47,7 @@ void writeDefaultWebLoginWhenEmpty(PgConnection& connection) {
 template <typename Body>
 std::string withAdminConnection(const DbLogin& login, std::string_view tail, Body body) {
     try {
-        PgConnection connection(AdminConnectionTemplate(login));
+        PgConnection connection(AdminConnectionTemplate(login), kAdministrationWaitLimits);
         return body(connection);
     } catch (const DbError& error) {
         return DbErrorText(error.description(), error.number(), tail);
@@ -74,7 +74,7 @@ constexpr std::array kClearOrder{
 } // namespace
 
 std::string MissingTableLetters(const DbLogin& login) {
-    PgConnection connection(AdminConnectionTemplate(login));
+    PgConnection connection(AdminConnectionTemplate(login), kAdministrationWaitLimits);
     return missingLetters(connection);
 }
 

@@ -15,7 +15,7 @@ namespace {
 template <typename Body>
 std::string WithConnection(const DbLogin& login, std::string_view tail, Body body) {
     try {
-        PgConnection connection(AdminConnectionTemplate(login));
+        PgConnection connection(AdminConnectionTemplate(login), kAdministrationWaitLimits);
         return body(connection);
     } catch (const DbError& error) {
         return DbErrorText(error.description(), error.number(), tail);

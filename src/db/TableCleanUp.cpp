@@ -14,7 +14,7 @@ namespace {
 // Counts each table's rows and deletes all rows of those that hold any, in one batch.
 // lastStatement follows the statement being prepared, for the error text.
 void emptyTables(std::initializer_list<std::string_view> tables, std::string& lastStatement) {
-    PgConnection connection(dbConnectSettings().ConnectionString);
+    PgConnection connection(dbConnectSettings().ConnectionString, kAdministrationWaitLimits);
     SqlBatch deletes;
     for (std::string_view table : tables) {
         lastStatement = "SELECT count(*) FROM " + std::string(table);

@@ -60,7 +60,13 @@ bool HandleDiscovery::Timer1_Timer(bool closing) {
 }
 
 void HandleDiscovery::onHandleLost() {
-    ChecktbHandleConnected(words_.handle.HandleField[0]);
+    bool* lossUnchecked = parts_.memory ? &parts_.memory->lossUnchecked : nullptr;
+    const bool checkAsLoss = lossUnchecked && *lossUnchecked;
+    const std::string answer =
+        ChecktbHandleConnected(checkAsLoss ? std::string() : words_.handle.HandleField[0]);
+    if (lossUnchecked) {
+        *lossUnchecked = answer != kNew && !answer.empty();
+    }
     if (state() != kStateNewHandle) {
         return;
     }
@@ -101,7 +107,9 @@ std::string HandleDiscovery::ChecktbHandleConnected(const std::string& handleId)
         state() = kStateNewHandle;
         return kNew;
     } catch (const std::exception& error) {
-        parts_.logError("ChecktbHandleConnectedError", error.what());
+        if (!IsRepeatedDbOutage(error)) {
+            parts_.logError("ChecktbHandleConnectedError", error.what());
+        }
         const auto* dbError = dynamic_cast<const DbError*>(&error);
         return "ChecktbHandleConnectedError=" + std::to_string(dbError ? dbError->number() : 0L) +
                "," + error.what();

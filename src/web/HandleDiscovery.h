@@ -13,6 +13,14 @@
 
 namespace lokmar {
 
+// What the discovery keeps from one tick to the next.
+struct DiscoveryMemory {
+    // A lost handle whose check could not reach the database: the connected-handle table
+    // still names it. The check is made for "no handle" once the database answers, even if
+    // the handle's ID has come back meanwhile, so the handle is then read again in full.
+    bool lossUnchecked = false;
+};
+
 // What the discovery works with besides the shared words and the settings.
 struct HandleDiscoveryParts {
     MainWindowControls& mainWindow; // the panel, labNotics, labUtility(5), cmdUtilityApply
@@ -21,6 +29,7 @@ struct HandleDiscoveryParts {
     HandleMirrorStore* store;       // the manager identity's database; null in the utility identity
     // A trapped error of procedure tag ("PollHandleNowError") of FormCheckHandle.
     std::function<void(const std::string& tag, const std::string& message)> logError;
+    DiscoveryMemory* memory = nullptr; // the program's, kept across ticks
 };
 
 // Handle discovery and the full poll (Timer1 of FormCheckHandle): decides what the link's

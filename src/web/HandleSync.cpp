@@ -1,5 +1,6 @@
 #include "web/HandleSync.h"
 
+#include "db/PgConnection.h"
 #include "link/fieldengine/SyncTimer.h"
 
 namespace lokmar {
@@ -28,12 +29,20 @@ void HandleSync::Timer1_Timer() {
     if (words_.jobs.Proc_setHandleFlag == kSetHandleReadBackDone) {
         storeSetHandleReadBack();
     }
+    if (mirrorBehind_ && words_.link.UpdateHandleConnectedFlag == kStateIdle &&
+        !words_.handle.HandleField[0].empty()) {
+        storeFullRead();
+    }
 }
 
 void HandleSync::storeFullRead() {
-    // A connected row that could not be written leaves the state at "read done", so the next
+    // A connected row that could not be written leaves the state where it was, so the next
     // tick writes everything again; the links follow the row.
-    if (UpdateHandleConnectedDB() && autoCreateCardHolders()) {
+    if (!UpdateHandleConnectedDB()) {
+        return;
+    }
+    mirrorBehind_ = false;
+    if (autoCreateCardHolders()) {
         UpdateLinkCardToHandleDB();
         CheckAndCreateCardHolderRecord("0");
     }
@@ -89,7 +98,9 @@ bool HandleSync::trapped(const char* tag, const std::function<void()>& write) {
         if (firstFailure_.empty()) {
             firstFailure_ = std::string(tag) + ": " + error.what();
         }
-        log_(tag, error.what());
+        if (!IsRepeatedDbOutage(error)) {
+            log_(tag, error.what());
+        }
         return false;
     }
 }

@@ -39,6 +39,12 @@ public:
 
     const SetHandleStoreResult& setHandleStoreResult() const { return setHandleResult_; }
 
+    // A single-value write of the reply parser could not reach the database: while the link is
+    // idle with a handle, the ticks write the whole mirror again from the image until it is
+    // stored, so nothing the database missed stays missing.
+    void MarkMirrorBehind() { mirrorBehind_ = true; }
+    bool mirrorBehind() const { return mirrorBehind_; }
+
 private:
     void storeFullRead();
     void storeSetHandleReadBack();
@@ -53,6 +59,7 @@ private:
     SyncErrorLog log_;
     SetHandleStoreResult setHandleResult_;
     std::string firstFailure_;
+    bool mirrorBehind_ = false;
 };
 
 } // namespace lokmar

@@ -1,6 +1,7 @@
 #include "web/PgHandleMirrorStore.h"
 
 #include "db/DBConnectSettings.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
 #include "web/HandleRecord.h"
 
@@ -66,15 +67,17 @@ PgResult run(PgConnection& connection, const SqlStatement& statement) {
 
 } // namespace
 
-PgHandleMirrorStore::PgHandleMirrorStore(std::function<std::string()> connectionString)
-    : connectionString_(std::move(connectionString)) {}
+PgHandleMirrorStore::PgHandleMirrorStore(std::function<std::string()> connectionString,
+                                         DbGate& gate)
+    : connectionString_(std::move(connectionString)), gate_(gate) {}
 
 PgHandleMirrorStore PgHandleMirrorStore::ForProgram() {
-    return PgHandleMirrorStore([] { return dbConnectSettings().ConnectionString; });
+    return PgHandleMirrorStore([] { return dbConnectSettings().ConnectionString; },
+                               ProgramDbGate());
 }
 
 bool PgHandleMirrorStore::KeepConnectedHandle(const std::string& handleId) {
-    PgConnection connection(connectionString_());
+    PgConnection connection = connect();
     const PgResult rows = run(
         connection, {"SELECT handle_id FROM tbhandle_connected WHERE handle_id = $1", {handleId}});
     if (rows.rows() > 0) {
@@ -90,7 +93,7 @@ void PgHandleMirrorStore::RewriteConnectedHandle(const HandleBuffer& handle, int
         columns.push_back(std::move(column));
     }
     columns.emplace_back("card_data", CardDataColumn(handle, maxCardAddress));
-    PgConnection connection(connectionString_());
+    PgConnection connection = connect();
     runBatch(connection,
              {{"DELETE FROM tbhandle_connected", {}}, insertRow("tbhandle_connected", columns)});
 }
@@ -98,7 +101,7 @@ void PgHandleMirrorStore::RewriteConnectedHandle(const HandleBuffer& handle, int
 void PgHandleMirrorStore::UpsertHandle(const HandleBuffer& handle) {
     const std::string& handleId = handle.HandleField[0];
     const ColumnValues columns = HandleColumns(handle);
-    PgConnection connection(connectionString_());
+    PgConnection connection = connect();
     const PgResult found =
         run(connection, {"SELECT handle_id FROM tbhandle WHERE handle_id = $1", {handleId}});
     if (found.rows() == 0) {
@@ -128,12 +131,12 @@ void PgHandleMirrorStore::RebuildCardLinks(const HandleBuffer& handle, int maxCa
                              " (handle_id, card_id, card_address) VALUES ($1, $2, $3)",
                          {handleId, link.cardId, link.cardAddress}});
     }
-    PgConnection connection(connectionString_());
+    PgConnection connection = connect();
     runBatch(connection, batch);
 }
 
 void PgHandleMirrorStore::CreateMissingCardHolders(const HandleBuffer& handle, int maxCardAddress) {
-    PgConnection connection(connectionString_());
+    PgConnection connection = connect();
     for (const CardHolderCard& card : CardHolderCards(handle, maxCardAddress)) {
         const std::string table = cardHolderTable(card.table);
         const PgResult found = run(

@@ -227,6 +227,17 @@ TEST_F(SettingsFixture, NumberThatDoesNotParseTakesItsDefaultAndIsLogged) {
     EXPECT_NE(log.find("optScanCOMInterval=\"70000\""), std::string::npos);
 }
 
+TEST_F(SettingsFixture, ShippedModelsAreNamedAfterTheirFamily) {
+    std::filesystem::copy_file(LOKMAR_SOURCE_DIR "/dist/Setting.ini", appPaths().SettingIniPath);
+    LoadAll();
+    for (int model = 1; model <= 11; ++model) {
+        const std::string& name = modelTable().ModelName[static_cast<std::size_t>(model)];
+        EXPECT_EQ(name.rfind("Vorlane S-K3", 0), 0u) << "model " << model << ": " << name;
+        for (int i = 0; i < AppMessages::Count; ++i)
+            EXPECT_NE(name, AppMsg(i)) << "model " << model << " holds message " << i;
+    }
+}
+
 TEST_F(SettingsFixture, ShippedSettingsFileHoldsEveryKey) {
     std::filesystem::copy_file(LOKMAR_SOURCE_DIR "/dist/Setting.ini", appPaths().SettingIniPath);
     appSettings().optEnableLog_Process = 1; // report anything that does not parse

@@ -8,9 +8,9 @@
 namespace lokmar::road {
 
 // DBConnect.ini in clear text, which the program reads as it stands.
-inline void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& db) {
+inline void WriteDbConnect(const RoadFolder& folder, const DbLogin& login,
+                           const std::string& connectionString) {
     fs::create_directories(fs::path(folder.file("Data")));
-    const DbLogin login = db.login();
     const std::string ini = folder.file("Data/DBConnect.ini");
     WriteIniValue("DB", "Host", login.host, ini);
     WriteIniValue("DB", "Port", login.port, ini);
@@ -18,7 +18,11 @@ inline void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& d
     WriteIniValue("DB", "UserName", login.userName, ini);
     WriteIniValue("DB", "UserPassword", login.password, ini);
     WriteIniValue("DB", "DatabasePath", "[AppPath]/Data", ini);
-    WriteIniValue("DB", "ConnectionString", db.connectionString(), ini);
+    WriteIniValue("DB", "ConnectionString", connectionString, ini);
+}
+
+inline void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& db) {
+    WriteDbConnect(folder, db.login(), db.connectionString());
 }
 
 } // namespace lokmar::road

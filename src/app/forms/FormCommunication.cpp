@@ -138,6 +138,7 @@ void FormCommunication::BuildControls() {
     TryTimer = MakeTimer(this, "TryTimer", 1000);
     // The port search and the link run on the timers above.
     portScan_ = std::make_unique<PortScan>(*this, *serialControls);
+    WirePanelEditing();
 }
 
 void FormCommunication::BuildStatusArea() {
@@ -284,6 +285,7 @@ void FormCommunication::Form_Load() {
         DoTrayMenuAction(2);
         frmDEBUG->Command4_Click(1); // "Debug view": the window at its full size, frame shown
     }
+    LayoutCardSlots();
 }
 
 void FormCommunication::LayoutManager() {
@@ -386,7 +388,7 @@ void FormCommunication::CreateSysTray() {
 
 void FormCommunication::SetInitialValues() {
     fieldStates = {};
-    ClockSyncResult = 1;
+    shell_.words.panel.verifyResult = 1; // the clock counts as confirmed until Apply sets it
     ResetLinkAndRequestWords(shell_.words);
     ScanAllCOMPorts = 1;
     ServicePaused = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/forms/WidgetControls.h"
+#include "app/panel/FieldVerdicts.h"
 #include "link/engine/MainWindowControls.h"
 #include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
@@ -31,20 +32,10 @@ class PortScan;
 class SerialConnectionControls;
 class UCTitleBar;
 class frmSysTray;
+class ConfigFileChooser;
 class SysTrayBackend;
 struct AppSettings;
 struct ShellState;
-
-// The field states of the panel's typed fields: 0 empty, 1 valid, 2 refused (and the pair codes
-// of the passcodes). Reset to 1 by the window's load and by ClearUtilityData.
-struct PanelFieldStates {
-    int NameState = 1;
-    int ZoneState = 1;
-    int RackState = 1;
-    int AdminCodeState = 1;
-    int UserCodeState = 1;
-    int AdminCardState = 1;
-};
 
 // The main window: in the utility identity the technician's window with the configuration
 // panel, in the manager identity a small hidden status window reached through the tray icon.
@@ -103,9 +94,44 @@ public:
     // Window-level values.
     bool ServicePaused = false;
     int ScanAllCOMPorts = 1;
-    int ClockSyncResult = 1;
     bool CardInputError = false;
     PanelFieldStates fieldStates;
+    int HighlightedCardSlot = -1; // the card box auto-assign last pointed out, -1 none
+
+    // The configuration panel: indicators and status line (Timer4).
+    void Timer4_Timer();
+    void ShowStatusMessage(int model);
+    void CheckAndUpdateZoneTextRackTextIcon(int index, const std::string& text);
+    void CheckAndUpdateNameTextRackTextIcon(int index, const std::string& text);
+    void CheckAndUpdateAdminCardIcon();
+    void CheckAndUpdateAdminCodeUserCodeIcon(int pair, const std::string& newCode,
+                                             const std::string& confirmCode);
+    int CheckAdminCardNo();
+    bool CheckPasscodePair(int pair);
+    // Apply, Cancel and discard.
+    void DocmdUtilityApply();
+    void DocmdUtilityCancel();
+    void DocmdUtilityDiscardChange();
+    // Card slots.
+    void LayoutCardSlots();
+    void EnterEditCardSlotMode(bool bEdit);
+    void StartCardEdit();
+    void ConfirmClearCardSlots();
+    void ClearCardSlots();
+    void DoUserCardSlotSetFocus(int index);
+    void DoCardSlotSetFocus(int index);
+    void ShowDuplicateCardWarning(const std::string& cardNo, int index);
+    // The checks run when a box loses the focus to another control of this window; true
+    // (Cancel) keeps the focus in the box.
+    bool txtCardNoAssignment_Validate(int index);
+    bool txtUtilityCardNo_Validate();
+    // Presented-card auto-assign (Timer3).
+    void SetAutoAddCard(bool bStop);
+    void Timer3_Timer();
+    void CheckCardExist(const std::string& cardNo);
+    // The handle configuration file.
+    void DoLoadConf();
+    void DoSaveConf();
 
     // Controls the other parts of the program reach.
     UtilityConfigPanel* frmUtilityUI = nullptr;
@@ -175,6 +201,18 @@ private:
     std::unique_ptr<LinkTimer> linkTimer_;
     void BuildLink();
     void Timer2_Timer();
+
+    // The panel's editing: its buttons, focus checks and helpers.
+    void WirePanelEditing();
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void SetPanelTextField(int configIndex, int k32Index, const std::string& value);
+    void ReloadCodes(bool adminPair, bool userPair);
+    void ReloadAdminCard();
+    void ReloadFromHandle(); // the Cancel's reload
+    bool AskYesNo(QWidget* button, int message);
+    void SaveConf(bool models9to11);
+    void LoadConf(bool models9to11);
+    QPointer<QWidget> refocusing_; // a refused box taking the focus back
 };
 
 // Where the main window's tray icon lives: the desktop's notification area unless a test puts a

@@ -2,6 +2,7 @@
 
 #include "app/forms/ControlNames.h"
 #include "app/forms/PanelPictures.h"
+#include "app/forms/PanelText.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/panel/PanelRules.h"
 #include "core/ErrorTrap.h"
@@ -93,8 +94,9 @@ UtilityConfigPanel::UtilityConfigPanel(const LinkWords& words, QWidget* parent)
     labUtility[5] = MakeLabel(this, IndexedName("labUtility", 5), QString(), {84, 628, 411, 18});
     labUtility[17] =
         MakeLabel(this, IndexedName("labUtility", 17), tr("Connection:"), {24, 660, 80, 18});
+    // The connection line ends where the card area begins.
     labUtility[16] = MakeLabel(this, IndexedName("labUtility", 16), tr(" Starting components..."),
-                               {104, 660, 600, 18});
+                               {104, 660, 360, 18});
 }
 
 void UtilityConfigPanel::BuildPictures() {
@@ -286,22 +288,93 @@ void UtilityConfigPanel::BuildPasscodeFrames() {
 
 void UtilityConfigPanel::BuildCardArea() {
     Label3 = MakeLabel(this, QStringLiteral("Label3"), tr("Card Assignment  ( Max. 50 )"),
-                       {472, 64, 220, 20});
-    Frame3[0] = MakeFrame(this, IndexedName("Frame3", 0), QString(), {472, 88, 537, 580});
-    Frame3[1] = MakeFrame(this, IndexedName("Frame3", 1), QString(), {472, 88, 0, 0});
+                       {472, 60, 180, 20});
+    // Design places (twips 7080, 1200, 8055); LayoutCardSlots sets the rows and the height.
+    Frame3[0] = MakeFrame(this, IndexedName("Frame3", 0), QString(), {472, 80, 537, 580});
+    Frame3[1] = MakeFrame(this, IndexedName("Frame3", 1), QString(), {472, 80, 537, 0});
     Frame3[1]->hide();
-    constexpr int kRowPitch = 23; // one row and its gap
     for (int i = 0; i < 50; ++i) {
         const int column = i / 25;
-        const int top = 6 + (i % 25) * kRowPitch;
         labCardNoAssignmentIndex[i] =
             MakeLabel(Frame3[0], IndexedName("labCardNoAssignmentIndex", i), QString::number(i + 1),
-                      {8 + column * 264, top + 2, 33, 18});
+                      {8 + column * 264, 0, 33, kRowHeight});
         labCardNoAssignmentIndex[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        txtCardNoAssignment[i] =
-            MakeBox(Frame3[0], IndexedName("txtCardNoAssignment", i), kCardNumberWidth,
-                    {56 + column * 264, top, 201, kRowHeight});
+        txtCardNoAssignment[i] = MakeBox(Frame3[0], IndexedName("txtCardNoAssignment", i),
+                                         kCardNumberWidth, {56 + column * 264, 0, 201, kRowHeight});
     }
+    LayoutCardSlots(kRowHeight, 3);
+}
+
+void UtilityConfigPanel::LayoutCardSlots(int rowHeight, int rowGap) {
+    for (int i = 0; i < 50; ++i) {
+        const int top = (i % 25) * (rowHeight + rowGap);
+        for (QWidget* w : {static_cast<QWidget*>(labCardNoAssignmentIndex[i]),
+                           static_cast<QWidget*>(txtCardNoAssignment[i])}) {
+            w->setGeometry(w->x(), top, w->width(), rowHeight);
+            w->show();
+        }
+    }
+    const QLabel* last = labCardNoAssignmentIndex[49];
+    const int height = last->y() + last->height() + 8; // 120 twips below the last row
+    for (auto* frame : Frame3)
+        frame->resize(frame->width(), height);
+    Frame3[1]->hide();
+}
+
+void UtilityConfigPanel::ShowStatus(const QString& text, bool red) {
+    SetTextRed(labUtility[5], red);
+    labUtility[5]->setText(text);
+}
+
+bool UtilityConfigPanel::StatusIsRed() const {
+    return TextIsRed(labUtility[5]);
+}
+
+bool UtilityConfigPanel::TextIsRed(const QWidget* box) {
+    return box->palette().color(QPalette::Text) == QColor(255, 0, 0);
+}
+
+void UtilityConfigPanel::SetTextRed(QWidget* box, bool red) {
+    if (TextIsRed(box) == red)
+        return;
+    QPalette palette = box->palette();
+    const QColor shown = red ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    palette.setColor(QPalette::WindowText, shown);
+    palette.setColor(QPalette::Text, shown);
+    box->setPalette(palette);
+}
+
+void UtilityConfigPanel::TickPair(std::array<QCheckBox*, 2>& pair, int ticked) {
+    pair[static_cast<std::size_t>(ticked)]->setChecked(true);
+    pair[static_cast<std::size_t>(1 - ticked)]->setChecked(false);
+}
+
+void UtilityConfigPanel::SetIndicator(int index, Indicator shown) {
+    QLabel* image = imgShowText.at(static_cast<std::size_t>(index));
+    if (shown == Indicator::Hidden) {
+        image->setPixmap(imgShowTextTemplate[2]->pixmap());
+        image->hide();
+        return;
+    }
+    image->setPixmap(imgShowTextTemplate[shown == Indicator::Tick ? 2 : 3]->pixmap());
+    image->show();
+}
+
+CardBoxes UtilityConfigPanel::CardTexts() const {
+    CardBoxes texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = Bytes(txtCardNoAssignment[i]->text());
+    return texts;
+}
+
+void UtilityConfigPanel::SetCardBoxColours(int index, const QColor& text,
+                                           const QColor& background) {
+    QLineEdit* box = txtCardNoAssignment.at(static_cast<std::size_t>(index));
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, background);
+    box->setPalette(palette);
 }
 
 void UtilityConfigPanel::BuildActionButtons() {
@@ -320,10 +393,12 @@ void UtilityConfigPanel::BuildActionButtons() {
         {Frame4, &cmdSaveConf, "cmdSaveConf", "Export", {108, 2, 100, 26}},
         {Frame4, &cmdUtilityCancel, "cmdUtilityCancel", "Cancel", {225, 2, 100, 26}},
         {Frame4, &cmdUtilityApply, "cmdUtilityApply", "Apply", {333, 2, 100, 26}},
-        {this, &cmdEditMode, "cmdEditMode", "Card Edit", {700, 62, 74, 24}},
-        {this, &cmdClear, "cmdClear", "Delete", {778, 62, 74, 24}},
-        {this, &cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {856, 62, 74, 24}},
-        {this, &cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {934, 62, 74, 24}},
+        // The card area's buttons share the row of its heading.
+        {this, &cmdEditMode, "cmdEditMode", "Card Edit", {656, 58, 66, 24}},
+        {this, &cmdCompleteEditCardSlot, "cmdCompleteEditCardSlot", "Complete", {726, 58, 66, 24}},
+        {this, &cmdClear, "cmdClear", "Delete", {796, 58, 66, 24}},
+        {this, &cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {866, 58, 66, 24}},
+        {this, &cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {936, 58, 66, 24}},
     };
     for (const auto& place : places) {
         *place.slot = MakePictureButton(place.parent, QLatin1String(place.name), tr(place.caption));

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/panel/CardSlotVerdicts.h"
+#include "app/panel/FieldVerdicts.h"
+
+#include <QColor>
 #include <QWidget>
 #include <array>
 #include <string>
@@ -37,6 +41,27 @@ public:
     void ApplyNoDoorSensorLayout(int locationHeight, int cardModeUp, int buttonsUp);
 
     void LoadModelList(const std::vector<std::string>& entries);
+
+    // Boxes and labels of the user card slots in rows of rowHeight, rowGap apart (pixels), and
+    // the card frame around them.
+    void LayoutCardSlots(int rowHeight, int rowGap);
+
+    // The status line labUtility(5): its text, black or red; the colour is written only when it
+    // changes.
+    void ShowStatus(const QString& text, bool red);
+    bool StatusIsRed() const;
+    // A box's text red or black, written only when it changes.
+    static void SetTextRed(QWidget* box, bool red);
+    static bool TextIsRed(const QWidget* box);
+    // Ticks box `ticked` of a pair and clears the other; each change runs the pair's click
+    // handling, as a click would.
+    static void TickPair(std::array<QCheckBox*, 2>& pair, int ticked);
+    // Field indicator imgShowText(index): hidden, tick or cross.
+    void SetIndicator(int index, Indicator shown);
+    // The texts of the 50 user card boxes, as bytes.
+    CardBoxes CardTexts() const;
+    // A card box's text and background colours.
+    void SetCardBoxColours(int index, const QColor& text, const QColor& background);
 
     void chkDS_Click(int index);
     void chkHP_Click(int index);
@@ -80,6 +105,7 @@ public:
     QWidget* cmdClear = nullptr;
     QWidget* cmdStartAutoAdd = nullptr;
     QWidget* cmdStopAutoAdd = nullptr;
+    QWidget* cmdCompleteEditCardSlot = nullptr;
     QWidget* cmdUtilityFirmwareUpgrade = nullptr;
     QWidget* CmdFactoryResetDefault = nullptr;
 

@@ -1,5 +1,6 @@
 #include "app/forms/WidgetControls.h"
 
+#include "app/forms/PanelText.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "link/engine/MainWindowControls.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // Labels break lines at LF; the message table carries CR LF.
 QString ShownText(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return Latin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace
@@ -37,17 +38,17 @@ void WidgetControls::setText(const std::string& control, const std::string& text
     if (auto* label = qobject_cast<QLabel*>(target))
         label->setText(ShownText(text));
     else if (auto* box = qobject_cast<QLineEdit*>(target))
-        box->setText(QString::fromStdString(text));
+        box->setText(Latin1(text));
     else if (auto* frame = qobject_cast<QGroupBox*>(target))
-        frame->setTitle(QString::fromStdString(text));
+        frame->setTitle(Latin1(text));
     else if (auto* check = qobject_cast<QCheckBox*>(target))
-        check->setText(QString::fromStdString(text));
+        check->setText(Latin1(text));
     else if (auto* combo = qobject_cast<QComboBox*>(target))
-        combo->setEditText(QString::fromStdString(text));
+        combo->setEditText(Latin1(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(target))
-        button->setText(QString::fromStdString(text));
+        button->setText(Latin1(text));
     else if (auto* widget = qobject_cast<QWidget*>(target))
-        SetButtonCaption(widget, QString::fromStdString(text));
+        SetButtonCaption(widget, Latin1(text));
 }
 
 std::string WidgetControls::text(const std::string& control) const {
@@ -67,7 +68,7 @@ std::string WidgetControls::text(const std::string& control) const {
         text = button->text();
     else if (auto* widget = qobject_cast<QWidget*>(target))
         text = ButtonCaption(widget);
-    return text.toStdString();
+    return Bytes(text);
 }
 
 void WidgetControls::setForeColor(const std::string& control, ForeColor color) {

@@ -25,4 +25,16 @@ inline constexpr int kBatchEndSlot = 54;
 // Last card slot that any command addresses.
 inline constexpr int kLastAddressableSlot = 54;
 
+// The model number that field 01 names: its 3rd character's code minus 48 (":" is 10), 0 when
+// the character is missing or the number lies outside 0-11.
+int ModelOfField01(const std::string& field01);
+
+// Models 9, 10 and 11 have passcodes and calendar sync and a panel layout of their own.
+inline bool IsModel9to11(int model) {
+    return model >= 9 && model <= 11;
+}
+
+// A card slot as a card box shows it: empty for "FFFFFFFF", else the slot as the handle holds it.
+std::string ShownCardNumber(const std::string& cardSlot);
+
 } // namespace lokmar

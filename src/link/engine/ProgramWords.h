@@ -24,8 +24,10 @@ struct LoadProgressWords {
 struct PanelWords {
     std::int16_t ModelIndex = 9;     // model the program treats as current, 0-11
     bool PresentedCardReady = false; // the handle reported "no card" while auto-assign waits
-    std::int16_t verifyResult = 0;   // last clock setting: 1 accepted, 2 refused
-    bool BufferViewUpdate = true;    // the parser also writes the buffer view's lists
+    // Last clock setting (the window's ClockSyncResult): 1 accepted, 2 refused, 0 while Apply's
+    // clock frame waits for its reply.
+    std::int16_t verifyResult = 1;
+    bool BufferViewUpdate = true; // the parser also writes the buffer view's lists
 };
 
 // Job words of the web requests that the link reads or moves.

@@ -29,10 +29,6 @@ enum ValueRow {
     kRowModel = 19,
 };
 
-bool isModel9to11(int model) {
-    return model >= 9 && model <= 11;
-}
-
 std::string readerTypeName(const std::string& field01) {
     const std::string type = charAt(trimBlanks(field01), 1);
     if (type == "0") {
@@ -51,21 +47,8 @@ std::string adminOptionName(const std::string& field01) {
     return charAt(trimBlanks(field01), 2) == "0" ? "unavailable" : "available";
 }
 
-std::int16_t modelFromField01(const std::string& field01) {
-    const std::string model = charAt(trimBlanks(field01), 3);
-    if (model.empty()) {
-        return 0;
-    }
-    const int value = static_cast<unsigned char>(model[0]) - '0';
-    return static_cast<std::int16_t>(value >= 0 && value <= 11 ? value : 0);
-}
-
 std::string twoDigits(int n) {
     return (n < 10 ? "0" : "") + std::to_string(n);
-}
-
-std::string cardOrEmpty(const std::string& card) {
-    return card == kEmptyCard ? "" : card;
 }
 
 // Controls shown or hidden by the panel layout of each model group.
@@ -186,7 +169,7 @@ void ReplyParser::storeField(int n, std::string value) {
 void ReplyParser::showField(int n, bool rawForm) {
     const std::string& field = words_.handle.HandleField[n];
     if (n == 1 && !rawForm) {
-        words_.panel.ModelIndex = modelFromField01(field);
+        words_.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(field));
     }
     if (!bufferViewShown()) {
         return;
@@ -211,7 +194,7 @@ void ReplyParser::showField(int n, bool rawForm) {
         view.setValueRow(kRowModel, std::to_string(words_.panel.ModelIndex));
         break;
     case 9:
-        if (!isModel9to11(words_.panel.ModelIndex)) {
+        if (!IsModel9to11(words_.panel.ModelIndex)) {
             view.setValueRow(9, trimBlanks(field));
         }
         break;
@@ -226,7 +209,7 @@ void ReplyParser::showField(int n, bool rawForm) {
 void ReplyParser::showFieldOnPanel(int n) {
     MainWindowControls& window = sinks_.mainWindow;
     const std::string value = trimBlanks(words_.handle.HandleField[n]);
-    if (n == 9 && isModel9to11(words_.panel.ModelIndex)) {
+    if (n == 9 && IsModel9to11(words_.panel.ModelIndex)) {
         showPasswordBoxes();
     } else if (n == 11) {
         window.setText("labUtilityK32(6)", "Firmware ver. : " + value);
@@ -273,7 +256,7 @@ void ReplyParser::showFieldOnPanel(int n) {
 void ReplyParser::applyPanelLayout() {
     MainWindowControls& window = sinks_.mainWindow;
     const int model = words_.panel.ModelIndex;
-    const bool group9to11 = isModel9to11(model);
+    const bool group9to11 = IsModel9to11(model);
     window.setText("frmUtilityMotorMode",
                    group9to11 ? "Control Panel Information" : "Handle Information");
     window.setText("labUtility(0)", group9to11 ? "ID" : "Handle ID");
@@ -394,7 +377,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
 }
 
 void ReplyParser::showCardSlot(int n) {
-    const std::string card = cardOrEmpty(words_.handle.CardSlot[n]);
+    const std::string card = ShownCardNumber(words_.handle.CardSlot[n]);
     if (n < 50) {
         sinks_.mainWindow.setText("txtCardNoAssignment(" + std::to_string(n) + ")", card);
     } else if (n == 50) {
@@ -422,7 +405,7 @@ void ReplyParser::endOfSequence() {
         progress_.UpdateLoadProgress(true);
         progress.PollInProgress = 0;
     }
-    if (isModel9to11(words_.panel.ModelIndex)) {
+    if (IsModel9to11(words_.panel.ModelIndex)) {
         followConfirmationBoxes();
     }
 }

@@ -9,6 +9,9 @@
 #include "db/DBConnectSettings.h"
 #include "db/SchemaAdmin.h"
 #include "db/SecretProtection.h"
+#include "support/SilentListener.h"
+
+#include <chrono>
 
 namespace lokmar {
 namespace {
@@ -59,6 +62,21 @@ TEST_F(StartupTableCheck, ManagerStartLoadsTheSettingsBeforeAnythingUsesThem) {
     EXPECT_EQ(dbConnectSettings().ConnectionString.find(kProtectedPrefix), std::string::npos);
     EXPECT_EQ(dbConnectSettings().DatabaseName, db.name());
     EXPECT_EQ(dbConnectSettings().UserPassword, db.login().password);
+}
+
+TEST_F(StartupTableCheck, DatabaseThatDoesNotAnswerEndsTheCheckWithinSecondsWithMessage2) {
+    test::SilentListener silent; // a server that takes the connection and never answers
+    DbLogin login = db.login();
+    login.port = std::to_string(silent.port());
+    WriteIniValue("DB", "ConnectionString", AdminConnectionTemplate(login), dbConnectIni());
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
+    const auto start = std::chrono::steady_clock::now();
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    EXPECT_GE(silent.accepted(), 1) << "the check did try the server";
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the connect wait is bounded (2 s)";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "db/ConnectedHandleWriters.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/PgConnection.h"
+#include "db/DbGate.h"
 #include "db/SchemaAdmin.h"
 
 namespace lokmar {
@@ -195,8 +196,10 @@ TEST_F(WriterTest, ExecuteSqlNowRunsABatchAllOrNothing) {
     DbLogin wrong = db.login();
     wrong.password = "wrong";
     EXPECT_EQ(ExecuteSQLNow(good, AdminConnectionTemplate(wrong)), 0);
+    ProgramDbGate() = DbGate(); // the next case must try, not meet the wait
     EXPECT_EQ(ExecuteSQLNow(good, "Pwd={unterminated"), 0);
     // Without Server, Database and Uid nothing is connected, whatever the machine offers.
+    ProgramDbGate() = DbGate();
     EXPECT_EQ(ExecuteSQLNow(good, ""), 0);
 }
 

@@ -12,12 +12,18 @@
 #include "db/ExecuteSQLNow.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
+#include "db/DbGate.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
 namespace {
 
 using test::testServer;
+
+// Each case must really try to connect, not meet the wait after the previous case's failure.
+void tryAtOnce() {
+    ProgramDbGate() = DbGate();
+}
 
 // Sets environment variables for one case and puts back what was there before.
 class ScopedEnvironment {
@@ -86,6 +92,7 @@ TEST_F(ConnectionEnvironmentTest, StringWithoutServerDatabaseOrUidIsRefused) {
         {"Server=" + server.host + ";" + port + "Database=postgres;" + pwd, "Uid"},
     };
     for (const auto& c : cases) {
+        tryAtOnce();
         EXPECT_EQ(ExecuteSQLNow(select1, c.text), 0) << c.text;
         try {
             PgConnection connection(c.text);
@@ -96,6 +103,7 @@ TEST_F(ConnectionEnvironmentTest, StringWithoutServerDatabaseOrUidIsRefused) {
         }
     }
     // The same environment leaves a complete string working.
+    tryAtOnce();
     EXPECT_EQ(ExecuteSQLNow(select1, server.connectionString("postgres")), 1);
 }
 
@@ -139,6 +147,7 @@ TEST_F(ConnectionEnvironmentTest, EnvironmentAndPasswordFilesSupplyNothing) {
     };
     for (const auto& c : cases) {
         ScopedEnvironment environment(c.environment);
+        tryAtOnce();
         EXPECT_EQ(ExecuteSQLNow(select1, c.text), 0) << c.what;
     }
 }

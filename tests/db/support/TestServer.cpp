@@ -64,14 +64,14 @@ const TestServer& testServer() {
 TestDatabase::TestDatabase() {
     static std::atomic<int> counter{0};
     name_ = "lokmar_t_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-    PgConnection admin(testServer().connectionString("postgres"));
+    PgConnection admin(testServer().connectionString("postgres"), kAdministrationWaitLimits);
     // template0: nobody is ever connected to it, so parallel creates do not collide.
     admin.exec("CREATE DATABASE " + admin.quoteIdentifier(name_) + " TEMPLATE template0");
 }
 
 TestDatabase::~TestDatabase() {
     try {
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), kAdministrationWaitLimits);
         admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(name_) + " WITH (FORCE)");
     } catch (const std::exception&) {
         // The server goes with the fixture's cleanup anyway.

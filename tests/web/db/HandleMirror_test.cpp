@@ -7,6 +7,7 @@
 #include "web/PgHandleMirrorStore.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace lokmar {
 namespace {
@@ -47,7 +48,8 @@ HandleBuffer polledHandle() {
 struct Mirror : ::testing::Test {
     test::TestDatabase db;
     std::string connection = db.connectionString();
-    PgHandleMirrorStore store{[this] { return connection; }};
+    DbGate gate; // first wait 2 s
+    PgHandleMirrorStore store{[this] { return connection; }, gate};
     LinkWords words;
     AppSettings settings;
     std::vector<std::string> errors;
@@ -127,10 +129,23 @@ TEST_F(Mirror, AnUnreachableDatabaseIsRetriedUntilItAnswers) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("UpdateHandleConnectedDBError: ", 0), 0u);
 
+    // The next tick comes before the back-off's wait: nothing is tried, nothing logged again.
     connection = db.connectionString();
     sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadDone);
+    EXPECT_EQ(count("tbhandle_connected"), "0");
+    EXPECT_EQ(errors.size(), 1u) << "one log line for the outage";
+
+    // After the wait the retry is made in the background; a later tick takes its connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (int tick = 0; tick < 100 && words.link.UpdateHandleConnectedFlag != kStateIdle; ++tick) {
+        sync.Timer1_Timer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
     EXPECT_EQ(count("tbhandle_connected"), "1");
+    EXPECT_FALSE(gate.backoff().inOutage());
+    EXPECT_EQ(errors.size(), 1u) << "still one log line for the outage";
 }
 
 TEST_F(Mirror, AFailingInsertKeepsThePreviousRow) {

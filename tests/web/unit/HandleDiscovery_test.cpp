@@ -110,6 +110,48 @@ TEST_F(Discovery, DatabaseFailureKeepsTheStateForTheNextTick) {
     EXPECT_TRUE(queue.empty());
 }
 
+TEST_F(Discovery, AnOutageIsLoggedOnceWhateverTheTicks) {
+    store.outage = true;
+    words.link.UpdateHandleConnectedFlag = kStateHandleAnswered;
+    for (int tick = 0; tick < 5; ++tick) {
+        discovery.Timer1_Timer(false);
+    }
+    EXPECT_EQ(store.calls.size(), 5u);
+    EXPECT_EQ(errors, std::vector<std::string>{"ChecktbHandleConnectedError"});
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateHandleAnswered);
+}
+
+TEST_F(Discovery, LossThatMetAnOutageIsCheckedAsALossOnceTheDatabaseAnswers) {
+    DiscoveryMemory memory;
+    HandleDiscovery remembering(
+        words, settings, messages,
+        HandleDiscoveryParts{
+            window, bufferView, queue, &store,
+            [this](const std::string& tag, const std::string&) { errors.push_back(tag); },
+            &memory});
+    store.connectedIds = {"LMID-0000000007A"};
+    words.handle.HandleField[0].clear(); // the link gave the handle up
+    words.link.UpdateHandleConnectedFlag = kStateNoHandle;
+    store.outage = true;
+    remembering.Timer1_Timer(false);
+    EXPECT_TRUE(memory.lossUnchecked);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
+
+    // The same handle answers again, renamed, before the database does: the link stores its ID
+    // but leaves the state at 5.
+    words.handle.HandleField[0] = "LMID-0000000007A";
+    remembering.Timer1_Timer(false);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
+
+    store.outage = false;
+    remembering.Timer1_Timer(false);
+    EXPECT_TRUE(store.connectedIds.empty()) << "the lost handle's row goes";
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_EQ(words.handle.HandleField[0], "") << "so the next heartbeat reports a new handle";
+    EXPECT_FALSE(memory.lossUnchecked);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(Discovery, UtilityLostHandleWithoutIdWaits) {
     utility();
     words.handle.HandleField[0].clear();

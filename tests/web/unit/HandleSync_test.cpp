@@ -52,6 +52,43 @@ TEST_F(Sync, AFailedRowIsWrittenAgainOnTheNextTick) {
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Rewrite", "Links", "Holders"}));
 }
 
+TEST_F(Sync, AnOutageIsLoggedOnceAndTheReadIsStoredWhenTheDatabaseAnswers) {
+    store.outage = true;
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    for (int tick = 0; tick < 4; ++tick) {
+        sync.Timer1_Timer();
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"UpdateHandleConnectedDBError"});
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadDone);
+
+    store.outage = false;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_EQ(store.calls.size(), 5u);
+}
+
+TEST_F(Sync, AMirrorLeftBehindIsWrittenAgainWhileIdleUntilStored) {
+    settings.optAutoCreateRecordForUnregisteredCard = 1;
+    sync.MarkMirrorBehind();
+    words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
+    sync.Timer1_Timer();
+    EXPECT_TRUE(store.calls.empty()) << "a running read is not overtaken";
+
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    store.outage = true;
+    sync.Timer1_Timer();
+    EXPECT_TRUE(sync.mirrorBehind());
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+
+    store.outage = false;
+    sync.Timer1_Timer();
+    EXPECT_FALSE(sync.mirrorBehind());
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Rewrite", "Links", "Holders"}));
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    sync.Timer1_Timer();
+    EXPECT_EQ(store.calls.size(), 4u) << "once stored, nothing more";
+}
+
 TEST_F(Sync, SetHandleReadBackWritesEverythingAndFinishesTheJob) {
     words.link.UpdateHandleConnectedFlag = kStateIdle;
     words.jobs.Proc_setHandleFlag = 3;

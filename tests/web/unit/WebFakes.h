@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/PgConnection.h"
+
 #include "link/fieldengine/FieldEngine.h"
 #include "web/HandleMirrorStore.h"
 
@@ -16,6 +18,8 @@ struct RecordingStore : HandleMirrorStore {
     std::set<std::string> connectedIds; // tbhandle_connected
     std::vector<std::string> calls;     // operation names, in order
     std::set<std::string> failing;      // operation names that throw
+    bool outage = false;                // every operation throws DbUnreachable, the first opening
+    bool outageReported = false;
     HandleBuffer lastRewrite;
     const std::int16_t* setHandleFlag = nullptr; // when watched, its value is kept at each call
     std::vector<int> setHandleFlagAtCall;
@@ -27,6 +31,11 @@ struct RecordingStore : HandleMirrorStore {
         }
         if (failing.count(name)) {
             throw std::runtime_error(name + " refused");
+        }
+        if (outage) {
+            const bool opens = !outageReported;
+            outageReported = true;
+            throw DbUnreachable(name + ": the database did not answer", opens);
         }
     }
     bool KeepConnectedHandle(const std::string& handleId) override {

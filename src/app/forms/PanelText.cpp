@@ -1,0 +1,16 @@
+#include "app/forms/PanelText.h"
+
+#include "core/AppSettings.h"
+#include "link/engine/Text.h"
+
+namespace lokmar {
+
+QString PanelMessage(int number,
+                     std::initializer_list<std::pair<const char*, std::string>> tokens) {
+    std::string text = AppMsg(number);
+    for (const auto& [token, value] : tokens)
+        text = linktext::replaceAll(std::move(text), token, value);
+    return Latin1(text);
+}
+
+} // namespace lokmar

@@ -1,0 +1,76 @@
+#include "app/panel/CardSlotVerdicts.h"
+
+#include <gtest/gtest.h>
+
+namespace lokmar {
+namespace {
+
+CardBoxes Boxes(std::initializer_list<std::pair<int, const char*>> filled) {
+    CardBoxes boxes;
+    for (const auto& [i, text] : filled)
+        boxes[static_cast<std::size_t>(i)] = text;
+    return boxes;
+}
+
+TEST(CardSlotVerdicts, SearchesReturnZeroForAnEmptyNumber) {
+    const CardBoxes boxes = Boxes({{3, "12345678"}, {9, "12345678"}});
+    EXPECT_EQ(CheckCardNoAssigned(boxes, "", 5), 0);
+    EXPECT_EQ(FindCardNoSlot(boxes, "", 3), 0);
+    EXPECT_EQ(CheckCardNoAssigned(boxes, "12345678", 0), 1000);
+    EXPECT_EQ(CheckCardNoAssigned(boxes, "12345678", 1), 1000);
+    EXPECT_EQ(CheckCardNoAssigned(boxes, "12345678", 2), -1);
+    EXPECT_EQ(CheckCardNoAssigned(boxes, "87654321", 0), -1);
+    EXPECT_EQ(FindCardNoSlot(boxes, "12345678", 3), 9);
+    EXPECT_EQ(FindCardNoSlot(boxes, "12345678", 20), 3);
+    EXPECT_EQ(FindCardNoSlot(boxes, "87654321", 3), -1);
+}
+
+TEST(CardSlotVerdicts, SlotBoxChecks) {
+    struct Case {
+        const char* text;
+        const char* admin;
+        CardVerdict verdict;
+    };
+    const Case cases[] = {
+        {"", "", {true, 24, "", 0}},
+        {"1234567", "", {false, 32, "", 0}},
+        {"123456789", "", {false, 32, "", 0}},
+        {"1234567A", "", {false, 32, "", 0}},
+        {"1234.678", "", {false, 32, "", 0}},
+        {"00000000", "", {false, 31, "", 0}},
+        {"55555555", "55555555", {false, 30, "55555555", 0}},
+        {"12345678", "", {false, 27, "12345678", 8}}, // the lowest other slot, one-based
+        {"87654321", "", {true, 24, "", 0}},
+    };
+    for (const Case& c : cases) {
+        CardBoxes boxes = Boxes({{7, "12345678"}, {11, "12345678"}});
+        boxes[20] = c.text;
+        EXPECT_EQ(CheckCardSlotText(boxes, 20, c.admin), c.verdict) << c.text;
+    }
+}
+
+TEST(CardSlotVerdicts, AdministratorBoxChecks) {
+    const CardBoxes boxes = Boxes({{4, "12345678"}});
+    EXPECT_EQ(CheckAdminCardText(boxes, ""), (CardVerdict{true, 47, "", 0}));
+    EXPECT_EQ(CheckAdminCardText(boxes, "1234567"), (CardVerdict{false, 32, "", 0}));
+    EXPECT_EQ(CheckAdminCardText(boxes, "00000000"), (CardVerdict{false, 31, "", 0}));
+    EXPECT_EQ(CheckAdminCardText(boxes, "12345678"), (CardVerdict{false, 33, "12345678", 0}));
+    EXPECT_EQ(CheckAdminCardText(boxes, "87654321"), (CardVerdict{true, 47, "", 0}));
+}
+
+TEST(CardSlotVerdicts, PresentedCardGoesToTheFirstEmptyBox) {
+    CardBoxes boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes[static_cast<std::size_t>(i)] = "1000000" + std::to_string(i);
+    boxes[4].clear();
+    EXPECT_EQ(PlacePresentedCard(boxes, "22222222", ""), (CardPlacement{CardPlacement::Placed, 4}));
+    EXPECT_EQ(PlacePresentedCard(boxes, "10000007", ""),
+              (CardPlacement{CardPlacement::AlreadyIn, 7}));
+    EXPECT_EQ(PlacePresentedCard(boxes, "33333333", "33333333"),
+              (CardPlacement{CardPlacement::AdminCard, -1}));
+    boxes.fill("44444444");
+    EXPECT_EQ(PlacePresentedCard(boxes, "22222222", ""), (CardPlacement{CardPlacement::Full, -1}));
+}
+
+} // namespace
+} // namespace lokmar

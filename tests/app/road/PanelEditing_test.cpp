@@ -1,0 +1,347 @@
+// The panel's editing in the window against the simulated handle: indicators and status line,
+// the card boxes' checks, Cancel and discard, auto-assign and the configuration file.
+#include "PanelEditingSupport.h"
+
+#include "app/forms/ConfigFileChooser.h"
+#include "app/forms/PanelText.h"
+#include "core/AtomicFile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace lokmar {
+namespace {
+
+using test::GeneralHandle;
+
+class PanelEditing : public test::PanelEditingFixture {
+protected:
+    void TearDown() override {
+        ConfigFileChooserFactory() = savedChooser_;
+        PanelEditingFixture::TearDown();
+    }
+    std::function<std::unique_ptr<ConfigFileChooser>()> savedChooser_ = ConfigFileChooserFactory();
+
+    std::string Status() const {
+        return Bytes(Forms::Default<FormCommunication>().frmUtilityUI->labUtility[5]->text());
+    }
+    bool StatusRed() const {
+        return UtilityConfigPanel::TextIsRed(
+            Forms::Default<FormCommunication>().frmUtilityUI->labUtility[5]);
+    }
+};
+
+TEST_F(PanelEditing, IndicatorTickJudgesTheGeneralFields) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    window.Timer4_Timer();
+    EXPECT_EQ(Status(), AppMsg(51));
+    EXPECT_FALSE(StatusRed());
+    EXPECT_TRUE(p.imgShowText[9]->isHidden());
+
+    struct Case {
+        const char* zone;
+        const char* rack;
+        int message;
+    };
+    const Case cases[] = {
+        {"", "Rack7", 49}, {"Zone 1", "Rack7", 48}, {"Zone#1", "", 49}, {"Zone_1", "Rack7", 51}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        p.txtUtilityConfig[0]->setText(QString::fromLatin1(c.zone));
+        p.txtUtilityConfig[1]->setText(QString::fromLatin1(c.rack));
+        window.Timer4_Timer();
+        const bool valid = c.message == 51;
+        EXPECT_EQ(Status(), AppMsg(c.message));
+        EXPECT_EQ(StatusRed(), !valid);
+        EXPECT_EQ(window.CardInputError, !valid);
+        EXPECT_EQ(p.cmdUtilityApply->isEnabled(), valid);
+        EXPECT_EQ(p.cmdEditMode->isEnabled(), valid);
+        EXPECT_EQ(p.cmdSaveConf->isEnabled(), valid);
+        EXPECT_TRUE(p.cmdLoadConf->isEnabled());
+        EXPECT_TRUE(p.cmdUtilityCancel->isEnabled());
+        EXPECT_EQ(p.imgShowText[9]->isHidden(), window.fieldStates.ZoneState == 1);
+        EXPECT_EQ(UtilityConfigPanel::TextIsRed(p.txtUtilityConfig[0]),
+                  window.fieldStates.ZoneState != 1);
+    }
+
+    // The administrator card in dual-card mode.
+    p.chkMC[1]->click();
+    p.txtUtilityCardNo->setText(QStringLiteral("00000001")); // a user card
+    window.Timer4_Timer();
+    EXPECT_EQ(Status(), "Card 00000001 is already assigned to a user card slot.");
+    EXPECT_FALSE(p.imgShowText[6]->isHidden());
+
+    // While Apply runs every action button but Cancel stays disabled.
+    p.txtUtilityCardNo->setText(QStringLiteral("12345670"));
+    shellState().words.progress.ApplyInProgress = 1;
+    window.Timer4_Timer();
+    EXPECT_EQ(Status(), AppMsg(51));
+    EXPECT_FALSE(p.cmdUtilityApply->isEnabled());
+    EXPECT_FALSE(p.cmdLoadConf->isEnabled());
+    EXPECT_TRUE(p.cmdUtilityCancel->isEnabled());
+    shellState().words.progress.ApplyInProgress = 0;
+}
+
+TEST_F(PanelEditing, IndicatorTickJudgesThePasscodePairs) {
+    sim::HandleState state = GeneralHandle();
+    state.setField(0x01, "019");
+    state.setField(0x04, "Door9");
+    state.setField(0x09, "111111222222");
+    FormCommunication& window = LoadWithHandle(state);
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    p.txtUtilityK32[0]->setText(QStringLiteral("12345"));
+    p.txtUtilityK32[1]->clear();
+    window.Timer4_Timer();
+    EXPECT_EQ(window.fieldStates.AdminCodeState, 6);
+    EXPECT_EQ(Status(), AppMsg(53));
+    EXPECT_FALSE(p.txtUtilityK32[1]->isHidden());
+    EXPECT_FALSE(p.imgShowText[2]->isHidden());
+    EXPECT_FALSE(p.imgShowText[3]->isHidden());
+
+    p.txtUtilityK32[0]->setText(QStringLiteral("123456"));
+    p.txtUtilityK32[1]->setText(QStringLiteral("123457"));
+    window.Timer4_Timer();
+    EXPECT_EQ(window.fieldStates.AdminCodeState, 9);
+    EXPECT_EQ(Status(), AppMsg(54));
+
+    p.txtUtilityK32[1]->setText(QStringLiteral("123456"));
+    p.txtUtilityK32[7]->clear(); // an empty name is refused, not empty
+    window.Timer4_Timer();
+    EXPECT_EQ(window.fieldStates.NameState, 2);
+    EXPECT_EQ(Status(), AppMsg(48));
+}
+
+TEST_F(PanelEditing, CardBoxChecksRunWhenTheFocusMovesOn) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    window.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window.isActiveWindow(); }, 2000));
+    Press(p.cmdEditMode);
+    EXPECT_EQ(Status(), AppMsg(24));
+    EXPECT_FALSE(window.Timer4->isActive());
+    ASSERT_TRUE(window.Timer3->isActive()) << "auto-assign starts with card edit mode";
+
+    QLineEdit* box = p.txtCardNoAssignment[20];
+    box->setFocus();
+    Pump(50);
+    box->setText(QStringLiteral("1234567"));
+    p.txtCardNoAssignment[21]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return box->hasFocus(); }, 2000))
+        << "a refused box keeps the focus";
+    EXPECT_EQ(Status(), AppMsg(32));
+    EXPECT_TRUE(StatusRed());
+    EXPECT_TRUE(UtilityConfigPanel::TextIsRed(box));
+    EXPECT_TRUE(window.CardInputError);
+
+    box->setText(QStringLiteral("00000001")); // also in slot 8 (one-based)
+    p.txtCardNoAssignment[21]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return box->hasFocus() && StatusRed(); }, 2000));
+    EXPECT_EQ(Status(), "Card 00000001 is already in card slot 8.");
+
+    box->setText(QStringLiteral("24681357"));
+    p.txtCardNoAssignment[21]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[21]->hasFocus(); }, 2000));
+    EXPECT_EQ(Status(), AppMsg(24));
+    EXPECT_FALSE(StatusRed());
+    EXPECT_FALSE(window.CardInputError);
+    EXPECT_TRUE(p.txtCardNoAssignment[21]->font().bold());
+
+    // Delete asks first; "no" keeps every box.
+    AnswerNextYesNo(false);
+    Press(p.cmdClear);
+    EXPECT_EQ(box->text(), QStringLiteral("24681357"));
+    AnswerNextYesNo(true);
+    Press(p.cmdClear);
+    EXPECT_EQ(p.CardTexts(), CardBoxes{});
+
+    Press(p.cmdCompleteEditCardSlot);
+    EXPECT_FALSE(window.Timer3->isActive());
+    EXPECT_TRUE(window.Timer4->isActive());
+    EXPECT_FALSE(p.Frame3[0]->isEnabled());
+    EXPECT_FALSE(p.txtCardNoAssignment[21]->font().bold());
+}
+
+TEST_F(PanelEditing, CardRowsFollowTheRowSettings) {
+    FormCommunication& window =
+        LoadWithHandle(GeneralHandle(), {{"fieldHeigh", "300"}, {"fieldGap", "60"}});
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    EXPECT_EQ(p.txtCardNoAssignment[1]->y() - p.txtCardNoAssignment[0]->y(), 360 / 15);
+    EXPECT_EQ(p.txtCardNoAssignment[0]->height(), 300 / 15);
+    EXPECT_EQ(p.txtCardNoAssignment[24]->y(), p.txtCardNoAssignment[49]->y());
+    EXPECT_EQ(p.txtCardNoAssignment[25]->y(), p.txtCardNoAssignment[0]->y());
+    EXPECT_GT(p.txtCardNoAssignment[25]->x(), p.txtCardNoAssignment[0]->x());
+    EXPECT_EQ(p.Frame3[0]->height(), 24 * 24 + 20 + 8);
+}
+
+TEST_F(PanelEditing, CancelReloadsTheHandleAndKeepsAHexCard) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    ASSERT_EQ(p.txtCardNoAssignment[0]->text(), QStringLiteral("0BADCAFE"));
+    p.txtUtilityConfig[0]->setText(QStringLiteral("Other"));
+    p.chkHP[1]->click();
+    p.chkDS[0]->click();
+    p.txtCardNoAssignment[5]->setText(QStringLiteral("11112222"));
+    p.txtCardNoAssignment[0]->clear();
+    AnswerNextYesNo(true);
+    Press(p.cmdUtilityCancel);
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
+    EXPECT_TRUE(p.chkHP[0]->isChecked());
+    EXPECT_TRUE(p.chkDS[1]->isChecked());
+    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QStringLiteral("0BADCAFE"));
+    EXPECT_EQ(p.txtCardNoAssignment[5]->text(), QString());
+    EXPECT_EQ(Status(), AppMsg(37));
+    EXPECT_NE(p.labHwInform[0]->text(), QStringLiteral("-"));
+}
+
+TEST_F(PanelEditing, DiscardRestoresOnlyTheRefusedFields) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    p.txtUtilityConfig[1]->setText(QStringLiteral("bad rack")); // refused
+    p.txtUtilityConfig[0]->setText(QStringLiteral("Zone_9"));   // valid edit
+    window.Timer4_Timer();
+    ASSERT_TRUE(window.CardInputError);
+    AnswerNextYesNo(true);
+    Press(p.cmdUtilityCancel); // the discard path
+    EXPECT_EQ(p.txtUtilityConfig[1]->text(), QStringLiteral("Rack7"));
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone_9"));
+    EXPECT_EQ(Status(), AppMsg(37));
+    EXPECT_TRUE(window.Timer4->isActive());
+
+    // In card edit mode the indicators stay off.
+    window.Timer4_Timer();
+    Press(p.cmdEditMode);
+    ASSERT_TRUE(p.Frame3[0]->isEnabled());
+    p.txtUtilityConfig[1]->setText(QStringLiteral("bad rack"));
+    window.fieldStates.RackState = 2;
+    window.CardInputError = true;
+    AnswerNextYesNo(true);
+    Press(p.cmdUtilityCancel);
+    EXPECT_FALSE(window.Timer4->isActive());
+}
+
+TEST_F(PanelEditing, AutoAssignPlacesPresentedCards) {
+    sim::HandleState state = GeneralHandle();
+    state.lastPresentedCard = "13572468"; // lying on the reader before Start
+    FormCommunication& window = LoadWithHandle(state);
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    Press(p.cmdEditMode);
+    const std::size_t from = handle->received().size();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto frames = FramesFrom(from);
+            return std::count(frames.begin(), frames.end(), test::Frame("8100")) >= 3;
+        },
+        10000));
+    EXPECT_EQ(p.txtCardNoAssignment[1]->text(), QString()) << "not armed yet";
+
+    handle->updateState([](sim::HandleState& s) { s.lastPresentedCard = "FFFFFFFF"; });
+    ASSERT_TRUE(PumpUntil([&] { return shellState().words.panel.PresentedCardReady; }, 10000));
+    handle->presentCard("13572468");
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[1]->text() == "13572468"; }, 10000))
+        << "the first empty box";
+    EXPECT_EQ(Status(), "Card added to card slot 2.");
+    EXPECT_EQ(window.HighlightedCardSlot, 1);
+    EXPECT_EQ(p.txtCardNoAssignment[1]->palette().color(QPalette::Base), QColor(255, 255, 128));
+
+    handle->presentCard("00000001");
+    ASSERT_TRUE(PumpUntil([&] { return window.HighlightedCardSlot == 7; }, 10000));
+    EXPECT_EQ(Status(), "Card 00000001 is already in card slot 8.");
+    EXPECT_EQ(p.txtCardNoAssignment[7]->palette().color(QPalette::Base), QColor(255, 255, 128));
+    EXPECT_EQ(p.txtCardNoAssignment[1]->palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_EQ(p.CardTexts()[2], "") << "nothing added twice";
+
+    // The handle falls silent: nothing more is placed, and once it answers it is read again.
+    handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+    ASSERT_TRUE(PumpUntil([&] { return p.labUtilityHandleID->text() == "Disconnected"; }, 30000));
+    handle->presentCard("99998888");
+    handle->updateFaults([](sim::Faults& f) { f.silent = false; });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return p.labUtilityHandleID->text() == "LMID-0000000007A" &&
+                   p.cmdUtilityApply->isEnabled();
+        },
+        60000))
+        << "the handle was not read again";
+    EXPECT_TRUE(PumpUntil([&] { return !window.Timer3->isActive(); }, 3000))
+        << "auto-assign ends when the panel is unlocked";
+    EXPECT_FALSE(p.CardTexts()[1] == "99998888");
+}
+
+// A chooser that answers with a fixed path, as the file dialog would.
+class FixedChooser final : public ConfigFileChooser {
+public:
+    explicit FixedChooser(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> saveFileName(QWidget*, const QString&,
+                                            const QString& proposed) override {
+        lastProposed = proposed;
+        return path_;
+    }
+    std::optional<std::string> openFileName(QWidget*, const QString&) override { return path_; }
+    static inline QString lastProposed;
+
+private:
+    std::string path_;
+};
+
+TEST_F(PanelEditing, ExportAndImportRestoreThePanel) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    const std::string path = folder.file("saved.txt");
+    ConfigFileChooserFactory() = [path] { return std::make_unique<FixedChooser>(path); };
+
+    p.txtCardNoAssignment[2]->setText(QStringLiteral("24681357"));
+    QString shownPath;
+    AnswerNextYesNo(true);
+    CloseNextConfirm(&shownPath);
+    Press(p.cmdSaveConf);
+    EXPECT_EQ(FixedChooser::lastProposed, QStringLiteral("LMID-0000000007A.txt"));
+    EXPECT_EQ(shownPath.toStdString(), path);
+    const std::optional<std::string> saved = ReadWholeFile(path);
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("\r\nzone=Zone1\r\n"), std::string::npos);
+    EXPECT_NE(saved->find("\r\n3=24681357\r\n"), std::string::npos);
+    EXPECT_EQ(saved->substr(saved->size() - 4), "\r\n\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    p.txtUtilityConfig[0]->setText(QStringLiteral("Changed"));
+    window.ClearCardSlots();
+    AnswerNextYesNo(true);
+    Press(p.cmdLoadConf);
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
+    EXPECT_EQ(p.txtCardNoAssignment[2]->text(), QStringLiteral("24681357"));
+    EXPECT_EQ(p.txtCardNoAssignment[7]->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QString()) << "a hex card is not imported";
+    EXPECT_EQ(Status(), AppMsg(41));
+
+    // An unrelated text file empties every card box.
+    std::ofstream(folder.file("unrelated.txt")) << "just some words\nand more\n";
+    ConfigFileChooserFactory() = [this] {
+        return std::make_unique<FixedChooser>(folder.file("unrelated.txt"));
+    };
+    AnswerNextYesNo(true);
+    Press(p.cmdLoadConf);
+    EXPECT_EQ(p.CardTexts(), CardBoxes{});
+    EXPECT_TRUE(p.chkDS[0]->isChecked());
+    EXPECT_TRUE(p.chkHP[0]->isChecked());
+}
+
+TEST_F(PanelEditing, ExportThatCannotWriteSaysSo) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    ConfigFileChooserFactory() = [this] {
+        return std::make_unique<FixedChooser>(folder.file("no/such/folder/x.txt"));
+    };
+    QString message;
+    AnswerNextYesNo(true);
+    CloseNextConfirm(&message);
+    Press(window.frmUtilityUI->cmdSaveConf);
+    EXPECT_EQ(message.toStdString(), AppMsg(45));
+}
+
+} // namespace
+} // namespace lokmar

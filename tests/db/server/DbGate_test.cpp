@@ -1,0 +1,56 @@
+// The program's way to its database across an outage, against the real server behind a
+// loopback path that can go dead.
+#include "TestServer.h"
+#include "db/DbGate.h"
+#include "db/PgConnection.h"
+#include "support/LoopbackRelay.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace lokmar {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(DbGate, OutageIsReportedOnceAndTheConnectionMadeInTheBackgroundEndsIt) {
+    DbLogin login = test::testServer().login("postgres");
+    test::LoopbackRelay path(std::stoi(login.port));
+    login.port = std::to_string(path.port());
+    const std::string connection = AdminConnectionTemplate(login);
+    DbGate gate;
+    const auto select = [&] { return PgConnection(connection, gate).exec("SELECT 7").value(0, 0); };
+    ASSERT_EQ(select(), "7");
+
+    path.cut();
+    int reported = 0;
+    int refused = 0;
+    const auto tryOnce = [&]() -> bool {
+        try {
+            return select() == "7";
+        } catch (const DbUnreachable& error) {
+            (error.opensOutage() ? reported : refused) += 1;
+            return false;
+        }
+    };
+    EXPECT_FALSE(tryOnce());
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(gate.backoff().inOutage());
+
+    path.mend();
+    bool answered = false;
+    for (const auto until = Clock::now() + 20s; !answered && Clock::now() < until;) {
+        answered = tryOnce();
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(answered) << "the database answers again through the gate";
+    EXPECT_EQ(reported, 1) << "one report for the outage";
+    EXPECT_GE(refused, 1);
+    EXPECT_FALSE(gate.backoff().inOutage());
+    EXPECT_EQ(select(), "7");
+}
+
+} // namespace
+} // namespace lokmar
