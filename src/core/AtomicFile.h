@@ -29,8 +29,8 @@ struct FileAccess {
     std::optional<unsigned> gid;
 };
 
-// The same, but the new file has access from its first byte on; false, and nothing changed,
-// also when the owner cannot be set.
+// The same with an owner too: the new file has mode and owner from its first byte on; false,
+// and nothing changed, also when the owner cannot be set.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            const FileAccess& access);
 

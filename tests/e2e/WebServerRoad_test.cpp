@@ -87,25 +87,13 @@ protected:
     std::string server = folder.file("services/apache2/bin/Vorlane_httpd");
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning) {
     Start();
     ASSERT_TRUE(Serving()) << test::ReadFile(folder.file("services/apache2/logs/error.log"));
 
-    std::vector<std::string> tables;
-    for (const TableDef& table : BaseTables())
-        tables.emplace_back(table.name);
-    std::sort(tables.begin(), tables.end());
     const auto reply = HttpGet(port, "/tables.php");
     EXPECT_EQ(reply.status, 200) << reply.body;
-    EXPECT_EQ(Lines(reply.body), tables);
+    EXPECT_EQ(test::Lines(reply.body), test::SortedTableNames());
     EXPECT_EQ(ServedStatus("/Models/Model.ini"), 403);
     EXPECT_EQ(test::ListeningAddresses(port), std::vector<std::string>{"0100007F"});
     struct stat model {};
@@ -125,7 +113,7 @@ TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning
     EXPECT_EQ(ScriptLogCount("START:"), 1u);
     EXPECT_EQ(ScriptLogCount("STOP:"), 0u);
     EXPECT_EQ(Master(), master);
-    EXPECT_EQ(Lines(test::ReadFile(browser.string() + ".opened")).size(), 2u);
+    EXPECT_EQ(test::Lines(test::ReadFile(browser.string() + ".opened")).size(), 2u);
 }
 
 TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted) {

@@ -68,22 +68,6 @@ protected:
     std::vector<std::string> calls;
 };
 
-std::vector<std::string> TwelveTableNames() {
-    std::vector<std::string> names;
-    for (const TableDef& table : BaseTables())
-        names.emplace_back(table.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST_F(WebServer, ServesTheWebApplicationOnLoopbackAndNeverItsSettings) {
     ServiceLookup nothingRuns([] { return std::vector<ProcessEntry>{}; }, "", ::getpid(),
                               ::getuid());
@@ -95,8 +79,8 @@ TEST_F(WebServer, ServesTheWebApplicationOnLoopbackAndNeverItsSettings) {
 
     const auto tables = HttpGet(port, "/tables.php");
     EXPECT_EQ(tables.status, 200) << tables.body;
-    EXPECT_EQ(Lines(tables.body), TwelveTableNames());
-    EXPECT_EQ(TwelveTableNames().size(), 12u);
+    EXPECT_EQ(test::Lines(tables.body), test::SortedTableNames());
+    EXPECT_EQ(test::SortedTableNames().size(), 12u);
 
     EXPECT_EQ(HttpGet(port, "/Models/Model.ini").status, 403);
     EXPECT_EQ(HttpGet(port, "/Models/").status, 403);

@@ -4,6 +4,7 @@
 // the shipped services/ tree, and the checks the web and end-to-end tests make on the running
 // server from outside the program (its processes in /proc, its listening socket).
 
+#include "db/Schema.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -131,6 +132,24 @@ inline std::vector<std::string> ListeningAddresses(int port) {
         }
     }
     return addresses;
+}
+
+// The lines of text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The names of the program's twelve tables in alphabetical order, as the test page lists them.
+inline std::vector<std::string> SortedTableNames() {
+    std::vector<std::string> names;
+    for (const TableDef& table : BaseTables())
+        names.emplace_back(table.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 template <class Predicate> bool WaitUntil(Predicate done, std::chrono::seconds within) {
