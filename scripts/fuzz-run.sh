@@ -4,7 +4,7 @@
 # its input as crash-* / leak-* in the working folder's parent and fails.
 #   scripts/fuzz-run.sh <target> <work-corpus> <seed-corpus> [libFuzzer options...]
 set -euo pipefail
-target=$1 work=$2 seeds=$3
+target=$(realpath "$1") work=$(realpath -m "$2") seeds=$(realpath -m "$3")
 shift 3
 mkdir -p "$work"
 cd "$(dirname "$work")"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Long fuzzing runs: builds the fuzz targets with clang (ASan + UBSan) into build-fuzz/ and runs
+# Long fuzzing runs: builds the fuzz targets with clang (ASan + UBSan) into build-san/ and runs
 # every target (or the ones named) for the given seconds each, all at once at low priority.
 # Prints the executions of each target at the end; findings are left as
-# build-fuzz/fuzz/corpus/<target>-crash-* (and -leak-*, -timeout-*).
+# build-san/fuzz/corpus/<target>-crash-* (and -leak-*, -timeout-*).
 #   scripts/fuzz.sh [seconds per target, default 600] [target ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 export CCACHE_DIR=${CCACHE_DIR:-/work/.ccache}
-dir=build-fuzz
+dir=build-san # the sanitizer build of the suite: same configuration, one build
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLOKMAR_SANITIZE=ON -DLOKMAR_FUZZ=ON \
     $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null

@@ -103,31 +103,38 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         default:
             break;
         }
+        const int answeredBefore = timer.answeredFrame().number;
         const LinkTimer::Tick tick = timer.Timer2_Timer();
         FUZZ_CHECK(tick.nextIntervalMs >= 1);
         if (timer.RxRest()) {
             FUZZ_CHECK(timer.RxRest()->front() == '\x02');
         }
+        const bool wrote = port.writes.size() > writesSeen;
         for (; writesSeen < port.writes.size(); ++writesSeen) {
             checkWrite(port.writes[writesSeen]);
-            storesSinceWrite = 0;
         }
-        // A handle answers each write once: at most one value is stored per write, and only
-        // under the field or slot of the frame written last.
+        // A handle answers each write once: at most one value is stored per write, under the
+        // frame written last. A tick that writes may first take the previous frame's late reply,
+        // so it may store under either frame, at most once each.
         const Image after = Image::of(words.handle);
-        const int answeredNumber = timer.answeredFrame().number;
+        const int answeredAfter = timer.answeredFrame().number;
+        int stores = 0;
+        const auto stored = [&](int i) {
+            FUZZ_CHECK(i == answeredAfter || (wrote && i == answeredBefore));
+            ++stores;
+        };
         for (int i = 0; i < HandleBuffer::kFieldCount; ++i) {
             if (after.fields[i] != before.fields[i] && !after.fields[i].empty()) {
-                FUZZ_CHECK(i == answeredNumber);
-                ++storesSinceWrite;
+                stored(i);
             }
         }
         for (int i = 0; i < HandleBuffer::kSlotCount; ++i) {
             if (after.slots[i] != before.slots[i]) {
-                FUZZ_CHECK(i == answeredNumber);
-                ++storesSinceWrite;
+                stored(i);
             }
         }
+        storesSinceWrite = wrote ? 0 : storesSinceWrite + stores;
+        FUZZ_CHECK(stores <= (wrote ? 2 : 1));
         FUZZ_CHECK(storesSinceWrite <= 1);
         before = after;
     }
