@@ -48,20 +48,23 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     };
     EXPECT_TRUE(waitFor([&] { return status() == kHandleId + "|7|connected\n"; }, 90s)) << status();
 
-    // A second start asks for the web manager: opened once, the key back at 0.
+    // A second start asks for the web manager: opened once more than the start's own opening,
+    // the key back at 0.
+    const std::string loginAddress = "http://127.0.0.1:8080/index.php?Menu=Login&action=Logout\n";
+    const std::string openedAtStart = test::ReadFile(opened);
     WriteIniValue("UI", "OpenBrowserNow", "1", folder.file("temp/cache.ini"));
     EXPECT_TRUE(waitFor(
         [&] { return ReadIniText("UI", "OpenBrowserNow", folder.file("temp/cache.ini")) == "0"; },
         12s));
-    ASSERT_TRUE(waitFor([&] { return !test::ReadFile(opened).empty(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return test::ReadFile(opened) != openedAtStart; }, 5s));
     std::this_thread::sleep_for(11s); // the next housekeeping tick opens nothing more
-    EXPECT_EQ(test::ReadFile(opened), "http://127.0.0.1:8080/index.php?Menu=Login&action=Logout\n");
+    EXPECT_EQ(test::ReadFile(opened), openedAtStart + loginAddress);
 
     // Backup through the real engine: the dump ends up in the web application's cache folder.
     const std::string backup = client.Ask("setBackup,nightly,", 60s);
     ASSERT_EQ(backup.rfind("setBackup_success,backup_", 0), 0u) << backup;
     const std::string name = backup.substr(std::string("setBackup_success,").size());
-    EXPECT_TRUE(fs::is_regular_file(folder.file("www/cache/" + name)));
+    EXPECT_TRUE(fs::is_regular_file(folder.file("services/root/cache/" + name)));
 
     // Restore it over a changed database; a file outside the allowed folders is refused.
     test::RunSql(connection, "UPDATE tbuser SET first_name = 'Changed'");
