@@ -18,8 +18,11 @@ function(lokmar_test name)
   target_compile_definitions(${name} PRIVATE
     LOKMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LOKMAR_PROGRAM_DIR="${LOKMAR_PROGRAM_DIR}")
+  # The manager identity opens the web application in the browser: tests open none.
   set(props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION
+              "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/tests/support/no-browser")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

@@ -26,7 +26,8 @@ cat > "$folder/take.sh" <<EOS
 #!/bin/sh
 set -eu
 "$build/tests/handle-sim" --dosdevices "$folder/dosdevices" --port 7 \
-    --id LMID-0000000007A > "$folder/sim.log" 2>&1 &
+    --id LMID-0000000007A --fields "01=011;02=Model 1;04=Rack door A;05=front;06=Zone1;07=Rack7;08=2026/12/17 09:00" \
+    --slots "0=12345678;7=00000001" > "$folder/sim.log" 2>&1 &
 sim=\$!
 sleep 1
 "$folder/LokmarUtilities" > "$folder/program.log" 2>&1 &

@@ -32,12 +32,14 @@ AppPaths& appPaths() {
 }
 
 AppPaths AppPathsFor(const std::string& programFolder) {
-    return AppPaths{programFolder,
-                    programFolder + "/Setting.ini",
-                    programFolder + "/temp/cache.ini",
-                    programFolder + "/Restart/Restart.ini",
-                    programFolder + "/Data/DBConnect.ini",
-                    programFolder + "/Backup/Setting.ini"};
+    AppPaths paths;
+    paths.AppPath = programFolder;
+    paths.SettingIniPath = programFolder + "/Setting.ini";
+    paths.CacheIniPath = programFolder + "/temp/cache.ini";
+    paths.RestartIniPath = programFolder + "/Restart/Restart.ini";
+    paths.DBConnectIniPath = programFolder + "/Data/DBConnect.ini";
+    paths.BackupSettingIniPath = programFolder + "/Backup/Setting.ini";
+    return paths;
 }
 
 } // namespace lokmar

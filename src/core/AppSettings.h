@@ -60,7 +60,7 @@ struct AppSettings {
     std::string services_ini_path; // program folder + "/services/setting/services.ini" by default
 
     // Section apache.
-    std::string apache_process_name = "Vorlane_httpd.exe";
+    std::string apache_process_name = "Vorlane_httpd";
     std::string apache_service_name = "Vorlane httpd service";
     std::string listen_port = "8080";
 
@@ -113,6 +113,16 @@ struct AppPaths {
     std::string RestartIniPath;       // AppPath + "/Restart/Restart.ini"
     std::string DBConnectIniPath;     // AppPath + "/Data/DBConnect.ini"
     std::string BackupSettingIniPath; // AppPath + "/Backup/Setting.ini"
+
+    // The web server's folders, set by the manager's start of the local services; these end in
+    // "/", as the web application expects of the copies written to Setting.ini.
+    std::string apache_path;        // the web server's root folder
+    std::string apache_bin_path;    // its bin folder
+    std::string apache_conf_path;   // its conf folder
+    std::string apache_htdocs_path; // the document root
+    std::string apache_cache_path;  // apache_htdocs_path + "cache/"
+    std::string httpd_conf_path;    // apache_conf_path + "httpd.conf"
+    std::string model_ini_path;     // apache_htdocs_path + "Models/Model.ini"
 };
 AppPaths& appPaths();
 

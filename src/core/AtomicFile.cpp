@@ -15,14 +15,13 @@ namespace {
 // Closes the descriptor and removes the temporary file unless it was committed.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::filesystem::path& target) {
+    TemporaryFile(const std::filesystem::path& target, mode_t mode) {
         static std::atomic<unsigned> sequence{0};
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             path_ = target.parent_path() /
                     ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
                      std::to_string(sequence++));
-            // 0666 before the umask, as any new file of the program gets.
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd_ < 0 && errno != EEXIST) {
                 break;
             }
@@ -85,8 +84,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::move(content).str();
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content,
-                           std::optional<unsigned> mode) {
+namespace {
+
+bool Replace(const std::string& path, std::string_view content, const FileAccess* forced) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target(path);
@@ -109,19 +109,46 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                    ::access(target.c_str(), W_OK) != 0)) {
         return false; // a read-only file stays as it is, even for root
     }
-    TemporaryFile temporary(folder / target.filename());
-    // A file of restricted mode gets it before any byte is written.
-    if (temporary.fd() < 0 || (mode && ::fchmod(temporary.fd(), static_cast<mode_t>(*mode)) != 0) ||
-        !WriteAllBytes(temporary.fd(), content)) {
+    // 0666 before the umask, as any new file of the program gets, unless the caller says.
+    TemporaryFile temporary(folder / target.filename(), forced ? forced->mode & 0777 : 0666);
+    if (temporary.fd() < 0) {
         return false;
     }
-    if (!mode && exists) {
+    if (forced) {
+        // The umask must not widen or narrow a secret's mode; the owner before any byte.
+        if (::fchmod(temporary.fd(), forced->mode & 07777) != 0 ||
+            ((forced->uid || forced->gid) &&
+             ::fchown(temporary.fd(), forced->uid ? *forced->uid : static_cast<uid_t>(-1),
+                      forced->gid ? *forced->gid : static_cast<gid_t>(-1)) != 0)) {
+            return false;
+        }
+    }
+    if (!WriteAllBytes(temporary.fd(), content)) {
+        return false;
+    }
+    if (exists && !forced) {
         ::fchmod(temporary.fd(), existing.st_mode & 07777);
         if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
             // Only root may give the file back to its owner; the content matters more.
         }
     }
     return temporary.CommitAs(folder / target.filename());
+}
+
+} // namespace
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::optional<unsigned> mode) {
+    if (!mode) {
+        return Replace(path, content, nullptr);
+    }
+    const FileAccess access{*mode, std::nullopt, std::nullopt};
+    return Replace(path, content, &access);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           const FileAccess& access) {
+    return Replace(path, content, &access);
 }
 
 } // namespace lokmar

@@ -22,4 +22,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            std::optional<unsigned> mode = std::nullopt);
 
+// The mode and owner a file is to have whatever the old one had (a file holding a secret).
+struct FileAccess {
+    unsigned mode = 0600;
+    std::optional<unsigned> uid; // unchanged (the writer's) when empty
+    std::optional<unsigned> gid;
+};
+
+// The same with an owner too: the new file has mode and owner from its first byte on; false,
+// and nothing changed, also when the owner cannot be set.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           const FileAccess& access);
+
 } // namespace lokmar

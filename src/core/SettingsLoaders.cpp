@@ -114,6 +114,21 @@ public:
         return text.empty() ? fallback : text;
     }
 
+    // A text that names a file in a folder of the program: one that could name another folder
+    // ("/", a backslash, "..") or break a line takes fallback.
+    std::string FileNameOr(const char* key, const char* fallback) const {
+        const std::string text = TextOr(key, fallback);
+        const bool elsewhere = text.find_first_of(std::string_view("/\\\r\n\0", 5)) !=
+                                   std::string::npos ||
+                               text.find("..") != std::string::npos;
+        if (!elsewhere)
+            return text;
+        TrapError(kModule, tag_,
+                  "[" + section_ + "] " + key + "=\"" + text + "\" is no file name; " + fallback +
+                      " used");
+        return fallback;
+    }
+
 private:
     void Report(const char* key, const std::string& text, const std::string& used) const {
         const std::string message = "[" + section_ + "] " + key + "=\"" + text +
@@ -226,7 +241,7 @@ void LoadApplicationSection(const SectionReader& app, const DisplayTwips& displa
 
 void LoadWebServerKeys(const SectionReader& apache, const SectionReader& app) {
     AppSettings& s = appSettings();
-    s.apache_process_name = apache.TextOr("apache_process_name", "Vorlane_httpd.exe");
+    s.apache_process_name = apache.FileNameOr("apache_process_name", "Vorlane_httpd");
     s.apache_service_name = apache.TextOr("apache_service_name", "Vorlane httpd service");
     s.services_ini_path = app.Text("services_ini_path");
     if (!FileExists(s.services_ini_path)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "db/DbErrorText.h"
+#include "db/AdminConnection.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
 #include "db/WebLoginDefaults.h"
@@ -43,19 +43,6 @@ void writeDefaultWebLoginWhenEmpty(PgConnection& connection) {
                       defaults.DefaultWebLoginDigest}});
 }
 
-// Runs body on a fresh administration connection; a failure becomes the module's error text.
-template <typename Body>
-std::string withAdminConnection(const DbLogin& login, std::string_view tail, Body body) {
-    try {
-        PgConnection connection(AdminConnectionTemplate(login), kAdministrationWaitLimits);
-        return body(connection);
-    } catch (const DbError& error) {
-        return DbErrorText(error.description(), error.number(), tail);
-    } catch (const std::exception& error) {
-        return DbErrorText(error.what(), kDbErrorNumber, tail);
-    }
-}
-
 constexpr std::array kClearOrder{
     "tblogin",
     "tbhandle",
@@ -79,7 +66,7 @@ std::string MissingTableLetters(const DbLogin& login) {
 }
 
 std::string myDBCreate(const DbLogin& login, const std::string&) {
-    return withAdminConnection(login, ",myDBCreate", [&](PgConnection& connection) {
+    return WithAdminConnection(login, ",myDBCreate", [&](PgConnection& connection) {
         const std::string letters = missingLetters(connection);
         for (const auto& table : BaseTables()) {
             if (letters.find(table.letter) != std::string::npos) {
@@ -92,7 +79,7 @@ std::string myDBCreate(const DbLogin& login, const std::string&) {
 }
 
 std::string myDBTest(const DbLogin& login, const std::string&) {
-    return withAdminConnection(login, ", myDBTest", [&](PgConnection& connection) {
+    return WithAdminConnection(login, ", myDBTest", [&](PgConnection& connection) {
         const auto catalogue = ReadTableCatalogue(connection);
         if (catalogue.empty()) {
             return std::string();
@@ -107,7 +94,7 @@ std::string myDBTest(const DbLogin& login, const std::string&) {
 }
 
 std::string myDBInitial(const DbLogin& login, short clearAll) {
-    return withAdminConnection(login, ",myDBInitial", [&](PgConnection& connection) {
+    return WithAdminConnection(login, ",myDBInitial", [&](PgConnection& connection) {
         if (clearAll == 1) {
             SqlBatch batch;
             for (std::string_view table : kClearOrder) {
@@ -123,7 +110,7 @@ std::string myDBInitial(const DbLogin& login, short clearAll) {
 }
 
 std::string myDBDataCheck(const DbLogin& login, const std::string&) {
-    return withAdminConnection(login, ", myDBDataCheck", [&](PgConnection& connection) {
+    return WithAdminConnection(login, ", myDBDataCheck", [&](PgConnection& connection) {
         writeDefaultWebLoginWhenEmpty(connection);
         return std::string();
     });

@@ -1,6 +1,6 @@
 #include "db/ServerAdmin.h"
 
-#include "db/DbErrorText.h"
+#include "db/AdminConnection.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
@@ -10,19 +10,6 @@
 namespace lokmar {
 
 namespace {
-
-// Runs body on a connection of the administration rule; a failure becomes the error text.
-template <typename Body>
-std::string WithConnection(const DbLogin& login, std::string_view tail, Body body) {
-    try {
-        PgConnection connection(AdminConnectionTemplate(login), kAdministrationWaitLimits);
-        return body(connection);
-    } catch (const DbError& error) {
-        return DbErrorText(error.description(), error.number(), tail);
-    } catch (const std::exception& error) {
-        return DbErrorText(error.what(), kDbErrorNumber, tail);
-    }
-}
 
 std::string CommaList(const PgResult& rows) {
     std::string list;
@@ -61,7 +48,7 @@ void CreateRole(PgConnection& connection, const std::string& role, const std::st
 } // namespace
 
 std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
-    const std::string result = WithConnection(login, ", myDBConnect", [](PgConnection& c) {
+    const std::string result = WithAdminConnection(login, ", myDBConnect", [](PgConnection& c) {
         ReadTableCatalogue(c);
         return std::string();
     });
@@ -72,7 +59,7 @@ std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
 }
 
 std::string myDBgetDatabases(const DbLogin& login) {
-    return WithConnection(login, ", myDBgetDatabases", [](PgConnection& connection) {
+    return WithAdminConnection(login, ", myDBgetDatabases", [](PgConnection& connection) {
         const PgResult databases =
             connection.exec("SELECT datname FROM pg_catalog.pg_database ORDER BY oid");
         const PgResult roles =
@@ -84,7 +71,7 @@ std::string myDBgetDatabases(const DbLogin& login) {
 std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
                        const std::string& newRole, const std::string& newPassword,
                        short recreateRole, CreatedDatabases& createdThisRun) {
-    return WithConnection(login, ",myDBSchema", [&](PgConnection& connection) {
+    return WithAdminConnection(login, ",myDBSchema", [&](PgConnection& connection) {
         const std::string database = connection.quoteIdentifier(newDatabase);
         const std::string role = connection.quoteIdentifier(newRole);
         // Only a database this run made itself may go; anyone else's stays untouched.

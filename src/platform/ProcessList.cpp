@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sstream>
 #include <string_view>
@@ -21,9 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's bytes, or as many as could be read. Plain read(2): a /proc file of a process that
+// ends while it is read fails with ESRCH, which a stream buffer would turn into an exception.
 std::string ReadSmallFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string content;
+    if (!fd)
+        return content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 template <typename Number> std::optional<Number> ParseNumber(std::string_view text) {

@@ -164,7 +164,8 @@ std::string BackupEngineRun::Backup() {
     const std::string file =
         backupFolder_ + "/backup_" + Timestamp() + "_" + RandomName() + ".dump";
     if (database.empty() ||
-        runTool("pg_dump", {"--format=custom", "--file=" + file, "--dbname=" + database}) != 0 ||
+        runTool("pg_dump", {"--format=custom", "--exclude-table=request_response", "--file=" + file,
+                            "--dbname=" + database}) != 0 ||
         !IsCustomFormatDump(file)) {
         std::error_code ignored;
         fs::remove(file, ignored);

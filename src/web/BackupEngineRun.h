@@ -23,7 +23,9 @@ public:
     bool CloseAsked();
 
     // A custom-format dump of the database into a new file of the backup folder with a name
-    // that cannot be guessed; the path, or "" when it failed.
+    // that cannot be guessed; the path, or "" when it failed. request_response, the traffic
+    // with the web application, is left out: a restore must not take away the rows of the
+    // requests in flight, its own among them.
     std::string Backup();
     // Restores a custom-format dump over the database in one transaction; false when the file
     // is no such dump or the restore failed (then nothing of it stays).

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
+#include "db/DbGate.h"
 #include "db/PgConnection.h"
 
 #include <filesystem>
@@ -19,7 +20,7 @@ void Housekeeping::trapped(const char* tag, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& error) {
-        if (parts_.logError) {
+        if (parts_.logError && !IsRepeatedDbOutage(error)) {
             parts_.logError(tag, error.what());
         }
     }
@@ -69,7 +70,7 @@ void Housekeeping::CheckUpdateStatus() {
         const std::string& id = words_.handle.HandleField[0];
         const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
         if (id.empty()) {
-            PgConnection connection(parts_.connectionString());
+            PgConnection connection(parts_.connectionString(), ProgramDbGate());
             connection.exec("DELETE FROM tbconnection_status");
             return;
         }
@@ -85,7 +86,7 @@ void Housekeeping::CheckUpdateStatus() {
 void Housekeeping::writeStatus(const std::string& status) {
     const std::string& id = words_.handle.HandleField[0];
     const std::string port = std::to_string(parts_.serialPortNumber());
-    PgConnection connection(parts_.connectionString());
+    PgConnection connection(parts_.connectionString(), ProgramDbGate());
     const PgResult rows =
         connection.exec({"SELECT handle_id FROM tbconnection_status WHERE handle_id = $1", {id}});
     if (rows.rows() == 1) {

@@ -2,6 +2,7 @@
 
 #include "core/ByteText.h"
 #include "core/DateFormat.h"
+#include "db/PgConnection.h"
 #include "link/protocol/FrameText.h"
 #include "link/protocol/HandleCommands.h"
 #include "platform/TextTrim.h"
@@ -83,7 +84,7 @@ void RequestBroker::DoRequest_ResponseDB() {
     try {
         tick();
     } catch (const std::exception& error) {
-        if (parts_.logError) {
+        if (parts_.logError && !IsRepeatedDbOutage(error)) {
             parts_.logError(error.what());
         }
     }

@@ -1,5 +1,7 @@
 #include "web/RequestTable.h"
 
+#include "db/DbGate.h"
+
 namespace lokmar {
 
 namespace {
@@ -32,11 +34,15 @@ RequestTable::RequestTable(std::function<std::string()> connectionString)
 PgResult RequestTable::run(const SqlStatement& statement) {
     try {
         if (!connection_) {
-            connection_.emplace(connectionString_());
+            connection_.emplace(connectionString_(), ProgramDbGate());
         }
         return connection_->exec(statement);
+    } catch (const DbUnreachable& error) {
+        // A broken or refused connection is not trusted again: the next call logs in afresh,
+        // through the gate, so an outage is waited for and reported once.
+        connection_.reset();
+        throw DbUnreachable(error.description() + ", SQL=" + statement.text, error.opensOutage());
     } catch (const DbError& error) {
-        // A broken or refused connection is not trusted again: the next call logs in afresh.
         connection_.reset();
         throw DbError(error.number(), error.description() + ", SQL=" + statement.text);
     }

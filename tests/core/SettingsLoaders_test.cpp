@@ -67,7 +67,7 @@ TEST_F(SettingsFixture, EmptySettingsFileGivesEveryDefault) {
     EXPECT_EQ(s.fieldHeigh, 320);
     EXPECT_EQ(s.fieldGap, 40);
     EXPECT_EQ(s.appStatusMessageWidth, 6165);
-    EXPECT_EQ(s.apache_process_name, "Vorlane_httpd.exe");
+    EXPECT_EQ(s.apache_process_name, "Vorlane_httpd");
     EXPECT_EQ(s.apache_service_name, "Vorlane httpd service");
     EXPECT_EQ(s.listen_port, "8080");
     EXPECT_EQ(s.OpenBrowserNow, "0");
@@ -131,7 +131,11 @@ TEST_F(SettingsFixture, NormalisationTable) {
         {"Application", "Screen_TwipsPerPixelX", "0", number(s.Screen_TwipsPerPixelX), "15"},
         {"Application", "optReserveCardSlot_00", "1", number(s.optReserveCardSlot_00), "0"},
         {"apache", "listen_port", "8181", text(s.listen_port), "8181"},
-        {"apache", "apache_process_name", "", text(s.apache_process_name), "Vorlane_httpd.exe"},
+        {"apache", "apache_process_name", "", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "My_httpd", text(s.apache_process_name), "My_httpd"},
+        {"apache", "apache_process_name", "../../x", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "bin/x", text(s.apache_process_name), "Vorlane_httpd"},
+        {"apache", "apache_process_name", "a\\b", text(s.apache_process_name), "Vorlane_httpd"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(appPaths().SettingIniPath);
@@ -230,6 +234,17 @@ TEST_F(SettingsFixture, NumberThatDoesNotParseTakesItsDefaultAndIsLogged) {
     EXPECT_NE(log.find("optScanCOMInterval=\"70000\""), std::string::npos);
 }
 
+TEST_F(SettingsFixture, ShippedModelsAreNamedAfterTheirFamily) {
+    std::filesystem::copy_file(LOKMAR_SOURCE_DIR "/dist/Setting.ini", appPaths().SettingIniPath);
+    LoadAll();
+    for (int model = 1; model <= 11; ++model) {
+        const std::string& name = modelTable().ModelName[static_cast<std::size_t>(model)];
+        EXPECT_EQ(name.rfind("Vorlane S-K3", 0), 0u) << "model " << model << ": " << name;
+        for (int i = 0; i < AppMessages::Count; ++i)
+            EXPECT_NE(name, AppMsg(i)) << "model " << model << " holds message " << i;
+    }
+}
+
 TEST_F(SettingsFixture, WaitingTimesTheQueueCannotCarryAreReplacedWithALogLine) {
     Set("DEBUG", "optEnableLog_Process", "1");
     Set("Application", "optCmdResponseTime1", "0000");
@@ -240,17 +255,6 @@ TEST_F(SettingsFixture, WaitingTimesTheQueueCannotCarryAreReplacedWithALogLine) 
     const std::string log = ReadFile(folder.file("2026120509_Debug.ini"));
     EXPECT_NE(log.find("optCmdResponseTime1=\"0000\""), std::string::npos) << log;
     EXPECT_NE(log.find("optCmdResponseTime2=\"10000\""), std::string::npos) << log;
-}
-
-TEST_F(SettingsFixture, ShippedModelsAreNamedAfterTheirFamily) {
-    std::filesystem::copy_file(LOKMAR_SOURCE_DIR "/dist/Setting.ini", appPaths().SettingIniPath);
-    LoadAll();
-    for (int model = 1; model <= 11; ++model) {
-        const std::string& name = modelTable().ModelName[static_cast<std::size_t>(model)];
-        EXPECT_EQ(name.rfind("Vorlane S-K3", 0), 0u) << "model " << model << ": " << name;
-        for (int i = 0; i < AppMessages::Count; ++i)
-            EXPECT_NE(name, AppMsg(i)) << "model " << model << " holds message " << i;
-    }
 }
 
 TEST_F(SettingsFixture, ShippedSettingsFileHoldsEveryKey) {

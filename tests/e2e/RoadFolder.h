@@ -77,14 +77,28 @@ public:
         return exited();
     }
 
-    void start() {
-        std::vector<std::string> env;
+    // extraEnvironment: "NAME=value" entries that replace the test's own; without a
+    // QT_QPA_PLATFORM among them the program runs offscreen (a real X display:
+    // "QT_QPA_PLATFORM=xcb", "DISPLAY=:5").
+    void start(const std::vector<std::string>& extraEnvironment = {}) {
+        std::vector<std::string> env = extraEnvironment;
+        const auto startsWith = [](std::string_view entry, std::string_view prefix) {
+            return entry.substr(0, prefix.size()) == prefix;
+        };
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& e) { return startsWith(e, "QT_QPA_PLATFORM="); })) {
+            env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
+        }
         for (char** e = environ; *e; ++e) {
-            if (std::string_view(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
+            const std::string_view entry(*e);
+            const auto named = [&](const std::string& given) {
+                return entry.substr(0, entry.find('=') + 1) ==
+                       std::string_view(given).substr(0, given.find('=') + 1);
+            };
+            if (std::none_of(env.begin(), env.end(), named)) {
                 env.emplace_back(*e);
             }
         }
-        env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + file("screen.json"));
         std::vector<char*> envp;
         for (auto& entry : env) {
             envp.push_back(entry.data());

@@ -164,10 +164,9 @@ TEST(StarterRoad, ShutdownEndsEveryMonitoredProgramAndSparesTheRest) {
     EXPECT_TRUE(Running(folder.file("helpers/absent")).empty());
 }
 
-// The restart road after the program has written its marks (stage 3, as a restart request
-// makes ShutDwonApplication write them): the starter ends the program and starts it again,
-// which finds and reads the handle again.
-TEST(StarterRoad, RestartStartsTheProgramAgainWhichReadsTheHandleAgain) {
+// RestartFlag 1 seen by the worker form's housekeeping: the program shuts down asking for a
+// restart, the starter starts it again, and the new program finds and reads the handle again.
+TEST(StarterRoad, RestartFlagRestartsTheProgramWhichReadsTheHandleAgain) {
     RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
     InstallStarter(folder, {{"StartDelay", "3"}});
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
@@ -176,23 +175,22 @@ TEST(StarterRoad, RestartStartsTheProgramAgainWhichReadsTheHandleAgain) {
     const pid_t first = folder.pid();
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 60s));
     ASSERT_EQ(Restart(folder, "StartOK"), "1");
-    for (const auto& [key, value] :
-         {std::pair{"SelfCloseOK", "0"}, {"StartOK", "0"}, {"Stage", "3"}})
-        WriteIniValue("Restart", key, value, folder.file("Restart/Restart.ini"));
+    WriteIniValue("Restart", "RestartFlag", "1", folder.file("Restart/Restart.ini"));
 
-    // The program the starter starts gets the starter's environment: the large test screen.
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + folder.file("screen.json")).c_str(), 1);
-    ChildProcess starter({folder.file("Restart/Lokmar_Starter")});
-    EXPECT_TRUE(folder.waitExit(30s)) << "the starter ends the running program";
-    ASSERT_TRUE(starter.WaitForEnd(60s));
+    ASSERT_TRUE(folder.waitExit(60s)) << "the housekeeping timer shuts the program down";
+    EXPECT_EQ(Restart(folder, "Stage"), "3");
     const std::string program = folder.file("LokmarUtilities");
     std::vector<pid_t> again;
-    ASSERT_TRUE(waitFor([&] { return (again = Running(program)).size() == 1; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return (again = Running(program)).size() == 1; }, 60s))
+        << "the starter starts the program again";
     EXPECT_NE(again.front(), first);
     EXPECT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
     EXPECT_EQ(Restart(folder, "Stage"), "1");
+    EXPECT_EQ(Restart(folder, "RestartFlag"), "0");
     EXPECT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 2; }, 60s))
         << "the restarted program reads the handle again";
+    EXPECT_TRUE(
+        waitFor([&] { return Running(folder.file("Restart/Lokmar_Starter")).empty(); }, 30s));
 
     ::kill(again.front(), SIGTERM);
     EXPECT_TRUE(waitFor([&] { return Running(program).empty(); }, 30s));

@@ -1,9 +1,12 @@
 // handle-sim: a simulated handle on a pseudo-terminal, for trying the program by hand.
 //   handle-sim --dosdevices <folder> --port <n> [--id <handle ID>] [--latency <ms>]
+//              [--fields "04=Rack door A;06=Zone1"] [--slots "0=12345678;7=00000001"]
+// Fields are named by their hexadecimal number, slots by their decimal number.
 // Links "com<n>" in the folder to the pseudo-terminal, prints every frame received and every
 // write sent, and runs until interrupted (Ctrl-C or SIGTERM).
 #include "sim/SimulatedHandle.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -17,7 +20,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: handle-sim --dosdevices <folder> --port <1-255> [--id <text>] "
-                 "[--latency <ms>]\n";
+                 "[--latency <ms>] [--fields \"NN=text;...\"] [--slots \"n=card;...\"]\n";
     return 2;
 }
 
@@ -28,6 +31,47 @@ std::optional<int> integer(const std::string& text) {
         return std::nullopt;
     }
     return static_cast<int>(value);
+}
+
+// "a=b;c=d" as its pairs; false when a piece has no "=".
+bool pairs(const std::string& text, std::map<std::string, std::string>& out) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        const std::string piece = text.substr(start, end - start);
+        const std::size_t equals = piece.find('=');
+        if (equals == std::string::npos) {
+            return false;
+        }
+        out[piece.substr(0, equals)] = piece.substr(equals + 1);
+        start = end + 1;
+    }
+    return true;
+}
+
+// Fields and slots of the starting state from --fields and --slots.
+bool fillState(std::map<std::string, std::string>& options, HandleState& state) {
+    std::map<std::string, std::string> fields;
+    std::map<std::string, std::string> slots;
+    if (!pairs(options["--fields"], fields) || !pairs(options["--slots"], slots)) {
+        return false;
+    }
+    for (const auto& [number, value] : fields) {
+        char* end = nullptr;
+        const long field = std::strtol(number.c_str(), &end, 16);
+        if (number.empty() || *end != '\0' || field < 0 || field >= HandleFieldCount) {
+            return false;
+        }
+        state.setField(static_cast<int>(field), value);
+    }
+    for (const auto& [number, card] : slots) {
+        const auto slot = integer(number);
+        if (!slot || *slot >= HandleSlotCount || card.size() != SlotLength) {
+            return false;
+        }
+        state.slots[static_cast<std::size_t>(*slot)] = card;
+    }
+    return true;
 }
 
 } // namespace
@@ -54,6 +98,9 @@ int main(int argc, char** argv) {
     HandleState state;
     if (options.count("--id")) {
         state.setField(0, options["--id"]);
+    }
+    if (!fillState(options, state)) {
+        return usage();
     }
     SimulatedHandle handle(options["--dosdevices"], *port, state);
     handle.updateFaults([&](Faults& f) { f.latency = std::chrono::milliseconds(*latency); });

@@ -64,6 +64,7 @@ void FormCommunication::EnterEditCardSlotMode(bool bEdit) {
             button->setEnabled(!bEdit);
         for (QWidget* button : {p.cmdUtilityCancel, p.cmdUtilityApply, p.cmdClear})
             button->setEnabled(true);
+        p.cmdCompleteEditCardSlot->setEnabled(bEdit);
         for (int i = 0; i < kUserCardSlots; ++i) {
             QLineEdit* box = p.txtCardNoAssignment[static_cast<std::size_t>(i)];
             QFont font = box->font();

@@ -12,11 +12,13 @@
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/forms/WebBridge.h"
 #include "app/panel/PanelRules.h"
+#include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/ShutdownLaunches.h"
 #include "app/startup/StartFlags.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
+#include "core/SystemServices.h"
 #include "db/TableCleanUp.h"
 #include "link/engine/LinkTimer.h"
 #include "link/engine/Text.h"
@@ -28,8 +30,11 @@
 #include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
+#include "web/server/LocalWebServer.h"
+#include "web/server/ServiceLookup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -425,6 +430,21 @@ void FormCommunication::StartLocalServices() {
     RunTrapped("FormCommunication", "StartLocalServices",
                [this] { portScan_->discovery().LoadComPortList(); });
     queue_.emulationRing().Start();
+    if (settings_.optLiteModeNoDB == 1) {
+        frmUtilityUI->labUtility[10]->hide();
+        const bool doorSensor = settings_.optDoorSensor == 1;
+        frmUtilityUI->chkDS[0]->setVisible(doorSensor);
+        frmUtilityUI->chkDS[1]->setVisible(doorSensor);
+        frmUtilityUI->labUtility[18]->setVisible(doorSensor);
+        return;
+    }
+    ServiceLookup& lookup = serviceLookup();
+    if (settings_.optEnableDEBUG_view == 1)
+        lookup.setDebugFolder(appPaths().AppPath + "/debug");
+    const auto runAfter = [this](int ms, std::function<void()> then) {
+        QTimer::singleShot(ms, this, std::move(then));
+    };
+    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowser});
 }
 
 void FormCommunication::LoadModelList() {

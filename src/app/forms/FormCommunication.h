@@ -88,7 +88,8 @@ public:
     void cmbModelList_Click(int position);
     void cmdInitialization_Action(); // the "Initialization Now" button: Enter or left release
 
-    // The link part of the local services: the port list and the emulation ring.
+    // Once, from the load: the port list and the emulation ring; then the door-sensor widgets
+    // of the utility identity, or the manager's web server.
     void StartLocalServices();
 
     // Window-level values.

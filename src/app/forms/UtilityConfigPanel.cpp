@@ -461,6 +461,7 @@ void UtilityConfigPanel::EnableInputs(bool bEnable) {
                          cmdUtilityCancel, cmdUtilityFirmwareUpgrade, cmdStartAutoAdd})
         button->setEnabled(bEnable);
     cmdStopAutoAdd->setEnabled(false);
+    cmdCompleteEditCardSlot->setEnabled(false); // only card edit mode offers Complete
     // The card boxes are edited only in card edit mode, which enables the frames itself.
     Frame3[0]->setEnabled(false);
     Frame3[1]->setEnabled(false);
@@ -493,7 +494,7 @@ void UtilityConfigPanel::ClearData() {
     for (auto* box : txtCardNoAssignment)
         box->clear();
     for (auto* button : {cmdEditMode, cmdClear, cmdLoadConf, cmdSaveConf, cmdUtilityApply,
-                         cmdUtilityCancel, cmdUtilityFirmwareUpgrade})
+                         cmdUtilityCancel, cmdUtilityFirmwareUpgrade, cmdCompleteEditCardSlot})
         button->setEnabled(false);
 }
 

@@ -33,8 +33,15 @@ namespace {
 constexpr const char* kBackupEngineProgram = "/Backup/LokmarManager_BackupEngine";
 
 // The web application's cache folder, where it fetches reports and backups.
+// The web application's exchange folder (the document root's cache/), as the start of the local
+// services found it; the program's own web root's when the server's folders are unknown.
 std::string WebCacheFolder() {
-    return appPaths().AppPath + "/www/cache";
+    std::string folder = appPaths().apache_cache_path;
+    if (folder.empty())
+        return appPaths().AppPath + "/services/root/cache";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 // A read of slot 54 queued or in flight: some sequence has not ended yet.

@@ -1,9 +1,7 @@
 #include "app/shell/ShutdownLaunches.h"
 
 #include "app/shell/ProcessLaunch.h"
-#include "core/ErrorTrap.h"
-
-#include <filesystem>
+#include "web/server/LocalWebServer.h"
 
 namespace lokmar {
 
@@ -12,13 +10,7 @@ bool StartStarterProgram(const std::string& programFolder) {
 }
 
 bool StopLocalWebServer(const std::string& programFolder) {
-    const std::string script = programFolder + "/services/servicesrun.sh";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(script, error)) {
-        TrapError("FormCommunication", "ShutDwonApplicationError", script + " is missing");
-        return false;
-    }
-    return StartDetached("/bin/sh", {script, "STOP"});
+    return RunServiceScript(StartDetached, programFolder, "STOP", "ShutDwonApplication");
 }
 
 bool StartFirmwareUpgradeTool(const std::string& programFolder) {

@@ -1,4 +1,5 @@
 #include "Catalogue.h"
+#include "LeftClick.h"
 #include "ProgramFolderFixture.h"
 #include "ProtectedDbConnect.h"
 #include "TestServer.h"
@@ -29,18 +30,7 @@
 namespace lokmar {
 namespace {
 
-// Press and release of the left button on a picture button's caption, as the user clicks it.
-void LeftClick(QWidget* pictureButton) {
-    auto* caption = pictureButton->findChild<QLabel*>(QStringLiteral("labQVXCaption"));
-    ASSERT_NE(caption, nullptr);
-    const QPointF at(3, 3);
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, caption->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(caption, &event);
-    }
-}
+using test::LeftClick;
 
 // With LOKMAR_SCREENSHOT_DIR set (tools/screenshot-setup.sh, on a virtual X display), the
 // windows the test walks through are saved there for the documentation.
@@ -62,8 +52,9 @@ class SetupPage : public test::ProgramFolderFixture {
 protected:
     QStringList messages;
     MessageBoxHandler previous;
-    std::vector<std::string> databases;
-    std::vector<std::string> roles;
+    test::DroppedAtEnd made;
+    std::vector<std::string>& databases = made.databases;
+    std::vector<std::string>& roles = made.roles;
 
     void SetUp() override {
         ProgramFolderFixture::SetUp();
@@ -71,20 +62,15 @@ protected:
         previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
         SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };
         dbConnectSettings() = {};
+        // Screenshots show the real button faces of the program folder.
+        if (!qEnvironmentVariableIsEmpty("LOKMAR_SCREENSHOT_DIR"))
+            std::filesystem::create_directory_symlink(LOKMAR_PROGRAM_DIR "/Images",
+                                                      folder.path() / "Images");
     }
     void TearDown() override {
         SetMessageBoxHandler(previous);
         ProgramFolderFixture::TearDown();
         dbConnectSettings() = {};
-        try {
-            PgConnection admin(test::testServer().connectionString("postgres"));
-            for (const auto& database : databases)
-                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
-                           " WITH (FORCE)");
-            for (const auto& role : roles)
-                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
-        } catch (const std::exception&) {
-        }
     }
 
     // Walks the wizard from page 0 to "Finish" with the test server's maintenance login.

@@ -1,3 +1,4 @@
+#include "LeftClick.h"
 #include "ProgramFolderFixture.h"
 #include "app/forms/DebugFramePanel.h"
 #include "app/forms/FormCheckHandle.h"
@@ -277,18 +278,7 @@ TEST_F(MainWindowTest, InitialisationModeListsTheModelsAndFollowsThemInTheBuffer
     EXPECT_EQ(bufferModels->currentText(), models->currentText());
 }
 
-// Press and release of the left button on a picture button's caption, as the user clicks it.
-void LeftClick(QWidget* pictureButton) {
-    auto* caption = pictureButton->findChild<QLabel*>(QStringLiteral("labQVXCaption"));
-    ASSERT_NE(caption, nullptr);
-    const QPointF at(3, 3);
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, caption->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(caption, &event);
-    }
-}
+using test::LeftClick;
 
 TEST_F(MainWindowTest, InitializationNowQueuesTheFactoryFramesIntoTheWindowsQueue) {
     auto& window = Load({{"optLiteModeNoDB", "1"}, {"optIntializationMode", "1"}});

@@ -21,7 +21,9 @@ inline QApplication& QtApp() {
             if (file.open(QIODevice::WriteOnly))
                 file.write(R"({"screens":[{"name":"test","x":0,"y":0,"width":1600,"height":1000,)"
                            R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
+            // Screenshots for the documentation are taken on a real (virtual) X display.
+            if (qEnvironmentVariableIsEmpty("LOKMAR_SCREENSHOT_DIR"))
+                qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
         }
         ~ScreenConfig() { QFile::remove(path); }
     } screenConfig;

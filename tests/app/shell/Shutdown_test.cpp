@@ -114,10 +114,12 @@ TEST_F(ShutdownTest, CloseAnsweredNoChangesNothing) {
 
 TEST_F(ShutdownTest, ManagerCloseRaisesTheBackupFlagAndStopsTheWebServer) {
     auto& window = Load("0");
+    // The manager's load has started the web server, which no longer runs (a stand-in).
+    EXPECT_EQ(Calls("services/servicesrun.sh", 1), "[START]\n");
     window.ShutDwonApplication(true);
     EXPECT_EQ(Restart("Stage"), "2");
     EXPECT_EQ(BackupClose(), "1");
-    EXPECT_EQ(Calls("services/servicesrun.sh", 1), "[STOP]\n");
+    EXPECT_EQ(Calls("services/servicesrun.sh", 2), "[START]\n[STOP]\n");
     EXPECT_EQ(Calls("Restart/Lokmar_Starter", 1), "\n");
 }
 

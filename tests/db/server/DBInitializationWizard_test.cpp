@@ -48,20 +48,7 @@ protected:
         wizardDefaults() = {};
         std::filesystem::create_directories(folder.path() / "Data");
     }
-    void TearDown() override {
-        try {
-            PgConnection admin(testServer().connectionString("postgres"));
-            for (const auto& database : databases) {
-                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
-                           " WITH (FORCE)");
-            }
-            for (const auto& role : roles) {
-                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
-            }
-        } catch (const std::exception&) {
-        }
-        dbConnectSettings() = {};
-    }
+    void TearDown() override { dbConnectSettings() = {}; }
     // A wizard on page 0 with the test server's maintenance login typed in.
     DBInitializationWizard& Open() {
         wizard = std::make_unique<DBInitializationWizard>(host, paths, "localhost");
@@ -84,8 +71,9 @@ protected:
     AppPaths paths = AppPathsFor(folder.path().string());
     RecordingHost host;
     std::unique_ptr<DBInitializationWizard> wizard;
-    std::vector<std::string> databases;
-    std::vector<std::string> roles;
+    test::DroppedAtEnd made;
+    std::vector<std::string>& databases = made.databases;
+    std::vector<std::string>& roles = made.roles;
 };
 
 TEST_F(WizardTest, OpensOnPageZeroWithTheInitialValuesAndTheDefaultPasswords) {
@@ -124,7 +112,10 @@ TEST_F(WizardTest, NewDatabaseFromStartToFinish) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), "postgres"), listed.end());
     EXPECT_EQ(w.fields().databaseIndex, 0);
     EXPECT_TRUE(w.fields().existingEnabled);
-    EXPECT_NE(w.ServerObjectList().find(",postgres,"), std::string::npos);
+    // ",d1,d2/,r1": the databases stand before the "/", each after a comma.
+    const std::string databaseList =
+        w.ServerObjectList().substr(0, w.ServerObjectList().find('/')) + ",";
+    EXPECT_NE(databaseList.find(",postgres,"), std::string::npos) << w.ServerObjectList();
 
     w.WizardNext();
     ASSERT_EQ(w.WizardResult(), "");

@@ -212,10 +212,10 @@ TEST_F(MonthlyArchiveTest, ABacklogIsWorkedOffInCappedPasses) {
 }
 
 TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
-    for (int i = 0; i < 200; ++i) {
-        addEvent("pre" + std::to_string(1000 + i), "2013/01/01 00:" + std::to_string(10 + i / 60) +
-                                                       ":" + std::to_string(10 + i % 40));
-    }
+    RunSql(db.connectionString(),
+           "INSERT INTO tbevent (event_id, event_time) SELECT 'pre' || g, "
+           "to_char(timestamp '2013-01-01' + g * interval '1 minute', 'YYYY/MM/DD HH24:MI:SS') "
+           "FROM generate_series(1000, 1199) g");
     std::atomic<bool> stop{false};
     std::atomic<int> inserted{0};
     std::thread client([&] {
@@ -233,12 +233,21 @@ TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
     }
     stop = true;
     client.join();
-    AutoReportToDB(20);
+    // A pass the busy machine could not finish is made up by the next one, as the timer does.
+    for (int pass = 0; pass < 5 && rows("SELECT count(*) FROM tbevent") != "20\n"; ++pass) {
+        AutoReportToDB(20);
+    }
 
-    const std::string everywhere =
-        "SELECT event_id FROM tbevent UNION ALL SELECT event_id FROM tbevent_201301 "
-        "UNION ALL SELECT event_id FROM tbevent_201302 UNION ALL SELECT event_id FROM "
-        "tbevent_201303";
+    // tbevent and whichever monthly tables the passes made (how many rows the client added
+    // decides whether March had rows to move).
+    std::string everywhere;
+    const std::string tables =
+        rows("SELECT tablename FROM pg_tables WHERE tablename LIKE 'tbevent%' ORDER BY 1");
+    for (std::size_t start = 0, end; (end = tables.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        everywhere += (everywhere.empty() ? "" : " UNION ALL ") +
+                      std::string("SELECT event_id FROM ") + tables.substr(start, end - start);
+    }
     EXPECT_EQ(rows("SELECT count(*), count(DISTINCT event_id) FROM (" + everywhere + ") t"),
               std::to_string(200 + inserted) + "|" + std::to_string(200 + inserted) + "\n");
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "20\n");

@@ -26,33 +26,13 @@ std::string Unique(const std::string& stem) {
     return stem + std::to_string(getpid()) + "_" + std::to_string(++count);
 }
 
-// Drops what a test made on the server, whatever became of the test.
-class ServerObjects {
-public:
-    ~ServerObjects() {
-        try {
-            PgConnection admin(testServer().connectionString("postgres"));
-            for (const auto& database : databases) {
-                admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
-                           " WITH (FORCE)");
-            }
-            for (const auto& role : roles) {
-                admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    std::vector<std::string> databases;
-    std::vector<std::string> roles;
-};
-
 class ServerAdminTest : public ::testing::Test {
 protected:
     // The maintenance login on a database of the test's own, so settings made on it reach only
     // this test's connections.
     TestDatabase maintenance;
     DbLogin login = testServer().login(maintenance.name());
-    ServerObjects made;
+    test::DroppedAtEnd made;
     std::string admin = testServer().connectionString("postgres");
 
     DbLogin roleLogin(const std::string& database, const std::string& role,

@@ -78,4 +78,19 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+DroppedAtEnd::~DroppedAtEnd() {
+    try {
+        PgConnection admin(testServer().connectionString("postgres"));
+        for (const auto& database : databases) {
+            admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
+                       " WITH (FORCE)");
+        }
+        for (const auto& role : roles) {
+            admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(role));
+        }
+    } catch (const std::exception&) {
+        // The server goes with the fixture's cleanup anyway.
+    }
+}
+
 } // namespace lokmar::test

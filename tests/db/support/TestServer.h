@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/DBConnectSettings.h"
 
@@ -41,6 +42,18 @@ public:
 
 private:
     std::string name_;
+};
+
+// Databases and roles a test makes on the server, dropped when the test goes, whatever became
+// of it.
+struct DroppedAtEnd {
+    DroppedAtEnd() = default;
+    DroppedAtEnd(const DroppedAtEnd&) = delete;
+    DroppedAtEnd& operator=(const DroppedAtEnd&) = delete;
+    ~DroppedAtEnd();
+
+    std::vector<std::string> databases;
+    std::vector<std::string> roles;
 };
 
 } // namespace lokmar::test

@@ -1,6 +1,7 @@
 #include "platform/ProcessList.h"
 
 #include "support/ChildProcess.h"
+#include "support/FakeProc.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,38 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::FakeProc;
 using test::TempFolder;
-
-// A folder laid out like /proc with the processes a test describes.
-class FakeProc {
-public:
-    struct Process {
-        int pid;
-        std::string exe; // "" for none (kernel thread, or not readable)
-        std::string cmdline;
-        int ppid = 1;
-        unsigned uid = 0;
-        unsigned long long start = 100;
-    };
-    void add(const Process& p) {
-        const std::string dir = std::to_string(p.pid);
-        folder_.write(dir + "/status", "Name:\tx\nState:\tS (sleeping)\nPPid:\t" +
-                                           std::to_string(p.ppid) + "\nUid:\t" +
-                                           std::to_string(p.uid) + "\t0\t0\t0\n");
-        folder_.write(dir + "/stat", std::to_string(p.pid) + " (a) b)) S " +
-                                         std::to_string(p.ppid) +
-                                         " 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " +
-                                         std::to_string(p.start) + " 1 1\n");
-        folder_.write(dir + "/cmdline", p.cmdline);
-        if (!p.exe.empty())
-            fs::create_symlink(p.exe, folder_ / dir / "exe");
-    }
-    const fs::path& root() const { return folder_.path(); }
-    const TempFolder& folder() const { return folder_; }
-
-private:
-    TempFolder folder_;
-};
 
 TEST(ProcessListOnFakeProc, ReadsTheRecordOfEveryProcessInIdOrder) {
     FakeProc proc;

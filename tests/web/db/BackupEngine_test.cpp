@@ -50,9 +50,13 @@ TEST_F(Engine, BacksUpAndRestoresTheDatabase) {
         << "the password file is gone";
 
     RunSql(db.connectionString(), "UPDATE tbuser SET first_name = 'Changed'; INSERT INTO tbuser "
-                                  "(card_id, first_name) VALUES ('00000002', 'New')");
+                                  "(card_id, first_name) VALUES ('00000002', 'New'); INSERT INTO "
+                                  "request_response (transaction_id) VALUES ('in-flight')");
     ASSERT_TRUE(engine.Restore(dump));
     EXPECT_EQ(users(), "Ann");
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT transaction_id FROM request_response"),
+              "in-flight")
+        << "the requests in flight stay";
 }
 
 TEST_F(Engine, RefusesAFileThatIsNoCustomDump) {

@@ -327,7 +327,12 @@ TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
     broker.DoRequest_ResponseDB();
     ASSERT_EQ(errors.size(), 1u) << "the broken connection fails one tick";
     EXPECT_NE(errors[0].find(", SQL="), std::string::npos) << errors[0];
-    broker.DoRequest_ResponseDB();
+    // The log-in again goes through the program's database gate: after its back-off wait, and
+    // the ticks refused meanwhile log nothing.
+    for (int tick = 0; tick < 150 && client->Find(id)->stage != "server_response"; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        broker.DoRequest_ResponseDB();
+    }
     EXPECT_EQ(client->Find(id)->stage, "server_response");
     EXPECT_EQ(errors.size(), 1u);
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace lokmar {
@@ -32,6 +34,46 @@ sim::HandleState handleWithId(const std::string& id) {
     return state;
 }
 
+// One port search of the utility identity over the real serial controls of a program folder,
+// its waits slept for real; the ports are the folder's dosdevices unless a test names them.
+struct PtyScan {
+    PtyScan(const std::filesystem::path& programFolder, const std::string& settingIni,
+            int rememberedPort, std::function<std::vector<std::string>()> ports = {})
+        : link(programFolder), probePort(programFolder) {
+        window.texts["txtCOMSettings"] = "9600,n,8,1";
+        settings.optLiteModeNoDB = 1;
+        settings.optAutoConnectCOM = rememberedPort;
+        messages.AppMsg[7] = "COM[SerialPort] cannot be opened.";
+        if (!ports)
+            ports = [programFolder] { return EnumSerialPorts(programFolder); };
+        discovery = std::make_unique<PortDiscovery>(
+            words, settings, messages, settingIni,
+            PortDiscoveryParts{
+                link,
+                probePort,
+                systemClock(),
+                [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+                [] {},
+                window,
+                window,
+                window,
+                nullptr,
+                log,
+                std::move(ports),
+                [] { return false; },
+                {}});
+    }
+
+    CommControl link;
+    CommControl probePort;
+    testing::RecordingWindow window;
+    NoLog log;
+    LinkWords words;
+    AppSettings settings;
+    AppMessages messages;
+    std::unique_ptr<PortDiscovery> discovery;
+};
+
 TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnTheNext) {
     test::TempFolder folder;
     std::filesystem::create_directory(folder / "dosdevices");
@@ -46,32 +88,12 @@ TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnT
     sim::SimulatedHandle handle(folder / "dosdevices", 7, handleWithId("LMID-0000000007A"));
     handle.start();
 
-    CommControl link(folder.path());
-    CommControl probePort(folder.path());
-    testing::RecordingWindow window;
-    window.texts["txtCOMSettings"] = "9600,n,8,1";
-    NoLog log;
-    LinkWords words;
-    AppSettings settings;
-    settings.optLiteModeNoDB = 1;
-    settings.optAutoConnectCOM = 3;
-    AppMessages messages;
-    PortDiscovery discovery(
-        words, settings, messages, settingIni,
-        PortDiscoveryParts{
-            link,
-            probePort,
-            systemClock(),
-            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-            [] {},
-            window,
-            window,
-            window,
-            nullptr,
-            log,
-            [&] { return EnumSerialPorts(folder.path()); },
-            [] { return false; },
-            {}});
+    PtyScan scan(folder.path(), settingIni, 3);
+    CommControl& link = scan.link;
+    CommControl& probePort = scan.probePort;
+    testing::RecordingWindow& window = scan.window;
+    NoLog& log = scan.log;
+    PortDiscovery& discovery = *scan.discovery;
     discovery.setProbeTick(200ms);
 
     EXPECT_FALSE(discovery.Timer1_Timer()) << "the link is open, the scan timer stops";
@@ -113,31 +135,11 @@ TEST(PortDiscoveryOnPty, APortThatCannotBeOpenedShowsMessage7AndLogsWhy) {
     const Case cases[] = {
         {"4", "port is in use"}, {"5", "no such device"}, {"6", "no such serial port"}};
     for (const Case& c : cases) {
-        CommControl link(folder.path());
-        CommControl probePort(folder.path());
-        testing::RecordingWindow window;
-        window.texts["txtCOMSettings"] = "9600,n,8,1";
-        NoLog log;
-        LinkWords words;
-        AppSettings settings;
-        settings.optLiteModeNoDB = 1;
-        settings.optAutoConnectCOM = std::stoi(c.port);
-        AppMessages messages;
-        messages.AppMsg[7] = "COM[SerialPort] cannot be opened.";
-        PortDiscovery discovery(words, settings, messages, settingIni,
-                                PortDiscoveryParts{link,
-                                                   probePort,
-                                                   systemClock(),
-                                                   [](int) {},
-                                                   [] {},
-                                                   window,
-                                                   window,
-                                                   window,
-                                                   nullptr,
-                                                   log,
-                                                   [] { return std::vector<std::string>{"COM4"}; },
-                                                   [] { return false; },
-                                                   {}});
+        PtyScan scan(folder.path(), settingIni, std::stoi(c.port),
+                     [] { return std::vector<std::string>{"COM4"}; });
+        const testing::RecordingWindow& window = scan.window;
+        const NoLog& log = scan.log;
+        PortDiscovery& discovery = *scan.discovery;
         discovery.TestComm();
         EXPECT_EQ(window.text("labNotics"), "COM4 cannot be opened.") << c.port;
         ASSERT_FALSE(log.errors.empty()) << c.port;

@@ -1,0 +1,147 @@
+// The manager identity with the real program and the real web server, in a program folder whose
+// name holds a quote, blanks and "$(touch canary)": the server comes up on loopback and serves
+// the database through the web application's settings, and a later start leaves a healthy server
+// alone but restarts one stopped or killed behind the program's back.
+#include "RoadFolder.h"
+#include "TestServer.h"
+#include "db/DBConnectFile.h"
+#include "db/Schema.h"
+#include "db/SchemaAdmin.h"
+#include "support/HttpGet.h"
+#include "web/server/ServerFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+
+namespace lokmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using road::RoadFolder;
+using test::HttpGet;
+
+class ManagerWebServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::OpenToWorkers(folder.path());
+        // No serial port at all: the manager runs without a handle on the bus.
+        fs::create_symlink(folder.dosdevices() / "unplugged", folder.dosdevices() / "com7");
+        fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services", folder.path() / "services",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "tests/web/server/tables.php",
+                      folder.path() / "services/root/tables.php");
+        WriteIniValue("apache", "listen_port", std::to_string(port), folder.file("Setting.ini"));
+        ASSERT_EQ(myDBCreate(db.login()), "");
+        fs::create_directories(folder.path() / "Data");
+        const auto& server = test::testServer();
+        ASSERT_EQ(SaveDBConnectToIni(server.host, db.name(), server.superuser, server.password,
+                                     server.port, "", "PostgreSQL",
+                                     AppPathsFor(folder.path().string())),
+                  "");
+        // The browser: a stand-in that notes the address it is asked to open.
+        fs::create_directories(folder.path().parent_path() / "bin");
+        test::WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.opened\"\n");
+        fs::permissions(browser, fs::perms::owner_all);
+    }
+    void TearDown() override {
+        folder.stop();
+        test::RunServiceScript(folder.path(), "STOP");
+        EXPECT_TRUE(test::ProcessesRunning(server).empty());
+        EXPECT_FALSE(test::CanaryBelow(folder.path().parent_path()));
+    }
+
+    // Starts the program and waits until its main window has loaded, services and all.
+    void Start() {
+        const std::string restart = folder.file("Restart/Restart.ini");
+        WriteIniValue("Restart", "StartOK", "0", restart);
+        folder.start({"PATH=" + browser.parent_path().string() + ":" + std::getenv("PATH")});
+        ASSERT_TRUE(
+            road::waitFor([&] { return ReadIniValue("Restart", "StartOK", restart) == "1"; }, 90s))
+            << folder.standardError();
+    }
+    int ServedStatus(const std::string& path) { return HttpGet(port, path).status; }
+    bool Serving() {
+        return road::waitFor([&] { return ServedStatus("/index.php") == 200; }, 60s);
+    }
+    pid_t Master() {
+        return std::atoi(test::ReadFile(folder.file("services/apache2/run/httpd.pid")).c_str());
+    }
+    std::size_t ScriptLogCount(const std::string& text) {
+        const std::string log =
+            test::ReadFile(folder.file("services/apache2/logs/servicesrun.log"));
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    test::TestDatabase db;
+    int port = test::FreeLoopbackPort();
+    RoadFolder folder{{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}},
+                      test::kAwkwardFolderName};
+    fs::path browser = folder.path().parent_path() / "bin/xdg-open";
+    std::string server = folder.file("services/apache2/bin/Vorlane_httpd");
+};
+
+TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning) {
+    Start();
+    ASSERT_TRUE(Serving()) << test::ReadFile(folder.file("services/apache2/logs/error.log"));
+
+    const auto reply = HttpGet(port, "/tables.php");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(test::Lines(reply.body), test::SortedTableNames());
+    EXPECT_EQ(ServedStatus("/Models/Model.ini"), 403);
+    EXPECT_EQ(test::ListeningAddresses(port), std::vector<std::string>{"0100007F"});
+    struct stat model {};
+    ASSERT_EQ(::stat(folder.file("services/root/Models/Model.ini").c_str(), &model), 0);
+    EXPECT_EQ(model.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::ReadFile(browser.string() + ".opened"),
+              "http://127.0.0.1:" + std::to_string(port) + "/index.php?Menu=Login&action=Logout\n");
+
+    // A close by the system leaves the server running, as a service outlives its program; the
+    // next start finds it healthy and starts nothing.
+    const pid_t master = Master();
+    ASSERT_GT(master, 0);
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EXPECT_EQ(ServedStatus("/index.php"), 200);
+    Start();
+    std::this_thread::sleep_for(2s); // a script started by mistake has had time to act
+    EXPECT_EQ(ScriptLogCount("START:"), 1u);
+    EXPECT_EQ(ScriptLogCount("STOP:"), 0u);
+    EXPECT_EQ(Master(), master);
+    EXPECT_EQ(test::Lines(test::ReadFile(browser.string() + ".opened")).size(), 2u);
+}
+
+TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted) {
+    Start();
+    ASSERT_TRUE(Serving());
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+
+    const pid_t stopped = Master();
+    ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    Start();
+    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("START:") == 2; }, 60s));
+    EXPECT_EQ(ScriptLogCount("STOP: Vorlane httpd service stopped"), 1u);
+    const std::string log = test::ReadFile(folder.file("services/apache2/logs/servicesrun.log"));
+    EXPECT_LT(log.find("STOP:"), log.rfind("START:")) << log;
+    ASSERT_TRUE(Serving());
+    EXPECT_NE(Master(), stopped);
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+
+    // A master killed outright leaves its workers holding the port.
+    const auto before = test::ProcessesRunning(server);
+    ASSERT_EQ(::kill(Master(), SIGKILL), 0);
+    Start();
+    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("START:") == 3; }, 60s));
+    ASSERT_TRUE(Serving());
+    const auto after = test::ProcessesRunning(server);
+    for (const pid_t old : before)
+        EXPECT_FALSE(std::binary_search(after.begin(), after.end(), old)) << old;
+}
+
+} // namespace
+} // namespace lokmar

@@ -1,0 +1,152 @@
+// The manager's start of the web server in a program folder: the files it writes and the
+// script calls it makes for what the lookup finds.
+#include "ProcessEntries.h"
+#include "core/AppSettings.h"
+#include "core/Ini.h"
+#include "db/DBConnectFile.h"
+#include "db/DBConnectSettings.h"
+#include "support/TempFolder.h"
+#include "web/server/LocalWebServer.h"
+#include "web/server/ServiceLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lokmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StartWebServer : ::testing::Test {
+    test::TempFolder folder;
+    std::vector<ProcessEntry> processes;
+    ServiceLookup lookup{[this] { return processes; }, "", ::getpid(), ::getuid()};
+    std::vector<std::string> events;
+    LocalServicesHooks hooks{
+        [this](const std::string& program, const std::vector<std::string>& arguments) {
+            std::string call = program;
+            for (const auto& a : arguments)
+                call += " " + a;
+            events.push_back(call);
+            return true;
+        },
+        [this](int ms, std::function<void()> then) {
+            events.push_back("wait " + std::to_string(ms));
+            then();
+        },
+        [this](const std::string& address) {
+            events.push_back("browse " + address);
+            return true;
+        }};
+    std::string script;
+    std::string server;
+
+    void SetUp() override {
+        appPaths() = AppPathsFor(folder.path().string());
+        appSettings() = {};
+        dbConnectSettings() = {};
+        AppSettings& s = appSettings();
+        s.apache_process_name = "Vorlane_httpd";
+        s.listen_port = "8123";
+        s.services_ini_path = folder.file("services/setting/services.ini");
+        fs::create_directories(folder / "services");
+        fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services/setting",
+                 folder / "services/setting");
+        fs::create_directories(folder / "Data");
+        ASSERT_EQ(
+            SaveDBConnectToIni("127.0.0.1", "lokmar", "web", "pw;'x", "5432", "", "PostgreSQL"),
+            "");
+        script = folder.file("services/servicesrun.sh");
+        server = folder.file("services/apache2/bin/Vorlane_httpd");
+    }
+    void TearDown() override {
+        appPaths() = {};
+        appSettings() = {};
+        dbConnectSettings() = {};
+    }
+    void Running(char state) {
+        processes = {test::RunningProcess(100, 1, ::getuid(), state, server, {"-d", "x"}),
+                     test::RunningProcess(101, 100, ::getuid(), 'S', server, {"-d", "x"})};
+    }
+};
+
+TEST_F(StartWebServer, AFirstStartWritesEverythingStartsTheServerAndOpensTheBrowser) {
+    StartLocalWebServer(lookup, hooks);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "/bin/sh " + script + " START",
+                          "browse http://127.0.0.1:8123/index.php?Menu=Login&action=Logout"}));
+    const std::string ini = appSettings().services_ini_path;
+    EXPECT_EQ(ReadIniValue("apache", "path", ini), folder.file("services"));
+    EXPECT_EQ(ReadIniValue("apache", "port", ini), "8123");
+    EXPECT_EQ(ReadIniValue("apache", "rootdir", ini), folder.file("services/root"));
+    EXPECT_EQ(ReadIniValue("php", "mysqlport", ini), "3306");
+    EXPECT_EQ(ReadIniValue("servicerun", "path_httpd", ini), server);
+    EXPECT_EQ(ReadIniValue("servicerun", "service_name", ini), "Vorlane httpd service");
+    for (const char* generated :
+         {"services/apache2/conf/httpd.conf", "services/php/php.ini", "services/servicesrun.sh"})
+        EXPECT_TRUE(fs::exists(folder / generated)) << generated;
+    EXPECT_EQ(ReadIniValue("www_conf", "model_ini_path", appPaths().SettingIniPath),
+              folder.file("services/root/Models/Model.ini"));
+    const std::string model = folder.read("services/root/Models/Model.ini");
+    EXPECT_NE(model.find("db_user = web\r\ndb_password = pw;'x\r\ndb_database = lokmar\r\n"
+                         "db_port = 5432\r\n"),
+              std::string::npos);
+}
+
+TEST_F(StartWebServer, AHealthyServerWithTheSameConfigurationIsLeftAlone) {
+    StartLocalWebServer(lookup, hooks);
+    Running('S');
+    events.clear();
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("browse ", 0), 0u);
+}
+
+TEST_F(StartWebServer, AStoppedServerIsStoppedAndStartedHalfASecondLater) {
+    StartLocalWebServer(lookup, hooks);
+    Running('T');
+    events.clear();
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0], "/bin/sh " + script + " STOP");
+    EXPECT_EQ(events[1], "wait 500");
+    EXPECT_EQ(events[2], "/bin/sh " + script + " START");
+}
+
+TEST_F(StartWebServer, AChangedConfigurationRestartsARunningServer) {
+    StartLocalWebServer(lookup, hooks);
+    Running('S');
+    appSettings().listen_port = "8124";
+    events.clear();
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0], "/bin/sh " + script + " STOP");
+    EXPECT_EQ(events[2], "/bin/sh " + script + " START");
+    EXPECT_EQ(events[3], "browse http://127.0.0.1:8124/index.php?Menu=Login&action=Logout");
+}
+
+TEST_F(StartWebServer, AScriptThatCannotStartDoesNotStopTheRest) {
+    hooks.startProcess = [this](const std::string&, const std::vector<std::string>&) {
+        events.push_back("refused");
+        return false;
+    };
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "refused");
+    EXPECT_EQ(events[1].rfind("browse ", 0), 0u);
+}
+
+TEST_F(StartWebServer, WithoutTemplatesNothingIsGeneratedNorRunButTheRestGoesOn) {
+    fs::remove_all(folder / "services/setting");
+    StartLocalWebServer(lookup, hooks);
+    ASSERT_EQ(events.size(), 1u) << "no script to run";
+    EXPECT_EQ(events[0].rfind("browse ", 0), 0u);
+    EXPECT_FALSE(fs::exists(folder / "services/apache2/conf/httpd.conf"));
+    EXPECT_TRUE(fs::exists(folder / "services/root/Models/Model.ini"));
+}
+
+} // namespace
+} // namespace lokmar
