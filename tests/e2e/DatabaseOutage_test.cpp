@@ -96,24 +96,21 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
 }
 
-// Disabled until mended: since the link waits out a late reply after each resend, the longest
-// gap between frames while the handle is silent during an outage reaches 3.2-4.4 s, past the
-// 3 s this road demands.
-TEST(DatabaseOutage, DISABLED_FrozenServer) {
+TEST(DatabaseOutage, FrozenServer) {
     test::PrivateServer server;
     ASSERT_EQ(myDBCreate(server.login()), "");
     RunOutageRoad(server.login(), server.connectionString(), server.connectionString(),
                   {[&] { server.freeze(); }, [&] { server.thaw(); }});
 }
 
-TEST(DatabaseOutage, DISABLED_StoppedAndStartedServer) {
+TEST(DatabaseOutage, StoppedAndStartedServer) {
     test::PrivateServer server;
     ASSERT_EQ(myDBCreate(server.login()), "");
     RunOutageRoad(server.login(), server.connectionString(), server.connectionString(),
                   {[&] { server.stop(); }, [&] { server.start(); }});
 }
 
-TEST(DatabaseOutage, DISABLED_AddressWhereNothingAnswers) {
+TEST(DatabaseOutage, AddressWhereNothingAnswers) {
     test::PrivateServer server;
     ASSERT_EQ(myDBCreate(server.login()), "");
     const DbLogin direct = server.login();

@@ -151,6 +151,7 @@ void LinkTimer::write() {
     duplicatesAbsorbed_ = false;
     restOfLineWaits_ = 0;
     parts_.port.Output(CMixXXtoString(cmdFrameText_));
+    lastWriteAt_ = parts_.clock.steadyNow();
     if (words_.link.HandleConnectionFlag == 1 && settings_.optShowInSysTray == 1 && parts_.tray) {
         parts_.tray->setPicture(TraySink::kFrameWritten);
     }
@@ -175,11 +176,14 @@ void LinkTimer::waitingTick(Tick&) {
         return;
     }
     if (duplicateMayFollow()) {
-        // Each earlier write may still draw its reply, up to one wait-and-resend period apart;
-        // they arrive now and are dropped, so none is filed under the next frame.
         duplicatesAbsorbed_ = true;
-        intervalMs_ = std::min(cmdRetryCount_ * (sendWaitMs_ + 2 * kWaitEndIntervalMs), kMaxWaitMs);
-        return;
+        const int remainingMs = duplicateWindowMs();
+        if (remainingMs > 0) {
+            // The earlier writes may still draw their replies; they arrive now and are dropped,
+            // so none is filed under the next frame.
+            intervalMs_ = std::min(remainingMs, kMaxWaitMs);
+            return;
+        }
     }
     endWait(read);
 }
@@ -193,6 +197,16 @@ bool LinkTimer::awaitingRestOfReply() const {
 
 bool LinkTimer::duplicateMayFollow() const {
     return replyFiled_ && cmdRetryCount_ > 0 && !duplicatesAbsorbed_;
+}
+
+// A handle answers within twice a frame's waiting time or is taken for silent: a duplicate can
+// only come until that long after the latest write of the frame. Bounding the wait by the
+// latest write, not by the number of writes, keeps a handle that answers again after a few
+// unanswered heartbeats from holding the link for seconds.
+int LinkTimer::duplicateWindowMs() const {
+    const auto sinceWrite = std::chrono::duration_cast<std::chrono::milliseconds>(
+        parts_.clock.steadyNow() - lastWriteAt_);
+    return 2 * sendWaitMs_ - static_cast<int>(sinceWrite.count());
 }
 
 // A read in this tick keeps one more short waiting tick, so the next frame goes out about

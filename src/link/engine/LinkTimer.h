@@ -67,6 +67,7 @@ private:
     void waitingTick(Tick& tick);
     bool awaitingRestOfReply() const;
     bool duplicateMayFollow() const;
+    int duplicateWindowMs() const;
     void endWait(bool readThisTick);
     bool receive();
     void DoCommReturn();
@@ -107,6 +108,7 @@ private:
     bool replyFiled_ = false;
     // The extra wait for duplicate replies of a resent frame has been given.
     bool duplicatesAbsorbed_ = false;
+    std::chrono::steady_clock::time_point lastWriteAt_;
     int restOfLineWaits_ = 0;
 };
 

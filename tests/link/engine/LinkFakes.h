@@ -174,7 +174,8 @@ public:
 
 class FixedClock : public Clock {
 public:
-    std::chrono::steady_clock::time_point steadyNow() const override { return {}; }
+    std::chrono::steady_clock::time_point steady{}; // moved on by hand where a test needs it
+    std::chrono::steady_clock::time_point steadyNow() const override { return steady; }
     LocalDateTime localNow() const override { return {2026, 12, 5, 9, 7, 3, 0, 6}; }
 };
 

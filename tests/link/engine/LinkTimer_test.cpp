@@ -223,6 +223,30 @@ TEST_F(LinkTimerTest, LateRepliesAndTheirDuplicatesAreNeverFiledUnderTheNextFram
     }
 }
 
+// A handle that answers again after a few unanswered heartbeats: the link waits for duplicates
+// only until twice the waiting time after the latest write, not once per earlier write.
+TEST_F(LinkTimerTest, TheWaitForDuplicatesEndsTwiceTheWaitingTimeAfterTheLatestWrite) {
+    using std::chrono::milliseconds;
+    queue.append(item("1000", "710100"));
+    queue.append(item("1000", "710101"));
+    for (int write = 0; write < 4; ++write) {
+        timer.Timer2_Timer(); // writes (first time) or resends
+        clock.steady += milliseconds(1000);
+        timer.Timer2_Timer(); // the wait ends empty
+        clock.steady += milliseconds(50);
+    }
+    ASSERT_EQ(port.writes.size(), 4u);
+    timer.Timer2_Timer(); // the fifth write
+    clock.steady += milliseconds(1000);
+    port.input = Reply("71", "LMID-AAAAAAAAAAA");
+    EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 1000) << "2 x 1000 ms after the last write";
+    EXPECT_EQ(words.handle.HandleField[0], "LMID-AAAAAAAAAAA");
+    clock.steady += milliseconds(1000);
+    const std::vector<int> intervals = tickUntilWrites(1);
+    EXPECT_THAT(intervals, ::testing::ElementsAre(50, 1000));
+    EXPECT_EQ(port.writes.back(), frameBytes("710101"));
+}
+
 // A reply that comes between the end of the wait and the resend is the frame's own: taken, and
 // the frame is not written again.
 TEST_F(LinkTimerTest, AReplyJustAfterTheWaitIsTakenBeforeAResend) {
