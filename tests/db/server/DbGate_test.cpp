@@ -38,6 +38,11 @@ TEST(DbGate, OutageIsReportedOnceAndTheConnectionMadeInTheBackgroundEndsIt) {
     EXPECT_FALSE(tryOnce());
     EXPECT_EQ(reported, 1);
     EXPECT_TRUE(gate.backoff().inOutage());
+    // A call within the outage is turned away at once, without a second report: the retry is
+    // the gate's, in the background.
+    EXPECT_FALSE(tryOnce());
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(reported, 1);
 
     path.mend();
     bool answered = false;
@@ -47,7 +52,6 @@ TEST(DbGate, OutageIsReportedOnceAndTheConnectionMadeInTheBackgroundEndsIt) {
     }
     EXPECT_TRUE(answered) << "the database answers again through the gate";
     EXPECT_EQ(reported, 1) << "one report for the outage";
-    EXPECT_GE(refused, 1);
     EXPECT_FALSE(gate.backoff().inOutage());
     EXPECT_EQ(select(), "7");
 }
