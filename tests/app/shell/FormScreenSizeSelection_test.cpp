@@ -39,6 +39,10 @@ TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
     auto* main = Forms::IfLoaded<FormCommunication>();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->isHidden());
+    // The caption is the program's name, ten blanks and its model code, as its title label.
+    const AppIdentity& identity = appIdentity();
+    EXPECT_EQ(main->windowTitle().toStdString(),
+              identity.AppDisplayName + std::string(10, ' ') + identity.AppModelCode);
     EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormScreenSizeSelection>() == nullptr; }));
     EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "1");
     EXPECT_EQ(appSettings().optFirstTimeStart, 0);
