@@ -113,7 +113,7 @@ TEST(PanelApplyRoad, EditedGeneralPanelWritesExactlyItsBatch) {
     EXPECT_EQ(after.slots[1], "87654321");
     EXPECT_EQ(after.slots[7], "00000001");
 
-    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EXPECT_EQ(folder.stop(), std::optional<int>(0)) << folder.standardError();
 }
 
 } // namespace
