@@ -21,6 +21,22 @@ LocalDateTime SystemClock::localNow() const {
         parts.tm_sec,         static_cast<int>(millis), parts.tm_wday};
 }
 
+LocalDateTime AddSeconds(const LocalDateTime& when, int seconds) {
+    std::tm parts{};
+    parts.tm_year = when.year - 1900;
+    parts.tm_mon = when.month - 1;
+    parts.tm_mday = when.day;
+    parts.tm_hour = when.hour;
+    parts.tm_min = when.minute;
+    parts.tm_sec = when.second + seconds;
+    // timegm/gmtime only normalise the calendar here.
+    const std::time_t normalised = ::timegm(&parts);
+    std::tm out{};
+    ::gmtime_r(&normalised, &out);
+    return LocalDateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,      out.tm_hour,
+                         out.tm_min,         out.tm_sec,     when.millisecond, out.tm_wday};
+}
+
 Clock& systemClock() {
     static SystemClock clock;
     return clock;

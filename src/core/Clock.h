@@ -16,6 +16,10 @@ struct LocalDateTime {
     int dayOfWeek = 4; // 0 Sunday .. 6 Saturday
 };
 
+// The calendar time `seconds` later (earlier when negative), on the calendar alone: no time zone
+// or daylight-saving change is involved. The milliseconds stay; the weekday follows the date.
+LocalDateTime AddSeconds(const LocalDateTime& when, int seconds);
+
 // The program's two clocks behind one seam, so that logic can be driven tick by tick in tests:
 // a monotonic clock for waiting times and a local wall clock for stamps, logs and generated IDs.
 class Clock {

@@ -1,6 +1,7 @@
 #include "web/RequestBroker.h"
 
 #include "core/ByteText.h"
+#include "core/Clock.h"
 #include "core/DateFormat.h"
 #include "db/PgConnection.h"
 #include "link/protocol/FrameText.h"
@@ -9,7 +10,6 @@
 #include "web/RequestText.h"
 
 #include <algorithm>
-#include <ctime>
 #include <set>
 
 namespace lokmar {
@@ -55,25 +55,7 @@ std::string TwoDigitSlot(int slot) {
 } // namespace
 
 std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
-    std::tm tm{};
-    tm.tm_year = dt.year - 1900;
-    tm.tm_mon = dt.month - 1;
-    tm.tm_mday = dt.day;
-    tm.tm_hour = dt.hour;
-    tm.tm_min = dt.minute;
-    tm.tm_sec = dt.second - kStaleSeconds;
-    // timegm/gmtime only normalise the calendar here; no time zone is involved.
-    const std::time_t normalised = ::timegm(&tm);
-    std::tm out{};
-    ::gmtime_r(&normalised, &out);
-    LocalDateTime cutoff;
-    cutoff.year = out.tm_year + 1900;
-    cutoff.month = out.tm_mon + 1;
-    cutoff.day = out.tm_mday;
-    cutoff.hour = out.tm_hour;
-    cutoff.minute = out.tm_min;
-    cutoff.second = out.tm_sec;
-    return FormatDateText(cutoff, "YYYY/MM/DD HH:NN:SS");
+    return FormatDateText(AddSeconds(dt, -kStaleSeconds), "YYYY/MM/DD HH:NN:SS");
 }
 
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,

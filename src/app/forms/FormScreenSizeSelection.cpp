@@ -15,10 +15,12 @@
 #include "app/startup/TableCheck.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
+#include "core/ErrorTrap.h"
 #include "core/Ini.h"
 #include "core/SettingsLoaders.h"
 #include "db/DBConnectFile.h"
 #include "db/WebLoginDefaults.h"
+#include "link/discovery/StoredComPorts.h"
 #include "platform/ProgramFolder.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 namespace lokmar {
 
@@ -149,6 +152,9 @@ void FormScreenSizeSelection::BuildSetupPage() {
     Combo4 = new QComboBox(Frame5);
     Combo4->setObjectName(QStringLiteral("Combo4"));
     Combo4->hide();
+    Combo1 = new QComboBox(Frame5);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->hide();
     // The wide face: the caption is longer than the standard button takes.
     buConnectionTest =
         MakePictureButton(Frame5, QStringLiteral("buConnectionTest"), tr("Connection Test"), 1);
@@ -202,6 +208,7 @@ void FormScreenSizeSelection::RunStartup() {
     Frame2->hide();
     // The manager's database settings must be in memory before anything reaches the database:
     // the clean-up after the first connect can run before the buffer view loads them.
+    LoadStartupComPortList();
     if (appSettings().optLiteModeNoDB != 1) {
         ReadFromDBConnect("PostgreSQL");
         LoadDBModeList();
@@ -305,6 +312,17 @@ void FormScreenSizeSelection::LaunchMainForm() {
     FormCommunication& main = Forms::Default<FormCommunication>();
     if (settings.optLiteModeNoDB != 0)
         main.show();
+}
+
+void FormScreenSizeSelection::LoadStartupComPortList() {
+    Combo1->clear();
+    try {
+        for (const std::string& port : ReadStoredComPorts(appPaths().SettingIniPath))
+            Combo1->addItem(Text(port));
+    } catch (const std::invalid_argument& error) {
+        // The port scan reports the same fault when it reads the list; the start goes on.
+        TrapError("FormScreenSizeSelection", "LoadStartupComPortList", error.what());
+    }
 }
 
 void FormScreenSizeSelection::LoadDBModeList() {

@@ -26,6 +26,7 @@ public:
     void LaunchMainForm();
 
     // The setup page (manager identity, first start or missing tables).
+    void LoadStartupComPortList();
     void LoadDBModeList();
     void Combo3_Click();
     std::string BuildConnectionString(const std::string& databaseType) const;
@@ -52,6 +53,7 @@ public:
     QLineEdit* Text4 = nullptr;  // user name
     QLineEdit* Text5 = nullptr;  // password
     QComboBox* Combo4 = nullptr; // hidden: the tables the last page check found
+    QComboBox* Combo1 = nullptr; // hidden: the serial ports the settings remember
     QWidget* buConnectionTest = nullptr;
     QWidget* buInitialDBTables = nullptr; // "Setting": the database wizard
 

@@ -2,6 +2,7 @@
 
 #include "core/ByteText.h"
 #include "core/Ini.h"
+#include "link/discovery/StoredComPorts.h"
 #include "link/engine/Text.h"
 #include "link/protocol/HandleCommands.h"
 #include "link/protocol/ProbeAnswer.h"
@@ -20,8 +21,6 @@ constexpr int kMsgHandleFound = 11;
 constexpr int kMsgScanStarts = 22;
 constexpr int kMsgNoSerialPort = 82;
 constexpr int kBalloonInfo = 1;
-// Ports are numbered 1-255, so a longer configured list cannot name more ports.
-constexpr int kMaxConfiguredPorts = 255;
 // The probe's wait is cut into slices so that the window's closing ends it within one slice.
 constexpr std::chrono::milliseconds kProbeWaitSlice{50};
 
@@ -240,20 +239,15 @@ void PortDiscovery::ListSerialPorts() {
 }
 
 void PortDiscovery::LoadComPortList() {
-    const int lastPort =
-        std::min(configuredNumber("LastPort", ReadIniValue("COM", "LastPort", settingIniPath_)),
-                 kMaxConfiguredPorts);
+    const std::vector<std::string> stored = ReadStoredComPorts(settingIniPath_);
     PortDiscoveryWindow& ports = parts_.ports;
     ports.clearPorts();
     int remembered = -1;
-    for (int n = 1; n <= lastPort; ++n) {
-        const std::string key = "Option" + std::to_string(n);
-        std::string entry = ReadIniValue("COM", key, settingIniPath_);
-        if (entry == "0") {
-            entry = std::to_string(n);
-        }
+    for (int n = 1; n <= static_cast<int>(stored.size()); ++n) {
+        // A remembered "0" stands for the port of its own position.
+        const std::string entry = stored[n - 1] == "0" ? std::to_string(n) : stored[n - 1];
         ports.addPort(entry);
-        if (configuredNumber(key, entry) == settings_.optAutoConnectCOM) {
+        if (configuredNumber("Option" + std::to_string(n), entry) == settings_.optAutoConnectCOM) {
             remembered = n - 1;
         }
     }

@@ -1,29 +1,15 @@
 #include "Catalogue.h"
-#include "ProgramFolderFixture.h"
-#include "ProtectedDbConnect.h"
-#include "TestServer.h"
+#include "ProgramFolderWithDatabase.h"
 #include "app/forms/FormCheckHandle.h"
 #include "db/DBConnectFile.h"
-#include "db/SchemaAdmin.h"
 
 #include <QTimer>
 
 namespace lokmar {
 namespace {
 
-class ArchiveTimer : public test::ProgramFolderFixture {
+class ArchiveTimer : public test::ProgramFolderWithDatabase {
 protected:
-    test::TestDatabase db;
-
-    void SetUp() override {
-        ProgramFolderFixture::SetUp();
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
-    }
-    void TearDown() override {
-        ProgramFolderFixture::TearDown();
-        dbConnectSettings() = {};
-    }
     void Start(const std::map<std::string, std::string>& application) {
         Configure(application);
         LoadSettings();

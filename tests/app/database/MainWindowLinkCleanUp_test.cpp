@@ -1,29 +1,12 @@
 #include "Catalogue.h"
-#include "ProgramFolderFixture.h"
-#include "ProtectedDbConnect.h"
-#include "TestServer.h"
+#include "ProgramFolderWithDatabase.h"
 #include "app/forms/FormCommunication.h"
 #include "app/shell/ShellState.h"
-#include "db/SchemaAdmin.h"
 
 namespace lokmar {
 namespace {
 
-class MainWindowLinkCleanUp : public test::ProgramFolderFixture {
-protected:
-    test::TestDatabase db;
-
-    void SetUp() override {
-        ProgramFolderFixture::SetUp();
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
-        dbConnectSettings() = {};
-    }
-    void TearDown() override {
-        ProgramFolderFixture::TearDown();
-        dbConnectSettings() = {};
-    }
-};
+using MainWindowLinkCleanUp = test::ProgramFolderWithDatabase;
 
 TEST_F(MainWindowLinkCleanUp, ManagerLoadDropsLinkRowsWhoseHolderOrHandleIsGone) {
     test::RunSql(db.connectionString(),

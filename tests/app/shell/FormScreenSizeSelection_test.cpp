@@ -5,6 +5,7 @@
 #include "app/startup/InstanceLock.h"
 #include "ui/systray/SysTrayBackend.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 
 namespace lokmar {
@@ -38,6 +39,10 @@ TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
     auto* main = Forms::IfLoaded<FormCommunication>();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->isHidden());
+    // The caption is the program's name, ten blanks and its model code, as its title label.
+    const AppIdentity& identity = appIdentity();
+    EXPECT_EQ(main->windowTitle().toStdString(),
+              identity.AppDisplayName + std::string(10, ' ') + identity.AppModelCode);
     EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormScreenSizeSelection>() == nullptr; }));
     EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "1");
     EXPECT_EQ(appSettings().optFirstTimeStart, 0);
@@ -103,6 +108,48 @@ TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
     EXPECT_EQ(Restart("StartOK"), "1");
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
 }
+
+struct StoredPortsCase {
+    const char* name;
+    std::map<std::string, std::string> com; // keys of section COM
+    QStringList listed;                     // what the hidden list holds
+};
+
+void PrintTo(const StoredPortsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StoredPortsOnSetupPage : public StartupFormTest,
+                               public ::testing::WithParamInterface<StoredPortsCase> {};
+
+// The setup page keeps the remembered ports as stored, in a list nobody sees; a list the
+// settings cannot describe leaves it empty and the page still comes up.
+TEST_P(StoredPortsOnSetupPage, HiddenListHoldsTheRememberedPortsAsStored) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}});
+    for (const auto& [key, value] : GetParam().com)
+        WriteIniValue("COM", key, value, folder.file("Setting.ini"));
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::SetupPage);
+    ASSERT_NE(form.Combo1, nullptr);
+    EXPECT_TRUE(form.Combo1->isHidden());
+    QStringList listed;
+    for (int i = 0; i < form.Combo1->count(); ++i)
+        listed << form.Combo1->itemText(i);
+    EXPECT_EQ(listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoredPortsOnSetupPage,
+    ::testing::Values(
+        StoredPortsCase{"None", {{"LastPort", "0"}}, {}},
+        StoredPortsCase{"TwoAsStored",
+                        {{"LastPort", "2"}, {"Option1", "3"}, {"Option2", "COM9"}},
+                        {"3", "COM9"}},
+        StoredPortsCase{"MissingEntryReadsZero", {{"LastPort", "2"}, {"Option1", "4"}}, {"4", "0"}},
+        StoredPortsCase{"CountNotANumber", {{"LastPort", "two"}, {"Option1", "4"}}, {}}),
+    [](const ::testing::TestParamInfo<StoredPortsCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
 } // namespace lokmar

@@ -68,6 +68,16 @@ protected:
                          "transaction_request) VALUES ($1, $2, 'checkConn,1,2')",
                          {id, time}});
     }
+    // A month's table made before the pass, already holding one archived event.
+    void addMonthTableHolding(const std::string& table, const std::string& eventId) {
+        RunSql(db.connectionString(),
+               "CREATE TABLE " + table +
+                   " (event_id varchar(50) PRIMARY KEY, event_time varchar(50), event_type "
+                   "varchar(50), description varchar(1000), extradata1 varchar(50), extradata2 "
+                   "varchar(50), extradata3 varchar(50));"
+                   "INSERT INTO " +
+                   table + " (event_id) VALUES ('" + eventId + "')");
+    }
     std::string rows(const std::string& sql) { return QueryRows(db.connectionString(), sql); }
     std::string archiveTables() {
         return rows("SELECT tablename FROM pg_tables WHERE tablename LIKE 'tbevent\\_%' "
@@ -118,11 +128,7 @@ TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
 }
 
 TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsedAndAnEmptyTimeGoesToTableZeroZero) {
-    RunSql(db.connectionString(),
-           "CREATE TABLE tbevent_201303 (event_id varchar(50) PRIMARY KEY, event_time "
-           "varchar(50), event_type varchar(50), description varchar(1000), extradata1 "
-           "varchar(50), extradata2 varchar(50), extradata3 varchar(50));"
-           "INSERT INTO tbevent_201303 (event_id) VALUES ('earlier')");
+    addMonthTableHolding("tbevent_201303", "earlier");
     addEvent("blank", "");
     addEvent("march", "2013/03/09 10:00:00");
     addEvent("new", "2013/05/01 10:00:00");
@@ -163,11 +169,7 @@ TEST_F(MonthlyArchiveTest, AFailedMoveKeepsItsRowsAndOtherMonthsStillMove) {
     appSettings().optEnableLog_Process = 1;
     logCounters() = {};
     // An id already archived: that month's move is refused as a whole.
-    RunSql(db.connectionString(),
-           "CREATE TABLE tbevent_201301 (event_id varchar(50) PRIMARY KEY, event_time "
-           "varchar(50), event_type varchar(50), description varchar(1000), extradata1 "
-           "varchar(50), extradata2 varchar(50), extradata3 varchar(50));"
-           "INSERT INTO tbevent_201301 (event_id) VALUES ('dup')");
+    addMonthTableHolding("tbevent_201301", "dup");
     addEvent("dup", "2013/01/05 00:00:00");
     addEvent("jan", "2013/01/06 00:00:00");
     addEvent("feb", "2013/02/01 00:00:00");

@@ -3,6 +3,8 @@
 #include "Catalogue.h"
 #include "TestServer.h"
 #include "WebClient.h"
+#include "core/Clock.h"
+#include "core/DateFormat.h"
 #include "core/Ini.h"
 #include "core/ManualClock.h"
 #include "db/SchemaAdmin.h"
@@ -13,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <ctime>
 #include <thread>
 
 namespace lokmar {
@@ -81,20 +82,8 @@ struct Broker : ::testing::Test {
 
     // The manual clock's time as rows are stamped, seconds added.
     static std::string At(int offsetSeconds) {
-        const LocalDateTime t = testing::SaturdayMorning();
-        std::tm tm{};
-        tm.tm_year = t.year - 1900;
-        tm.tm_mon = t.month - 1;
-        tm.tm_mday = t.day;
-        tm.tm_hour = t.hour;
-        tm.tm_min = t.minute;
-        tm.tm_sec = t.second + offsetSeconds;
-        const std::time_t when = ::timegm(&tm);
-        std::tm out{};
-        ::gmtime_r(&when, &out);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &out);
-        return text;
+        return FormatDateText(AddSeconds(testing::SaturdayMorning(), offsetSeconds),
+                              "YYYY/MM/DD HH:NN:SS");
     }
 
     // Serves one request: returns what the row holds afterwards, "stage|response".
