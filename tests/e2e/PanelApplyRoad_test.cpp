@@ -286,7 +286,7 @@ TEST_P(PanelApplyRoad, EditedPanelWritesExactlyItsBatch) {
         EXPECT_EQ(after.clock, "") << "the clock is set only on its layout";
     }
 
-    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EXPECT_EQ(folder.stop(), std::optional<int>(0)) << folder.standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PanelApplyRoad, ::testing::ValuesIn(Cases()),
