@@ -74,9 +74,6 @@ private:
             if (::poll(watched.data(), watched.size(), 20) <= 0 || cut_) {
                 continue;
             }
-            if (watched[0].revents & POLLIN) {
-                accept();
-            }
             std::vector<Pair> open;
             for (std::size_t i = 0; i < pairs_.size(); ++i) {
                 const Pair pair = pairs_[i];
@@ -90,6 +87,10 @@ private:
                 }
             }
             pairs_ = std::move(open);
+            // Only after the forwarding: a pair accepted now has no entry in `watched` yet.
+            if (watched[0].revents & POLLIN) {
+                accept();
+            }
         }
     }
 

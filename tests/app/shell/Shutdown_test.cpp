@@ -106,6 +106,7 @@ TEST_F(ShutdownTest, CloseAnsweredNoChangesNothing) {
     const std::string before = folder.read("Restart/Restart.ini");
     AnswerNext(false);
     window.ConfirmCloseApplication();
+    window.ShutDwonApplication(false); // false never acts
     EXPECT_EQ(folder.read("Restart/Restart.ini"), before);
     EXPECT_EQ(FormState()(FormStateIndex::FormCommunication), FormLoaded);
     EXPECT_NE(Forms::IfLoaded<FormCommunication>(), nullptr);
@@ -142,7 +143,6 @@ TEST_F(ShutdownTest, ShutdownActsOncePerRunEvenFromNestedConfirmations) {
     window.ConfirmCloseApplication();
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
     EXPECT_EQ(Calls("Restart/Lokmar_Starter", 2), "\n");
-    window.ShutDwonApplication(false); // false never acts
 }
 
 TEST_F(ShutdownTest, AStarterThatCannotStartIsLoggedAndTheProgramStillEnds) {

@@ -158,8 +158,12 @@ TEST_F(ProcessListOnProc, AnIdThatNowRunsAnotherProgramIsNotSignalled) {
     // Listed as the shell copy; then it becomes another program under the same id.
     const std::string shell = (folder_ / "Restart-x" / "shell").string();
     fs::copy_file("/bin/sh", shell);
-    ChildProcess child({shell, "-c", "sleep 0.5; exec \"$0\" 60", other});
+    // It changes only once it has been seen listed as the shell, however slow the listing is.
+    const std::string go = (folder_ / "go").string();
+    ChildProcess child(
+        {shell, "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; exec \"$0\" 60", other, go});
     ASSERT_NE(WaitListed(child.pid(), shell), nullptr);
+    test::WriteFile(go, "");
     for (auto deadline = std::chrono::steady_clock::now() + 10s;
          std::chrono::steady_clock::now() < deadline &&
          ReadProcessEntry("/proc", child.pid())->Path() != other;)
