@@ -1,9 +1,12 @@
 // Apply end to end: the real program on a private X display, edited with the mouse and the
-// keyboard as a technician does, writes exactly its batch to the simulated handle.
+// keyboard as a technician does, writes exactly its batch to the simulated handle. One row per
+// panel layout: the general models and the models 9-11 with their passcodes and calendar.
 #include "RoadFolder.h"
 #include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace lokmar {
 namespace {
@@ -22,6 +25,109 @@ constexpr Spot kApply{407, 605};
 constexpr Spot CardBox(int index) {
     return {628, 90 + 24 * index};
 }
+// The models 9-11 layout.
+constexpr Spot kName{294, 256};
+constexpr Spot kCalendarSync{201, 324};
+constexpr Spot kNewAdminCode{269, 386};
+constexpr Spot kConfirmAdminCode{269, 414};
+constexpr Spot kNewUserCode{269, 498};
+constexpr Spot kConfirmUserCode{269, 526};
+
+// One thing the technician does; a click is followed by a short pause, a settle lets the
+// indicator tick (twice a second) judge what was typed, show a confirmation box and unlock Apply.
+struct Step {
+    enum class Kind { Click, Type, Key, Settle } kind;
+    Spot spot{};
+    std::string text;
+};
+Step Click(Spot spot) {
+    return {Step::Kind::Click, spot, {}};
+}
+Step Type(std::string text) {
+    return {Step::Kind::Type, {}, std::move(text)};
+}
+Step Key(std::string keys) {
+    return {Step::Kind::Key, {}, std::move(keys)};
+}
+Step Settle() {
+    return {Step::Kind::Settle, {}, {}};
+}
+
+bool Perform(const VirtualDisplay& display, const Step& step) {
+    switch (step.kind) {
+    case Step::Kind::Click: {
+        const bool done = display.click(step.spot.x, step.spot.y);
+        std::this_thread::sleep_for(400ms);
+        return done;
+    }
+    case Step::Kind::Type:
+        return display.type(step.text);
+    case Step::Kind::Key:
+        return display.key(step.text);
+    case Step::Kind::Settle:
+        std::this_thread::sleep_for(2s);
+        return true;
+    }
+    return false;
+}
+
+// A frame of the batch: its body, or for a frame stamped with the present time the body's head
+// and the stamp's shape ('9' stands for a digit, every other character for itself).
+struct BatchFrame {
+    std::string head;
+    std::string stampShape;
+};
+BatchFrame Fixed(std::string body) {
+    return {std::move(body), {}};
+}
+const std::string kMinuteShape = "9999/99/99 99:99"; // field 08
+const std::string kClockShape = "999999999999";      // "1C06": YYMMDDHHNNSS
+
+bool Matches(const std::string& sent, const BatchFrame& expected) {
+    const std::string head = "\x11\x02" + expected.head;
+    const std::string tail = "\x03\r\n";
+    if (sent.size() != head.size() + expected.stampShape.size() + tail.size() ||
+        sent.compare(0, head.size(), head) != 0 ||
+        sent.compare(sent.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (std::size_t i = 0; i < expected.stampShape.size(); ++i) {
+        const char c = sent[head.size() + i];
+        const char shape = expected.stampShape[i];
+        if (shape == '9' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape)
+            return false;
+    }
+    return true;
+}
+
+// The stamp a frame of the batch carries after its head; empty when no such frame was sent.
+std::string StampOf(const std::vector<std::string>& batch, const std::string& head,
+                    std::size_t length) {
+    const std::string start = "\x11\x02" + head;
+    for (const std::string& sent : batch)
+        if (sent.compare(0, start.size(), start) == 0 && sent.size() >= start.size() + length)
+            return sent.substr(start.size(), length);
+    return {};
+}
+
+// What the handle holds once the batch has run.
+struct HandleAfter {
+    std::map<int, std::string> fields;
+    std::map<int, std::string> cards;
+    std::string sensorDetection;
+    bool clockSet = false;
+};
+
+struct ApplyRoadCase {
+    std::string name;
+    sim::HandleState handle;
+    std::vector<Step> edits;
+    std::vector<BatchFrame> batch;
+    HandleAfter after;
+};
+
+void PrintTo(const ApplyRoadCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 sim::HandleState editableHandle() {
     sim::HandleState state;
@@ -39,52 +145,107 @@ sim::HandleState editableHandle() {
     return state;
 }
 
-TEST(PanelApplyRoad, EditedGeneralPanelWritesExactlyItsBatch) {
+// Model 10 (model character ":") with the administrator-card option, both codes set.
+sim::HandleState model10Handle() {
+    sim::HandleState state = editableHandle();
+    state.setField(0x01, "01:");
+    state.setField(0x02, "Model 10");
+    state.setField(0x04, "Door10");
+    state.setField(0x09, "111111222222");
+    return state;
+}
+
+std::vector<ApplyRoadCase> Cases() {
+    return {
+        {"GeneralModelZoneDoorSensorAndCards",
+         editableHandle(),
+         {Click(kZone), Key("ctrl+a"), Type("A<0D>B"), Click(kDoorSensorDisable), Click(kCardEdit),
+          Click(CardBox(0)), Key("ctrl+a"), Key("BackSpace"), Click(CardBox(1)), Type("87654321"),
+          Click(CardBox(2)), // leaving the box checks it
+          Click(kComplete), Settle()},
+         {Fixed("170101"),
+          Fixed("1104200A000A"),
+          Fixed("1900"),
+          {"610908", kMinuteShape},
+          Fixed("710108"),
+          Fixed("61090A10,00           "),
+          Fixed("71010A"),
+          Fixed("610906A<0D>B          "),
+          Fixed("710106"),
+          Fixed("410500FFFFFFFF"),
+          Fixed("510100"),
+          Fixed("41050187654321"),
+          Fixed("510101"),
+          Fixed("510107"),
+          Fixed("410536FFFFFFFF"),
+          Fixed("510136")},
+         {{{6, "A<0D>B"}, {0x0A, "10,00"}},
+          {{0, "FFFFFFFF"}, {1, "87654321"}, {7, "00000001"}},
+          "01",
+          false}},
+        // Both codes typed twice, a new name, the calendar synchronised; the zone, rack and
+        // location stay, and the door-sensor pair is written as the handle reported it.
+        {"Model10PasscodesNameAndCalendar",
+         model10Handle(),
+         {Click(kNewAdminCode), Type("333333"), Settle(), Click(kConfirmAdminCode), Type("333333"),
+          Click(kNewUserCode), Type("444444"), Settle(), Click(kConfirmUserCode), Type("444444"),
+          Click(kName), Key("ctrl+a"), Type("Door10-East"), Click(kCalendarSync), Settle()},
+         {Fixed("1900"),
+          {"610908", kMinuteShape},
+          Fixed("710108"),
+          Fixed("610909333333444444    "),
+          Fixed("710109"),
+          Fixed("61090A10,01           "),
+          Fixed("71010A"),
+          Fixed("610904Door10-East     "),
+          Fixed("710104"),
+          {"1C06", kClockShape},
+          Fixed("1D00"),
+          Fixed("510100"),
+          Fixed("510107"),
+          Fixed("410532FFFFFFFF"),
+          Fixed("510132"),
+          Fixed("410536FFFFFFFF"),
+          Fixed("510136")},
+         {{{4, "Door10-East"}, {6, "Zone1"}, {7, "Rack7"}, {9, "333333444444"}, {0x0A, "10,01"}},
+          {{0, "0BADCAFE"}, {7, "00000001"}, {50, "FFFFFFFF"}},
+          "00",
+          true}},
+    };
+}
+
+class PanelApplyRoad : public ::testing::TestWithParam<ApplyRoadCase> {};
+
+TEST_P(PanelApplyRoad, EditedPanelWritesExactlyItsBatch) {
+    const ApplyRoadCase& row = GetParam();
     VirtualDisplay display;
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}, {"optDoorSensor", "1"}});
-    sim::SimulatedHandle handle(folder.dosdevices(), 7, editableHandle());
+    sim::SimulatedHandle handle(folder.dosdevices(), 7, row.handle);
     handle.start();
     folder.start(display.programEnvironment());
 
-    ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 90s))
-        << "no full read reached the handle";
-    // The heartbeat marks the handle as answering and an indicator tick unlocks the buttons.
-    std::this_thread::sleep_for(3s);
+    // The full read, then two heartbeats after it: the read's replies are in and the handle
+    // counts as answering; an indicator tick then unlocks the panel.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto frames = receivedFrames(handle);
+            const auto read = std::find(frames.begin(), frames.end(), frame("510136"));
+            return std::count(read, frames.end(), frame("710100")) >= 2;
+        },
+        90s))
+        << "no full read and heartbeat reached the handle";
+    std::this_thread::sleep_for(1s);
 
-    const auto pause = [] { std::this_thread::sleep_for(400ms); };
-    ASSERT_TRUE(display.click(kZone.x, kZone.y)) << "xdotool (Debian package xdotool)";
-    pause();
-    display.key("ctrl+a");
-    display.type("A<0D>B");
-    display.click(kDoorSensorDisable.x, kDoorSensorDisable.y);
-    pause();
-    display.click(kCardEdit.x, kCardEdit.y);
-    pause();
-    display.click(CardBox(0).x, CardBox(0).y);
-    pause();
-    display.key("ctrl+a");
-    display.key("BackSpace");
-    display.click(CardBox(1).x, CardBox(1).y);
-    pause();
-    display.type("87654321");
-    display.click(CardBox(2).x, CardBox(2).y); // leaving the box checks it
-    pause();
-    display.click(kComplete.x, kComplete.y);
-    std::this_thread::sleep_for(1500ms); // an indicator tick judges the edits
+    for (std::size_t i = 0; i < row.edits.size(); ++i)
+        ASSERT_TRUE(Perform(display, row.edits[i])) << "step " << i << " (xdotool, Debian package)";
 
     const std::size_t from = handle.received().size();
-    display.click(kApply.x, kApply.y);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(display.click(kApply.x, kApply.y));
+    ASSERT_TRUE(display.waitForWindow("^Apply$", 30s)) << "Apply asks first";
+    std::this_thread::sleep_for(300ms);
     display.key("Return"); // "Yes" holds the dialog's focus
 
-    const std::vector<std::string> expected{frame("170101"), frame("1104200A000A"), frame("1900")};
-    const std::vector<std::string> tail{frame("710108"),         frame("61090A10,00           "),
-                                        frame("71010A"),         frame("610906A<0D>B          "),
-                                        frame("710106"),         frame("410500FFFFFFFF"),
-                                        frame("510100"),         frame("41050187654321"),
-                                        frame("510101"),         frame("510107"),
-                                        frame("410536FFFFFFFF"), frame("510136")};
     std::vector<std::string> batch;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -92,29 +253,44 @@ TEST(PanelApplyRoad, EditedGeneralPanelWritesExactlyItsBatch) {
             auto frames = receivedFrames(handle);
             frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(from));
             frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-            const auto first = std::find(frames.begin(), frames.end(), frame("170101"));
-            if (frames.end() - first < 16) {
+            const auto first = std::find_if(frames.begin(), frames.end(), [&](const auto& sent) {
+                return Matches(sent, row.batch.front());
+            });
+            if (frames.end() - first < static_cast<std::ptrdiff_t>(row.batch.size()))
                 return false;
-            }
-            batch.assign(first, first + 16);
+            batch.assign(first, first + static_cast<std::ptrdiff_t>(row.batch.size()));
             return true;
         },
         60s))
         << "Apply's batch did not reach the handle";
-    EXPECT_EQ(std::vector<std::string>(batch.begin(), batch.begin() + 3), expected);
-    EXPECT_EQ(batch[3].substr(0, 8), "\x11\x02"
-                                     "610908");
-    EXPECT_EQ(std::vector<std::string>(batch.begin() + 4, batch.end()), tail);
+    for (std::size_t i = 0; i < row.batch.size(); ++i)
+        EXPECT_TRUE(Matches(batch[i], row.batch[i]))
+            << "frame " << i << ": sent " << batch[i] << " expected " << row.batch[i].head;
 
     const sim::HandleState after = handle.state();
-    EXPECT_EQ(after.fieldText(6), "A<0D>B") << "six characters, no control byte";
-    EXPECT_EQ(after.sensorDetection, "01");
-    EXPECT_EQ(after.slots[0], "FFFFFFFF");
-    EXPECT_EQ(after.slots[1], "87654321");
-    EXPECT_EQ(after.slots[7], "00000001");
+    for (const auto& [field, text] : row.after.fields)
+        EXPECT_EQ(after.fieldText(field), text) << "field " << field;
+    for (const auto& [slot, card] : row.after.cards)
+        EXPECT_EQ(after.slots[static_cast<std::size_t>(slot)], card) << "slot " << slot;
+    EXPECT_EQ(after.sensorDetection, row.after.sensorDetection);
+    // One reading of the clock stamps field 08 and the calendar frame alike.
+    const std::string minute = StampOf(batch, "610908", kMinuteShape.size());
+    EXPECT_EQ(after.fieldText(8), minute);
+    if (row.after.clockSet) {
+        const std::string clock = StampOf(batch, "1C06", kClockShape.size());
+        EXPECT_EQ(after.clock, clock);
+        EXPECT_EQ(clock.substr(0, 10), minute.substr(2, 2) + minute.substr(5, 2) +
+                                           minute.substr(8, 2) + minute.substr(11, 2) +
+                                           minute.substr(14, 2));
+    } else {
+        EXPECT_EQ(after.clock, "") << "the clock is set only on its layout";
+    }
 
     EXPECT_EQ(folder.stop(), std::optional<int>(0)) << folder.standardError();
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PanelApplyRoad, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace lokmar

@@ -178,6 +178,20 @@ private:
     std::optional<int> exitStatus_;
 };
 
+// The starter and its Restart.ini, as shipped, with the test's keys ("Monitoring/<key>" for
+// that section, every other key of [Restart]).
+inline void InstallStarter(const RoadFolder& folder,
+                           const std::map<std::string, std::string>& keys) {
+    fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "Restart/Lokmar_Starter",
+                  folder.file("Restart/Lokmar_Starter"));
+    fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Restart/Restart.ini",
+                  folder.file("Restart/Restart.ini"));
+    for (const auto& [key, value] : keys)
+        WriteIniValue(key.starts_with("Monitoring/") ? "Monitoring" : "Restart",
+                      key.starts_with("Monitoring/") ? key.substr(11) : key, value,
+                      folder.file("Restart/Restart.ini"));
+}
+
 inline sim::HandleState configuredHandle() {
     sim::HandleState state;
     const std::map<int, std::string> fields{{0x00, kHandleId},

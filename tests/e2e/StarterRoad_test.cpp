@@ -1,6 +1,7 @@
 // Shutdown and restart end to end: the real LokmarUtilities and the real Lokmar_Starter in a
 // temporary program folder. A robot inside the program (tests/e2e/robot) presses its keys.
 #include "RoadFolder.h"
+#include "Robot.h"
 #include "platform/ProcessList.h"
 #include "support/ChildProcess.h"
 
@@ -15,27 +16,6 @@ namespace {
 
 using namespace road;
 using test::ChildProcess;
-
-const fs::path kPlugins = fs::path(LOKMAR_PROGRAM_DIR).parent_path() / "tests/plugins";
-
-// The starter and its Restart.ini, as shipped, with the test's keys.
-void InstallStarter(const RoadFolder& folder, const std::map<std::string, std::string>& keys) {
-    fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "Restart/Lokmar_Starter",
-                  folder.file("Restart/Lokmar_Starter"));
-    fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Restart/Restart.ini",
-                  folder.file("Restart/Restart.ini"));
-    for (const auto& [key, value] : keys)
-        WriteIniValue(key.starts_with("Monitoring/") ? "Monitoring" : "Restart",
-                      key.starts_with("Monitoring/") ? key.substr(11) : key, value,
-                      folder.file("Restart/Restart.ini"));
-}
-
-// Steps for the robot in the program (see tests/e2e/robot), logged to robot.log.
-void UseRobot(const RoadFolder& folder, const std::string& steps) {
-    ::setenv("QT_PLUGIN_PATH", kPlugins.c_str(), 1);
-    ::setenv("QT_QPA_GENERIC_PLUGINS", ("lokmarrobot:LokmarUtilities|" + steps).c_str(), 1);
-    ::setenv("LOKMAR_ROBOT_LOG", folder.file("robot.log").c_str(), 1);
-}
 
 std::string Restart(const RoadFolder& folder, const char* key) {
     return ReadIniText("Restart", key, folder.file("Restart/Restart.ini"));
@@ -62,8 +42,8 @@ std::time_t Stamp(const std::string& text) {
 TEST(StarterRoad, CloseAnsweredYesHandsOverToTheStarterWhichClosesAfterStartDelay) {
     RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
     InstallStarter(folder, {{"StartDelay", "3"}});
-    UseRobot(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:YES");
-    folder.start();
+    folder.start(
+        RobotEnvironment(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:YES"));
     ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
     std::ofstream(folder.file("go"));
 
@@ -86,11 +66,11 @@ TEST(StarterRoad, CloseAnsweredYesHandsOverToTheStarterWhichClosesAfterStartDela
 TEST(StarterRoad, CloseAnsweredNoLeavesRestartIniByteIdentical) {
     RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
     InstallStarter(folder, {});
-    UseRobot(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:NO");
     // A handle to find, so that the port search has ended when the system closes the program.
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
-    folder.start();
+    folder.start(
+        RobotEnvironment(folder, "waitfile:" + folder.file("go") + "|press:cmdClose|answer:NO"));
     ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 60s));
     const std::string before = test::ReadFile(folder.file("Restart/Restart.ini"));

@@ -81,6 +81,17 @@ public:
     }
     bool type(const std::string& text) const { return xdotool({"type", "--delay", "60", text}); }
     bool key(const std::string& keys) const { return xdotool({"key", keys}); }
+    // Waits until a window whose title matches the pattern (a regular expression) is shown.
+    bool waitForWindow(const std::string& titlePattern, std::chrono::seconds within) const {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!xdotool({"search", "--onlyvisible", "--name", titlePattern})) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
 
 private:
     static pid_t spawn(const std::string& program, std::vector<std::string> args,

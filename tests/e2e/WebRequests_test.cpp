@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace lokmar {
 namespace {
 
@@ -43,6 +45,9 @@ struct WebRequests : ::testing::Test {
     void TearDown() override {
         if (folder) {
             EXPECT_EQ(folder->stop(), std::optional<int>(0));
+            if (HasFailure()) {
+                std::cerr << "error log of the program:\n" << folder->errorLog();
+            }
         }
     }
     std::string links() {

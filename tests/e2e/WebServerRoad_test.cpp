@@ -1,8 +1,10 @@
 // The manager identity with the real program and the real web server, in a program folder whose
 // name holds a quote, blanks and "$(touch canary)": the server comes up on loopback and serves
-// the database through the web application's settings, and a later start leaves a healthy server
-// alone but restarts one stopped or killed behind the program's back.
+// the database through the web application's settings, a later start leaves a healthy server
+// alone but restarts one stopped or killed behind the program's back, and closing the program
+// stops the server.
 #include "RoadFolder.h"
+#include "Robot.h"
 #include "TestServer.h"
 #include "db/DBConnectFile.h"
 #include "db/Schema.h"
@@ -55,10 +57,12 @@ protected:
     }
 
     // Starts the program and waits until its main window has loaded, services and all.
-    void Start() {
+    // environment: further "NAME=value" entries for the program.
+    void Start(std::vector<std::string> environment = {}) {
         const std::string restart = folder.file("Restart/Restart.ini");
         WriteIniValue("Restart", "StartOK", "0", restart);
-        folder.start({"PATH=" + browser.parent_path().string() + ":" + std::getenv("PATH")});
+        environment.push_back("PATH=" + browser.parent_path().string() + ":" + std::getenv("PATH"));
+        folder.start(environment);
         ASSERT_TRUE(
             road::waitFor([&] { return ReadIniValue("Restart", "StartOK", restart) == "1"; }, 90s))
             << folder.standardError();
@@ -141,6 +145,42 @@ TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted)
     const auto after = test::ProcessesRunning(server);
     for (const pid_t old : before)
         EXPECT_FALSE(std::binary_search(after.begin(), after.end(), old)) << old;
+}
+
+// The user closes the program (the close button, then Yes): its shutdown runs the service
+// script's STOP, and once the program and the starter have ended nothing of the server is left.
+TEST_F(ManagerWebServer, ClosingTheProgramStopsTheServer) {
+    road::InstallStarter(folder, {{"StartDelay", "1"}});
+    // The manager's window lives in the notification area; the debug view shows it at the start.
+    WriteIniValue("DEBUG", "optEnableDEBUG_view", "1", folder.file("Setting.ini"));
+    const std::string go = folder.file("go");
+    Start(road::RobotEnvironment(folder, "waitfile:" + go + "|press:cmdClose|answer:YES"));
+    ASSERT_TRUE(Serving()) << test::ReadFile(folder.file("services/apache2/logs/error.log"));
+    ASSERT_FALSE(test::ProcessesRunning(server).empty());
+    // The server may answer before the script has logged its start.
+    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("START:") == 1; }, 60s));
+    ASSERT_EQ(ScriptLogCount("STOP:"), 0u);
+
+    std::ofstream{go};
+    ASSERT_EQ(folder.waitExit(60s), std::optional<int>(0))
+        << test::ReadFile(folder.file("robot.log")) << folder.standardError();
+    EXPECT_EQ(test::ReadFile(folder.file("robot.log")),
+              "waitfile:" + go + "\npress:cmdClose\nanswer:YES\n");
+    // The script runs detached from the program; it returns once no server process is left.
+    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("STOP:") == 1; }, 60s))
+        << test::ReadFile(folder.file("services/apache2/logs/servicesrun.log"));
+    EXPECT_EQ(ScriptLogCount("STOP: Vorlane httpd service stopped"), 1u);
+    EXPECT_EQ(ScriptLogCount("START:"), 1u);
+    EXPECT_TRUE(test::ProcessesRunning(server).empty());
+    EXPECT_TRUE(test::ListeningAddresses(port).empty());
+    EXPECT_EQ(ServedStatus("/index.php"), 0) << "nothing answers on the port";
+    // The starter the shutdown handed over to ends by itself.
+    EXPECT_TRUE(road::waitFor(
+        [&] { return test::ProcessesRunning(folder.file("Restart/Lokmar_Starter")).empty(); },
+        60s));
+    const std::string restart = folder.file("Restart/Restart.ini");
+    EXPECT_EQ(ReadIniValue("Restart", "Stage", restart), "2");
+    EXPECT_FALSE(ReadIniText("StartQVX", "2", restart).empty()) << "the starter ran and closed";
 }
 
 } // namespace

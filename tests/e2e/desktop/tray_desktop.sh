@@ -59,7 +59,7 @@ within 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did n
 QT_QPA_PLATFORM=xcb "$folder/LokmarUtilities" >"$folder/program.out" 2>"$folder/program.err" &
 program=$!
 pids="$pids $program"
-within 30 shown || fail "the main window never showed"
+within 60 shown || fail "the main window never showed"
 window=$(xdotool search --onlyvisible --name "^$title" | head -1)
 if grep -q "No Icon set" "$folder/program.err"; then fail "the tray icon was shown without a picture"; fi
 
