@@ -5,6 +5,7 @@
 // a hung server or a dead network path), thaw, stop and start again. The suite's shared server
 // is never touched.
 #include "TestServer.h"
+#include "support/ProcFile.h"
 #include "support/TempFolder.h"
 
 #include <csignal>
@@ -100,8 +101,7 @@ private:
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
-            std::ifstream stat(entry.path() / "stat");
-            std::string content((std::istreambuf_iterator<char>(stat)), {});
+            const std::string content = test::ReadProcFile(entry.path() / "stat");
             // pid (comm) state ppid ...; comm may hold blanks, so read after its last ")".
             const auto close = content.rfind(')');
             if (close == std::string::npos) {

@@ -5,6 +5,7 @@
 // server from outside the program (its processes in /proc, its listening socket).
 
 #include "db/Schema.h"
+#include "support/ProcFile.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -103,8 +104,7 @@ inline std::vector<pid_t> ProcessesRunning(const std::string& path) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(it->path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string cmdline = ReadProcFile(it->path() / "cmdline");
         if (cmdline.substr(0, cmdline.find('\0')) == path)
             found.push_back(std::stoi(name));
     }
