@@ -1,5 +1,6 @@
 #include "platform/DetachedProcess.h"
 
+#include "platform/ExecWords.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -48,10 +49,7 @@ DetachedStart StartDetachedProcess(const std::string& program,
     // Everything the children need is built before the fork: they may not allocate.
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecWords(words);
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)

@@ -3,6 +3,7 @@
 #include "core/Ini.h"
 #include "core/LockedIni.h"
 #include "db/OdbcConnectionString.h"
+#include "platform/ExecWords.h"
 #include "web/BackupHandOver.h"
 
 #include <ctime>
@@ -138,16 +139,8 @@ int BackupEngineRun::runTool(const std::string& tool, std::vector<std::string> a
     }
     env.push_back("PGPASSFILE=" + passFile.path());
     env.push_back("PGCONNECT_TIMEOUT=10");
-    std::vector<char*> argp;
-    for (auto& a : argv) {
-        argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argp = ExecWords(argv);
+    std::vector<char*> envp = ExecWords(env);
     pid_t pid = 0;
     if (::posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0) {
         return -1;

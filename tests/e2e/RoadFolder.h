@@ -4,6 +4,7 @@
 // LokmarUtilities, the shipped settings with short waiting times, dosdevices for COM7, and the
 // helpers that read the simulator's frame log. Shared by the end-to-end tests and benchmarks.
 #include "core/Ini.h"
+#include "platform/ExecWords.h"
 #include "sim/SimulatedHandle.h"
 #include "support/TempFolder.h"
 
@@ -99,11 +100,7 @@ public:
                 env.emplace_back(*e);
             }
         }
-        std::vector<char*> envp;
-        for (auto& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> envp = ExecWords(env);
         std::string program = file("LokmarUtilities");
         char* argv[] = {program.data(), nullptr};
         // What a user would read in the terminal goes to a file of the folder.

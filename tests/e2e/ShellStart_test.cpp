@@ -1,6 +1,7 @@
 // The real program in a temporary program folder: single instance, start marks, termination.
 
 #include "core/Ini.h"
+#include "platform/ExecWords.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,7 @@ public:
                 env.emplace_back(*e);
         }
         env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + ini("screen.json"));
-        std::vector<char*> envp;
-        for (auto& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = ExecWords(env);
         std::string arg0 = program;
         char* argv[] = {arg0.data(), nullptr};
         pid_t pid = 0;

@@ -2,6 +2,8 @@
 
 // A private X display (Xvfb) and the keyboard and mouse of a person on it (xdotool), so an
 // end-to-end test can edit the real program's window the way a technician does.
+#include "platform/ExecWords.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -103,16 +105,8 @@ private:
             }
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> argv = ExecWords(args);
+        std::vector<char*> envp = ExecWords(env);
         pid_t pid = 0;
         if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
             throw std::runtime_error("cannot start " + program);

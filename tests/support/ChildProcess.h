@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ExecWords.h"
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -20,10 +22,7 @@ class ChildProcess {
 public:
     explicit ChildProcess(const std::vector<std::string>& argv) {
         std::vector<std::string> words = argv;
-        std::vector<char*> pointers;
-        for (auto& word : words)
-            pointers.push_back(word.data());
-        pointers.push_back(nullptr);
+        std::vector<char*> pointers = ExecWords(words);
         if (::posix_spawn(&pid_, words.front().c_str(), nullptr, nullptr, pointers.data(),
                           environ) != 0)
             throw std::runtime_error("cannot start " + words.front());

@@ -5,6 +5,7 @@
 // server from outside the program (its processes in /proc, its listening socket).
 
 #include "db/Schema.h"
+#include "platform/ExecWords.h"
 #include "support/ProcFile.h"
 #include "support/TempFolder.h"
 
@@ -37,10 +38,7 @@ inline int RunServiceScript(const fs::path& programFolder, const std::string& co
     if (!fs::exists(script))
         return -1;
     std::vector<std::string> words{"/bin/sh", script, command};
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecWords(words);
     pid_t pid = 0;
     if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
