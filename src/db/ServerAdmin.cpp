@@ -39,10 +39,14 @@ std::string ExistingDatabase(PgConnection& connection, const std::string& name) 
     return rows.rows() > 0 ? rows.value(0, 0) : std::string();
 }
 
+// The program and the web application log in with this role and need no more than their own
+// database, which the role owns. Without CREATEROLE it cannot grant itself a built-in role such
+// as pg_execute_server_program (commands run as the server's account); without CREATEDB it
+// cannot fill the server with databases.
 void CreateRole(PgConnection& connection, const std::string& role, const std::string& password) {
     connection.exec("CREATE ROLE " + connection.quoteIdentifier(role) + " LOGIN PASSWORD " +
                     connection.quoteLiteral(ScramVerifier(connection, role, password)) +
-                    " INHERIT CREATEDB CREATEROLE");
+                    " INHERIT NOCREATEDB NOCREATEROLE");
 }
 
 } // namespace

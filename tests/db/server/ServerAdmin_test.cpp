@@ -70,13 +70,45 @@ TEST_F(ServerAdminTest, SchemaCreatesDatabaseAndRoleWithAwkwardNamesAndNoClearPa
                          "WHERE rolname = $1",
                          {role}})
                   .value(0, 0),
-              "SCRAM-SHA-256$truetruetruetrue");
+              "SCRAM-SHA-256$truefalsefalsetrue");
 
     const std::string log = test::ReadFile(testServer().base + "/server.log");
     ASSERT_FALSE(log.empty()) << "the server log must be readable";
     EXPECT_NE(log.find("CREATE ROLE " + superuser.quoteIdentifier(role)), std::string::npos)
         << "statements are logged";
     EXPECT_EQ(log.find("never-in-the-log"), std::string::npos);
+}
+
+// The web application logs in with this role: whoever gets hold of its password must not be
+// able to widen its rights, run programs on the server or reach beyond its own database.
+TEST_F(ServerAdminTest, TheCreatedRoleOwnsItsDatabaseAndCannotGrantItselfMore) {
+    const std::string database = Unique("Owned_");
+    const std::string role = Unique("Web_");
+    made.databases = {database};
+    made.roles = {role};
+    CreatedDatabases created;
+    ASSERT_EQ(myDBSchema(login, database, role, "pw", 0, created), "");
+
+    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, "pw")));
+    // What the program does as this role: tables of its own, archive tables made on the way.
+    EXPECT_NO_THROW(asRole.exec("CREATE TABLE tbevent_209901 (x int)"));
+    EXPECT_NO_THROW(asRole.exec("DROP TABLE tbevent_209901"));
+    const std::string self = asRole.quoteIdentifier(role);
+    for (const std::string& statement : {
+             "GRANT pg_execute_server_program TO " + self,
+             "GRANT pg_read_server_files TO " + self,
+             std::string("COPY (SELECT 1) TO PROGRAM 'true'"),
+             "CREATE ROLE " + asRole.quoteIdentifier(role + "_more"),
+             "CREATE DATABASE " + asRole.quoteIdentifier(database + "_more"),
+         }) {
+        EXPECT_THROW(asRole.exec(statement), DbError) << statement;
+    }
+    EXPECT_EQ(PgConnection(admin)
+                  .exec({"SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN "
+                         "pg_catalog.pg_roles r ON r.oid = m.member WHERE r.rolname = $1",
+                         {role}})
+                  .value(0, 0),
+              "0");
 }
 
 TEST_F(ServerAdminTest, AForeignDatabaseIsNeverDroppedWhateverItsCase) {
