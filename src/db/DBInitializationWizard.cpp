@@ -5,6 +5,7 @@
 #include "db/WebLoginDefaults.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lokmar {
@@ -34,6 +35,13 @@ std::string ListPart(const std::string& list, int part) {
 // Whether ",a,b" + "," holds "," + name + ",", upper and lower case alike.
 bool ListHolds(const std::string& commaList, const std::string& name) {
     return LowerAscii(commaList + ",").find("," + LowerAscii(name) + ",") != std::string::npos;
+}
+
+// A login sends the program's Latin-1 bytes as they stand while the server keeps names in
+// UTF-8: a name with a byte beyond ASCII could be created but never be logged in with.
+bool LoginSafeName(const std::string& name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -171,6 +179,13 @@ void DBInitializationWizard::NextOnDatabase() {
 }
 
 std::string DBInitializationWizard::CheckNewDatabase() {
+    for (const auto& [label, name] : {std::pair{"Database name", &fields_.databaseName},
+                                      std::pair{"User name", &fields_.roleUser}}) {
+        if (!LoginSafeName(*name)) {
+            return std::string("Error : ") + label + " [" + *name +
+                   "] may hold only ASCII letters, digits and signs (no accented letters)!";
+        }
+    }
     if (ListHolds(ListPart(serverObjects_, 0), fields_.databaseName)) {
         return "Error : Fail to create new database [" + fields_.databaseName +
                "]. Database name already exist!";

@@ -211,6 +211,32 @@ TEST_F(WizardTest, NewNamesAreCheckedAgainstTheServerWithoutRegardToCase) {
     admin.exec("DROP TABLE " + admin.quoteIdentifier(table));
 }
 
+// The server keeps names in UTF-8 but a login sends the program's Latin-1 bytes as they
+// stand, so a name with a letter beyond ASCII could be created and never be logged in with.
+TEST_F(WizardTest, NamesBeyondAsciiAreRefusedBeforeAnythingIsCreated) {
+    DBInitializationWizard& w = Open();
+    w.WizardNext();
+    ASSERT_EQ(w.WizardStep(), 1);
+    const struct {
+        std::string database, role, field;
+    } cases[] = {
+        {Unique("plain_"), Unique("M\xFCller_"), "User name"},
+        {Unique("Caf\xE9_"), Unique("plain_"), "Database name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        databases.push_back(c.database);
+        roles.push_back(c.role);
+        w.fields().databaseName = c.database;
+        w.fields().roleUser = c.role;
+        w.WizardNext();
+        EXPECT_EQ(w.WizardStep(), 1);
+        EXPECT_TRUE(w.screen().statusError);
+        EXPECT_EQ(w.WizardResult().rfind("Error : " + c.field, 0), 0u) << w.WizardResult();
+        EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+    }
+}
+
 TEST_F(WizardTest, AnExistingEmptyDatabaseGetsItsTablesAndKeepsItsData) {
     test::TestDatabase existing;
     DBInitializationWizard& w = Open();
