@@ -112,7 +112,11 @@ std::string RevealSecret(std::string_view stored, const std::string& keyFolder) 
     if (!stored.starts_with(kProtectedPrefix) || !sodiumReady()) {
         return std::string(stored);
     }
-    const auto sealed = decodeBase64(stored.substr(kProtectedPrefix.size()));
+    const std::string_view encoded = stored.substr(kProtectedPrefix.size());
+    if (encoded.empty()) {
+        return {}; // the marker alone: a protected value that holds nothing
+    }
+    const auto sealed = decodeBase64(encoded);
     if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return std::string(stored); // not our form after all: clear text that looks alike
     }

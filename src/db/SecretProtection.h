@@ -19,7 +19,7 @@ std::optional<std::string> ProtectSecret(std::string_view clear, const std::stri
 
 // The clear value of a stored text. A text that is not in the protected form is clear text of an
 // older file and comes back unchanged; a protected text that this installation's key does not
-// open comes back empty.
+// open, and the marker with nothing behind it, come back empty.
 std::string RevealSecret(std::string_view stored, const std::string& keyFolder);
 
 } // namespace lokmar

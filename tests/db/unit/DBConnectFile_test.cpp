@@ -176,6 +176,16 @@ TEST_F(DBConnectFileTest, ProtectionRoundTripsAndUsesFreshNonces) {
     EXPECT_EQ(RevealSecret("plain old", dir), "plain old");
 }
 
+// The marker with nothing behind it is a protected value that holds nothing: an empty secret.
+TEST_F(DBConnectFileTest, MarkerWithoutSealedBytesIsAnEmptySecret) {
+    writeFile("[DB]\nHost=h\nPort=1\nDatabaseName=d\nUserName=u\nUserPassword=SB1:"
+              "\nDatabasePath=p\nConnectionString=SB1:\n");
+    EXPECT_EQ(ReadFromDBConnect("PostgreSQL", paths), "EG");
+    EXPECT_EQ(dbConnectSettings().UserPassword, "");
+    EXPECT_EQ(dbConnectSettings().ConnectionString, "");
+    EXPECT_EQ(RevealSecret(kProtectedPrefix, folder.path().string()), "");
+}
+
 TEST_F(DBConnectFileTest, UnwritableFolderGivesErrorText) {
     AppPaths missing;
     missing.DBConnectIniPath = folder.file("no/such/DBConnect.ini");
