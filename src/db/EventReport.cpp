@@ -1,15 +1,19 @@
 #include "db/EventReport.h"
 
+#include "core/AtomicFile.h"
 #include "core/ErrorTrap.h"
 #include "core/FileHelpers.h"
 #include "db/DBConnectSettings.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
+#include <stdexcept>
+#include <unistd.h>
 #include <utility>
 
 namespace lokmar {
@@ -150,14 +154,16 @@ std::string CsvField(const std::string& value) {
     return field + "\"";
 }
 
-// The CSV file, opened at its first line and appended to; "rows" counts the event lines.
+// The CSV file, opened at its first line and appended to; "rows" counts the event lines. Every
+// write, the flush to disk and the close are checked: on a full disk the report is a failure,
+// never a success with a file that holds nothing.
 class CsvReport {
 public:
     explicit CsvReport(std::string path) : path_(std::move(path)) {}
 
     void write(const PgResult& result, const TableDef& def) {
         for (int row = 0; row < result.rows(); ++row) {
-            if (!out_.is_open()) {
+            if (!out_) {
                 open(def);
             }
             std::string line;
@@ -171,19 +177,30 @@ public:
     }
 
     void finish() {
-        if (out_.is_open()) {
-            put("\r\n");
-            out_.close();
+        if (!out_) {
+            return;
+        }
+        put("\r\n");
+        flush();
+        const bool synced = ::fsync(out_.get()) == 0;
+        const bool closed = ::close(out_.release()) == 0;
+        if (!synced || !closed) {
+            fail();
         }
     }
 
     int rows() const { return rows_; }
 
 private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    [[noreturn]] void fail() const {
+        throw std::runtime_error("The report file cannot be written");
+    }
     void open(const TableDef& def) {
-        out_.open(path_, std::ios::binary | std::ios::trunc);
+        out_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!out_) {
-            throw std::runtime_error("The report file cannot be written");
+            fail();
         }
         std::string header;
         for (const auto& column : def.columns) {
@@ -192,14 +209,21 @@ private:
         put(header + "\r\n");
     }
     void put(const std::string& text) {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out_) {
-            throw std::runtime_error("The report file cannot be written");
+        pending_ += text;
+        if (pending_.size() >= kBufferSize) {
+            flush();
         }
+    }
+    void flush() {
+        if (!WriteAllBytes(out_.get(), pending_)) {
+            fail();
+        }
+        pending_.clear();
     }
 
     std::string path_;
-    std::ofstream out_;
+    UniqueFd out_;
+    std::string pending_;
     int rows_ = 0;
 };
 

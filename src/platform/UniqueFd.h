@@ -28,6 +28,9 @@ public:
     bool valid() const noexcept { return fd_ >= 0; }
     explicit operator bool() const noexcept { return valid(); }
 
+    // Gives the descriptor up, for a caller that must see the result of its close.
+    [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
+
     void reset(int fd = -1) noexcept {
         if (fd_ >= 0) {
             ::close(fd_);

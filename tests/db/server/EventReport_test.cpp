@@ -184,6 +184,21 @@ TEST_F(EventReportTest, AFileThatCannotReachTheCacheIsAFailureAndStaysInTheFolde
     EXPECT_TRUE(fs::exists(program / "Handle__all.csv"));
 }
 
+// A device that refuses every write, as a full disk does: the report must not be answered as
+// done with a file that holds nothing.
+TEST_F(EventReportTest, AFullDiskIsAFailureNotAnEmptyReport) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    history();
+    fs::create_symlink("/dev/full", program / "Handle__all.csv");
+
+    const std::string result = report("handle", "", "", "");
+
+    EXPECT_EQ(result.rfind("1setReport_success", 0), std::string::npos) << result;
+    EXPECT_NE(result.find("cannot be written"), std::string::npos) << result;
+    EXPECT_FALSE(fs::is_symlink(cache / "Handle__all.csv"));
+    EXPECT_FALSE(fs::exists(cache / "Handle__all.csv"));
+}
+
 TEST_F(EventReportTest, ADatabaseFailureReportsTheRowsWrittenSoFar) {
     history();
     // An archive table the report cannot read.
