@@ -6,6 +6,8 @@
 #include "platform/ExecWords.h"
 #include "web/BackupHandOver.h"
 
+#include <charconv>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -101,6 +103,43 @@ std::string Param(const PgConnectParams& params, const std::string& keyword) {
     return {};
 }
 
+// The tools read --dbname as connection settings whenever it holds "=": a name such as
+// "dbname=other host=elsewhere" would choose another database and server. Inside a connection
+// string that sets dbname alone, quoted, every name is only a name.
+std::string DatabaseOnly(const std::string& name) {
+    std::string quoted = "dbname='";
+    for (char c : name) {
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// The tool's exit status, or -1 when it failed or did not end within limit; then it is ended
+// (a dump waiting for a lock the whole time would otherwise hold every later request back).
+int WaitForTool(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 } // namespace
 
 bool IsCustomFormatDump(const std::string& file) {
@@ -141,14 +180,29 @@ int BackupEngineRun::runTool(const std::string& tool, std::vector<std::string> a
     env.push_back("PGCONNECT_TIMEOUT=10");
     std::vector<char*> argp = ExecWords(argv);
     std::vector<char*> envp = ExecWords(env);
+    // A group of its own, so that ending a tool that outlived its time ends all of it.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0) {
+    const int spawned =
+        ::posix_spawnp(&pid, tool.c_str(), nullptr, &attributes, argp.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
         return -1;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    return WaitForTool(pid, ToolTimeLimit());
+}
+
+std::chrono::seconds BackupEngineRun::ToolTimeLimit() const {
+    const std::string text = ReadIniText("General", kToolTimeLimitKey, settingIniPath_);
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds <= 0) {
+        return kDefaultToolTimeLimit;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return std::chrono::seconds(seconds);
 }
 
 std::string BackupEngineRun::Backup() {
@@ -158,7 +212,7 @@ std::string BackupEngineRun::Backup() {
         backupFolder_ + "/backup_" + Timestamp() + "_" + RandomName() + ".dump";
     if (database.empty() ||
         runTool("pg_dump", {"--format=custom", "--exclude-table=request_response", "--file=" + file,
-                            "--dbname=" + database}) != 0 ||
+                            "--dbname=" + DatabaseOnly(database)}) != 0 ||
         !IsCustomFormatDump(file)) {
         std::error_code ignored;
         fs::remove(file, ignored);
@@ -173,7 +227,7 @@ bool BackupEngineRun::Restore(const std::string& file) {
     const std::string database = params ? Param(*params, "dbname") : "";
     return !database.empty() && IsCustomFormatDump(file) &&
            runTool("pg_restore", {"--clean", "--if-exists", "--single-transaction",
-                                  "--dbname=" + database, file}) == 0;
+                                  "--dbname=" + DatabaseOnly(database), file}) == 0;
 }
 
 // The program rewrites the hand-over file too: each result goes in under the file's lock, its

@@ -31,6 +31,13 @@ public:
     // is no such dump or the restore failed (then nothing of it stays).
     bool Restore(const std::string& file);
 
+    // How long one run of pg_dump or pg_restore may take before it is ended as failed:
+    // General/ToolTimeLimit of the hand-over file in seconds, kDefaultToolTimeLimit when unset.
+    // The default answers a hung run while the web application still waits for its request.
+    static constexpr const char* kToolTimeLimitKey = "ToolTimeLimit";
+    static constexpr std::chrono::seconds kDefaultToolTimeLimit{120};
+    std::chrono::seconds ToolTimeLimit() const;
+
 private:
     int runTool(const std::string& tool, std::vector<std::string> arguments);
 

@@ -11,12 +11,14 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 namespace lokmar {
 namespace {
 
 using test::QueryValue;
 using test::RunSql;
+using test::testServer;
 
 struct Engine : ::testing::Test {
     test::TestDatabase db;
@@ -96,6 +98,84 @@ TEST_F(Engine, ServesTheHandOverFile) {
     WriteIniValue("General", "Close", "1", ini);
     EXPECT_EQ(RunBackupEngine(engine, std::chrono::milliseconds(10), std::chrono::seconds(30)), 0);
     EXPECT_EQ(ReadIniText("General", "Close", ini), "0");
+}
+
+// Whether process pid has ended (a zombie not yet collected counts as ended).
+bool Ended(const std::string& pid) {
+    const std::string stat = test::ReadFile("/proc/" + pid + "/stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
+}
+
+// A dump that hangs (waiting for a lock, say) is ended once it outlives its time limit, with
+// everything it started, and counts as failed, so the request is answered.
+TEST_F(Engine, AToolThatOutlivesItsTimeLimitIsEndedAsFailed) {
+    const std::string bin = folder.file("bin");
+    std::filesystem::create_directories(bin);
+    // It would hand over a dump, but only after a long while.
+    test::WriteFile(bin + "/pg_dump", "#!/bin/sh\n"
+                                      "for a; do case $a in --file=*) out=${a#--file=} ;; esac; "
+                                      "done\n"
+                                      "sleep 40 &\n"
+                                      "echo $! > \"" +
+                                          folder.file("child") +
+                                          "\"\n"
+                                          "wait\n"
+                                          "printf PGDMP > \"$out\"\n");
+    std::filesystem::permissions(bin + "/pg_dump", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    EXPECT_EQ(engine.ToolTimeLimit(), BackupEngineRun::kDefaultToolTimeLimit);
+    WriteIniValue("General", BackupEngineRun::kToolTimeLimitKey, "1", folder.file("Setting.ini"));
+    WriteIniValue("InstantBackup", "Stage", "1", folder.file("Setting.ini"));
+
+    EXPECT_TRUE(engine.Step());
+    ::setenv("PATH", path.c_str(), 1);
+
+    EXPECT_EQ(ReadIniText("InstantBackup", "Stage", folder.file("Setting.ini")), "0");
+    EXPECT_EQ(ReadIniText("InstantBackup", "File", folder.file("Setting.ini")), "")
+        << "a failed backup hands over no file";
+    const std::string child = test::ReadFile(folder.file("child"));
+    ASSERT_FALSE(child.empty());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Ended(child.substr(0, child.find('\n'))) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(Ended(child.substr(0, child.find('\n')))) << "what the tool started ends too";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("backup_restore")));
+}
+
+// The tools read a database name that looks like connection settings as settings: the name
+// must reach them as nothing but a name, whatever it holds.
+TEST_F(Engine, ADatabaseNameIsOnlyEverAName) {
+    const std::string dump = engine.Backup();
+    ASSERT_FALSE(dump.empty());
+    const std::string lookalike = "dbname=" + db.name();
+    BackupEngineRun tricked{folder.file("Other.ini"), folder.file("backup_restore"),
+                            testServer().connectionString(lookalike)};
+    RunSql(db.connectionString(), "DELETE FROM tbuser");
+
+    EXPECT_EQ(tricked.Backup(), "") << "no database has that name yet";
+    EXPECT_FALSE(tricked.Restore(dump));
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT count(*) FROM tbuser"), "0")
+        << "the database the name points at is untouched";
+
+    // A database that really has such a name, quotes and backslash included, is served.
+    test::DroppedAtEnd made;
+    const std::string odd = lookalike + " it's \\ {odd}";
+    made.databases = {odd};
+    RunSql(testServer().connectionString("postgres"),
+           "CREATE DATABASE \"" + odd + "\" TEMPLATE template0");
+    RunSql(testServer().connectionString(odd), "CREATE TABLE mine (x int); INSERT INTO mine "
+                                               "VALUES (7)");
+    BackupEngineRun named{folder.file("Odd.ini"), folder.file("backup_restore"),
+                          testServer().connectionString(odd)};
+    const std::string oddDump = named.Backup();
+    ASSERT_FALSE(oddDump.empty());
+    RunSql(testServer().connectionString(odd), "DELETE FROM mine");
+    ASSERT_TRUE(named.Restore(oddDump));
+    EXPECT_EQ(QueryValue(testServer().connectionString(odd), "SELECT x FROM mine"), "7");
 }
 
 // The tools see the password only through the password file: a stand-in pg_dump records its
