@@ -82,8 +82,15 @@ void RequestBroker::tick() {
     for (const auto& [id, since] : passedOver_) {
         passedOver.insert(id);
     }
-    if (const std::optional<WaitingRequest> row = table.NextRequest(passedOver)) {
+    // A row that must wait for its turn is passed over for this tick only, so the rows behind
+    // it are served meanwhile.
+    waitingTurn_.clear();
+    while (const std::optional<WaitingRequest> row = table.NextRequest(passedOver)) {
         serve(*row);
+        if (!waitingTurn_.count(row->id)) {
+            break;
+        }
+        passedOver.insert(row->id);
     }
     table.MoveStale(GetRequestTimeoutCutoff(parts_.clock.localNow()));
 }
@@ -141,11 +148,13 @@ void RequestBroker::serve(const WaitingRequest& row) {
 void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
     BackupHandOver& backup = parts_.backup;
     if (words_.jobs.Proc_setBackupFlag == 1) {
+        waitingTurn_.insert(row.id);
         return;
     }
     if (backup.Stage(BackupHandOver::kBackup) != "0") {
         // Busy with an earlier request: offered again next tick; an engine is kept running.
         backup.StartEngine();
+        waitingTurn_.insert(row.id);
         return;
     }
     backup.Ask(BackupHandOver::kBackup, "");
@@ -158,6 +167,7 @@ void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
 void RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) {
     BackupHandOver& backup = parts_.backup;
     if (words_.jobs.Proc_setRestoreFlag == 1) {
+        waitingTurn_.insert(row.id);
         return;
     }
     const std::optional<std::string> file = backup.RestoreFile(fields[1]);
@@ -167,6 +177,7 @@ void RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) 
     }
     if (backup.Stage(BackupHandOver::kRestore) != "0") {
         backup.StartEngine();
+        waitingTurn_.insert(row.id);
         return;
     }
     backup.Ask(BackupHandOver::kRestore, *file);

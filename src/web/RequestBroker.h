@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ private:
     // the table until they are stale without keeping later requests waiting. Each with the
     // time it was passed over, so the list forgets rows long archived.
     std::map<std::string, std::chrono::steady_clock::time_point> passedOver_;
+    // The rows of this tick that must wait for an earlier backup or restore to end.
+    std::set<std::string> waitingTurn_;
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;

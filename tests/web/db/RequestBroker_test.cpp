@@ -342,6 +342,36 @@ TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
     EXPECT_EQ(engine.starts, 1) << "the engine is started once per request";
 }
 
+// A backup or restore that waits for the one before it (an engine that hangs, say) is passed
+// over: the requests behind it are served in the same tick, and it gets its turn later.
+TEST_F(Broker, ARequestWaitingForTheEngineDoesNotHoldUpTheRowsBehindIt) {
+    const std::string ini = folder.file("Backup/Setting.ini");
+    const std::string first = client->Send("setBackup,nightly,", At(0));
+    broker.DoRequest_ResponseDB();
+    ASSERT_EQ(client->Find(first)->stage, "server_pending");
+    test::WriteFile(folder.file("www/cache/good.dump"), "x");
+    const std::string backup = client->Send("setBackup,again,", At(1));
+    const std::string restore = client->Send("setRestore,good.dump,", At(2));
+    WriteIniValue("InstantRestore", "Stage", "1", ini); // the engine still restores as well
+    const std::string check = client->Send("checkConn,,", At(3));
+
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(check)->stage, "server_response");
+    EXPECT_EQ(client->Find(backup)->stage, "client_request");
+    EXPECT_EQ(client->Find(restore)->stage, "client_request");
+
+    // The engine has finished both: the waiting rows are served in their order.
+    words.jobs.Proc_setBackupFlag = 0;
+    WriteIniValue("InstantBackup", "Stage", "0", ini);
+    WriteIniValue("InstantRestore", "Stage", "0", ini);
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(backup)->stage, "server_pending");
+    EXPECT_EQ(client->Find(restore)->stage, "client_request");
+    broker.DoRequest_ResponseDB();
+    EXPECT_EQ(client->Find(restore)->stage, "server_pending");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(Broker, RestoreTakesOnlyAFileOfTheAllowedFolders) {
     const std::string ini = folder.file("Backup/Setting.ini");
     test::WriteFile(folder.file("outside.dump"), "x");
