@@ -4,13 +4,25 @@
 #include "core/Ini.h"
 #include "db/DbGate.h"
 #include "db/PgConnection.h"
+#include "platform/UniqueFd.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lokmar {
 
 namespace {
 const std::string kHttpPort = "[http_port]";
+
+// The file (never a link put in its place) given to account, for its owner's eyes only, as
+// Model.ini is; true when it is theirs now.
+bool GiveFileTo(const std::string& path, const Account& account) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return file && ::fchown(file.get(), account.uid, account.gid) == 0 &&
+           ::fchmod(file.get(), 0600) == 0;
+}
 } // namespace
 
 Housekeeping::Housekeeping(LinkWords& words, AppSettings& settings, HousekeepingParts parts)
@@ -137,6 +149,11 @@ void Housekeeping::DoSetBackupStageRefresh() {
             std::error_code ignored;
             std::filesystem::remove(target, ignored);
             MoveFileOrFolder(file, target);
+            if (parts_.webReader && FileExists(target) && !GiveFileTo(target, *parts_.webReader)) {
+                parts_.logError("DoSetBackupStageRefreshError",
+                                "cannot give " + target + " to the web server's workers");
+                std::filesystem::remove(target, ignored);
+            }
             if (FileExists(target)) {
                 answer = "setBackup_success," + name;
             }

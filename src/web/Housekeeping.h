@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "link/engine/ProgramWords.h"
 #include "web/BackupHandOver.h"
+#include "web/server/WebWorkerAccount.h"
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,9 @@ namespace lokmar {
 struct HousekeepingParts {
     BackupHandOver& backup;
     std::string webCacheFolder; // where a finished backup is handed to the web application
+    // The web server's workers when they run under another account than the program (the
+    // program runs as root): a finished backup is given to them, as Model.ini is.
+    std::optional<Account> webReader;
     std::string cacheIniPath;   // temp/cache.ini
     std::string restartIniPath; // Restart/Restart.ini
     std::function<std::string()> connectionString;

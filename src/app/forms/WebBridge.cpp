@@ -117,8 +117,9 @@ struct Bridge {
           backup(appPaths().BackupSettingIniPath, engine,
                  {WebCacheFolder(), appPaths().AppPath + "/Data/backup_restore"}),
           housekeeping(shellState().words, appSettings(),
-                       HousekeepingParts{backup, WebCacheFolder(), appPaths().CacheIniPath,
-                                         appPaths().RestartIniPath,
+                       HousekeepingParts{backup, WebCacheFolder(),
+                                         WebWorkerAccount(appPaths().AppPath),
+                                         appPaths().CacheIniPath, appPaths().RestartIniPath,
                                          [] { return dbConnectSettings().ConnectionString; },
                                          SerialPortNumber, AnswerRow, OpenBrowser, RestartProgram,
                                          [](const std::string& tag, const std::string& message) {

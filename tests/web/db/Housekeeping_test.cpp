@@ -12,6 +12,8 @@
 #include "web/RequestTable.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lokmar {
 namespace {
@@ -38,21 +40,21 @@ struct HousekeepingTest : ::testing::Test {
     std::vector<std::string> errors;
     Housekeeping housekeeping{
         words, settings,
-        HousekeepingParts{backup, folder.file("www/cache"), folder.file("temp/cache.ini"),
-                          folder.file("Restart/Restart.ini"),
-                          [this] { return db.connectionString(); }, [this] { return port; },
-                          [this](const std::string& id, const std::string& text) {
-                              return ExecuteSQLNow({AnswerStatement(id, text)},
-                                                   db.connectionString()) == 1;
-                          },
-                          [this](const std::string& url) {
-                              opened.push_back(url);
-                              return true;
-                          },
-                          [this] { ++restarts; },
-                          [this](const std::string& tag, const std::string& message) {
-                              errors.push_back(tag + ": " + message);
-                          }}};
+        HousekeepingParts{
+            backup, folder.file("www/cache"), WebWorkerAccount(folder.path().string()),
+            folder.file("temp/cache.ini"), folder.file("Restart/Restart.ini"),
+            [this] { return db.connectionString(); }, [this] { return port; },
+            [this](const std::string& id, const std::string& text) {
+                return ExecuteSQLNow({AnswerStatement(id, text)}, db.connectionString()) == 1;
+            },
+            [this](const std::string& url) {
+                opened.push_back(url);
+                return true;
+            },
+            [this] { ++restarts; },
+            [this](const std::string& tag, const std::string& message) {
+                errors.push_back(tag + ": " + message);
+            }}};
 
     void SetUp() override {
         ASSERT_EQ(myDBCreate(db.login()), "");
@@ -142,6 +144,16 @@ TEST_F(HousekeepingTest, AFinishedBackupGoesToTheCacheFolderAndIsAnswered) {
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
     EXPECT_EQ(client.Find(id)->response, "setBackup_success,backup_1.dump");
     EXPECT_EQ(test::ReadFile(folder.file("www/cache/backup_1.dump")), "PGDMP new");
+    // Only the web server's workers may read it: theirs when the program runs as root.
+    struct stat cached {};
+    ASSERT_EQ(::stat(folder.file("www/cache/backup_1.dump").c_str(), &cached), 0);
+    const auto reader = WebWorkerAccount(folder.path().string());
+    EXPECT_EQ(reader.has_value(), ::geteuid() == 0);
+    EXPECT_EQ(cached.st_uid, reader ? reader->uid : ::geteuid());
+    EXPECT_EQ(cached.st_gid, reader ? reader->gid : ::getegid());
+    if (reader) {
+        EXPECT_EQ(cached.st_mode & 0777, 0600u);
+    }
     EXPECT_FALSE(std::filesystem::exists(dump));
     EXPECT_EQ(ini("General", "Close"), "1");
 }
