@@ -9,6 +9,16 @@
 HTTPD={path_httpd}
 SERVICE_NAME={service_name}
 
+# Everything below lives beside the server's path: without a whole one (an empty value, say)
+# the lock, the pid file and the folders would go to the file system's root.
+case $HTTPD in
+/?*/apache2/bin/?*) ;;
+*)
+    echo "servicesrun.sh: no valid server path (HTTPD='$HTTPD'), nothing done" >&2
+    exit 1
+    ;;
+esac
+
 # First of all, before anything that takes time: the program starts STOP and, half a second
 # later, START without waiting, and they must run in that order.
 SERVICES=${HTTPD%/apache2/bin/*}

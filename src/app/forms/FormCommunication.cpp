@@ -12,6 +12,7 @@
 #include "app/forms/UtilityConfigPanel.h"
 #include "app/forms/WebBridge.h"
 #include "app/panel/PanelRules.h"
+#include "app/shell/MessageBox.h"
 #include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/ShutdownLaunches.h"
@@ -444,7 +445,10 @@ void FormCommunication::StartLocalServices() {
     const auto runAfter = [this](int ms, std::function<void()> then) {
         QTimer::singleShot(ms, this, std::move(then));
     };
-    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowser});
+    const auto showMessage = [](const std::string& text) {
+        ShowMessageBox(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowser, showMessage});
 }
 
 void FormCommunication::LoadModelList() {

@@ -1,5 +1,7 @@
 #include "web/server/ConfigQuoting.h"
 
+#include <algorithm>
+
 namespace lokmar {
 namespace {
 
@@ -28,7 +30,33 @@ std::string ShellSingleQuoted(std::string_view value) {
     return out + "'";
 }
 
+struct UnfitText {
+    std::string_view text;
+    const char* description;
+};
+
+constexpr UnfitText kUnfitTexts[] = {
+    {"${", "\"${\" (the web server would read it as a variable)"},
+    {"[", "\"[\" (the web server would read the folder as a wildcard pattern)"},
+    {"]", "\"]\" (the web server would read the folder as a wildcard pattern)"},
+    {"*", "\"*\" (the web server would read the folder as a wildcard pattern)"},
+    {"?", "\"?\" (the web server would read the folder as a wildcard pattern)"},
+    {"\"", "a double quote"},
+    {"\\", "a backslash"},
+};
+
 } // namespace
+
+std::optional<std::string> UnfitForServerConfiguration(std::string_view path) {
+    if (std::any_of(path.begin(), path.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return std::string("a control character or line break");
+    for (const UnfitText& unfit : kUnfitTexts) {
+        if (path.find(unfit.text) != std::string_view::npos)
+            return std::string(unfit.description);
+    }
+    return std::nullopt;
+}
 
 std::string QuoteValue(std::string_view value, QuoteStyle style) {
     switch (style) {

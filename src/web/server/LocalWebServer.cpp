@@ -4,6 +4,7 @@
 #include "core/ErrorTrap.h"
 #include "db/DBConnectFile.h"
 #include "db/DBConnectSettings.h"
+#include "web/server/ConfigQuoting.h"
 #include "web/server/ModelIni.h"
 #include "web/server/ServiceDecision.h"
 #include "web/server/ServiceLookup.h"
@@ -68,9 +69,26 @@ bool RunServiceScript(const ProcessStarter& start, const std::string& programFol
     return false;
 }
 
+// Whether the program folder can be written into the server's files; when not, the user is
+// told why and it is logged.
+bool ProgramFolderFitsConfiguration(const std::string& folder, const LocalServicesHooks& hooks) {
+    const std::optional<std::string> unfit = UnfitForServerConfiguration(folder);
+    if (!unfit)
+        return true;
+    const std::string message = "The local web server is not started: the program folder \"" +
+                                folder + "\" holds " + *unfit +
+                                ". Move the program to a folder without it.";
+    TrapError(kModule, std::string(kProcedure) + "Error", message);
+    if (hooks.showMessage)
+        hooks.showMessage(message);
+    return false;
+}
+
 void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks) {
     const AppSettings& settings = appSettings();
     AppPaths& paths = appPaths();
+    if (!ProgramFolderFitsConfiguration(paths.AppPath, hooks))
+        return;
     const std::string services = paths.AppPath + "/services";
     const std::string& name = settings.apache_process_name;
     bool configurationChanged = false;

@@ -23,6 +23,8 @@ struct LocalServicesHooks {
     // Runs then once milliseconds have passed, while the program goes on meanwhile.
     std::function<void(int milliseconds, std::function<void()> then)> runAfter;
     std::function<bool(const std::string& address)> openBrowser;
+    // Tells the user why the web server cannot start (a message box).
+    std::function<void(const std::string& text)> showMessage;
 };
 
 // The service script of the program folder: services/servicesrun.sh.
@@ -37,7 +39,9 @@ bool RunServiceScript(const ProcessStarter& start, const std::string& programFol
 // script from their templates, the web-server folders (through the lookup), Model.ini, the
 // server started or restarted as needed (a restart's START follows its STOP half a second
 // later), the browser. Works on appSettings(), appPaths() and
-// dbConnectSettings(). Every failure is logged and the steps after it still run.
+// dbConnectSettings(). Every failure is logged and the steps after it still run. A program
+// folder whose name the configuration cannot carry (UnfitForServerConfiguration) stops it
+// before anything is written or run, with a message and a log entry.
 void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks);
 
 } // namespace lokmar

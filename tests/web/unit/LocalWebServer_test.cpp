@@ -2,6 +2,7 @@
 // script calls it makes for what the lookup finds.
 #include "ProcessEntries.h"
 #include "core/AppSettings.h"
+#include "core/DebugLog.h"
 #include "core/Ini.h"
 #include "db/DBConnectFile.h"
 #include "db/DBConnectSettings.h"
@@ -40,7 +41,8 @@ struct StartWebServer : ::testing::Test {
         [this](const std::string& address) {
             events.push_back("browse " + address);
             return true;
-        }};
+        },
+        [this](const std::string& text) { events.push_back("message " + text); }};
     std::string script;
     std::string server;
 
@@ -137,6 +139,50 @@ TEST_F(StartWebServer, AScriptThatCannotStartDoesNotStopTheRest) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "refused");
     EXPECT_EQ(events[1].rfind("browse ", 0), 0u);
+}
+
+// Folder names the web server reads specially: with any of them nothing is written or run
+// (the service script least of all), and the user and the log are told why.
+TEST_F(StartWebServer, AProgramFolderTheConfigurationCannotCarryIsRefused) {
+    appSettings().optEnableLog_Process = 1;
+    const struct {
+        const char* name;
+        const char* named;
+    } cases[] = {
+        {"${PATH}", "\"${\""},         {"a[b]", "\"[\""},
+        {"line\nbreak", "line break"}, {"say \"hi\"", "double quote"},
+        {"back\\slash", "backslash"},  {"star*", "\"*\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        const fs::path program = folder / c.name;
+        fs::create_directories(program / "services");
+        fs::copy(folder / "services/setting", program / "services/setting");
+        appPaths() = AppPathsFor(program.string());
+        appSettings().services_ini_path = (program / "services/setting/services.ini").string();
+        logCounters() = {};
+
+        StartLocalWebServer(lookup, hooks);
+
+        ASSERT_EQ(events.size(), 1u) << "neither the script nor the browser";
+        EXPECT_EQ(events[0].rfind("message The local web server is not started", 0), 0u);
+        EXPECT_NE(events[0].find(c.named), std::string::npos) << events[0];
+        EXPECT_NE(events[0].find(program.string()), std::string::npos) << events[0];
+        EXPECT_EQ(logCounters().ErrorLogCounter, 1);
+        EXPECT_FALSE(fs::exists(program / "services/setting/services.ini"));
+        EXPECT_FALSE(fs::exists(program / "services/servicesrun.sh"));
+        EXPECT_FALSE(fs::exists(program / "services/apache2"));
+    }
+    // Blanks, a single quote, "$(" and letters beyond ASCII are written quoted and still work.
+    const fs::path fine = folder / "Program Files (x86)/it's $(x) caf\xE9";
+    fs::create_directories(fine / "services");
+    fs::copy(folder / "services/setting", fine / "services/setting");
+    appPaths() = AppPathsFor(fine.string());
+    appSettings().services_ini_path = (fine / "services/setting/services.ini").string();
+    events.clear();
+    StartLocalWebServer(lookup, hooks);
+    EXPECT_EQ(events.at(0), "/bin/sh " + (fine / "services/servicesrun.sh").string() + " START");
 }
 
 TEST_F(StartWebServer, WithoutTemplatesNothingIsGeneratedNorRunButTheRestGoesOn) {

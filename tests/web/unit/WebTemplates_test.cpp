@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace lokmar {
 namespace {
@@ -79,6 +80,25 @@ TEST_F(Templates, AMissingKeyFillsItsPlaceholderWithNothing) {
                                       folder.file("no-such.ini")),
               TemplateOutcome::Written);
     EXPECT_EQ(folder.read("out"), "Listen \"127.0.0.1:\"\nServerRoot \"\"\n");
+}
+
+// Generated without its values, the script must not act: it would put its lock, pid file and
+// folders at the file system's root.
+TEST_F(Templates, AScriptWithoutItsServerPathDoesNothing) {
+    ASSERT_EQ(Update_servicerun(kDist + "servicesrun.sh", folder.file("out/servicesrun.sh"),
+                                folder.file("no-such.ini")),
+              TemplateOutcome::Written);
+    ASSERT_NE(folder.read("out/servicesrun.sh").find("HTTPD=''\n"), std::string::npos);
+    ASSERT_FALSE(fs::exists("/servicesrun.lock"));
+    ASSERT_FALSE(fs::exists("/apache2"));
+    for (const char* command : {"START", "STOP"}) {
+        const int status = std::system(
+            ("/bin/sh " + folder.file("out/servicesrun.sh") + " " + command + " 2>/dev/null")
+                .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command;
+    }
+    EXPECT_FALSE(fs::exists("/servicesrun.lock"));
+    EXPECT_FALSE(fs::exists("/apache2"));
 }
 
 TEST_F(Templates, AMissingTemplateKeepsThePreviousOutput) {
