@@ -6,6 +6,7 @@
 #include "db/DBConnectSettings.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "db/Utf8Text.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -72,8 +73,11 @@ public:
     EventSelection(PgConnection& connection, const std::string& typeA, const std::string& typeB,
                    const std::string& year, const std::string& month)
         : def_(*FindBaseTable("tbevent")) {
+        // Every value is read as its UTF-8 digits and converted here, so a character without a
+        // Latin-1 form ("€") costs only itself, not the whole report.
         for (const auto& column : def_.columns) {
-            columns_ += (columns_.empty() ? "" : ", ") + connection.quoteIdentifier(column.name);
+            columns_ +=
+                (columns_.empty() ? "" : ", ") + Utf8HexOf(connection.quoteIdentifier(column.name));
         }
         std::vector<std::string> conditions;
         std::string kinds;
@@ -167,9 +171,15 @@ public:
                 open(def);
             }
             std::string line;
+            bool marked = false;
             for (int column = 0; column < result.columns(); ++column) {
-                line += (column ? "," : "") +
-                        CsvField(result.isNull(row, column) ? "" : result.value(row, column));
+                line += (column ? "," : "") + CsvField(fieldText(result, row, column, marked));
+            }
+            if (marked) {
+                // The event stays in the report, its foreign characters as "?"; the log says so.
+                TrapError("mDatabaseServer", "EventReportCSVError",
+                          std::to_string(kDbErrorNumber) + ":Characters outside Latin-1 written " +
+                              "as \"?\" in the event " + Utf8HexToLogText(result.value(row, 0)));
             }
             put(line + "\r\n");
             ++rows_;
@@ -192,6 +202,20 @@ public:
     int rows() const { return rows_; }
 
 private:
+    // A value as the program's Latin-1 text; a character without a Latin-1 form becomes "?" and
+    // sets marked.
+    static std::string fieldText(const PgResult& result, int row, int column, bool& marked) {
+        if (result.isNull(row, column)) {
+            return "";
+        }
+        const std::string hex = result.value(row, column);
+        if (const std::optional<std::string> text = Utf8HexToLatin1(hex)) {
+            return *text;
+        }
+        marked = true;
+        return Utf8HexToLatin1Marked(hex);
+    }
+
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     [[noreturn]] void fail() const {

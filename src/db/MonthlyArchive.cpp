@@ -3,8 +3,12 @@
 #include "core/ErrorTrap.h"
 #include "db/DBConnectSettings.h"
 #include "db/DbGate.h"
+#include "db/PassedOverRows.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "db/Utf8Text.h"
+
+#include <map>
 
 #include <vector>
 
@@ -61,27 +65,68 @@ bool TableExists(PgConnection& connection, const std::string& table) {
                .rows() > 0;
 }
 
-// Creates the monthly table when missing, then moves the rows with these keys into it in one
-// statement: they leave the base table only if they reach the archive.
-void MoveRows(PgConnection& connection, const ArchiveKind& kind, const std::string& table,
-              const std::vector<std::string>& keys) {
-    const TableDef& def = *FindBaseTable(kind.baseTable);
+// A time whose first seven characters name a month ("YYYY/MM", month 01-12). Only such rows get
+// a monthly table: a malformed time would make a table of its own for every distinct text.
+constexpr std::string_view kMonthPattern = "'^[0-9]{4}/(0[1-9]|1[0-2])'";
+
+void CreateMonthTable(PgConnection& connection, const ArchiveKind& kind, const std::string& table) {
     if (!TableExists(connection, table)) {
-        connection.execBatch(
-            CreateTableBatch(connection, def, table, dbConnectSettings().UserName, false));
+        connection.execBatch(CreateTableBatch(connection, *FindBaseTable(kind.baseTable), table,
+                                              dbConnectSettings().UserName, false));
     }
-    const std::string columns = ColumnList(connection, def);
-    SqlStatement move;
-    std::string placeholders;
-    for (const auto& key : keys) {
-        move.params.emplace_back(key);
-        placeholders += (placeholders.empty() ? "$" : ", $") + std::to_string(move.params.size());
+}
+
+// Moves the rows with these keys (hexadecimal UTF-8 digits, Utf8Text.h) into the monthly table in
+// one statement: they leave the base table only if they reach the archive.
+void MoveRows(PgConnection& connection, const ArchiveKind& kind, const std::string& table,
+              const std::vector<std::string>& hexKeys) {
+    const std::string columns = ColumnList(connection, *FindBaseTable(kind.baseTable));
+    std::string keys = "{";
+    for (const auto& key : hexKeys) {
+        keys += (keys.size() > 1 ? ",\"" : "\"") + key + "\"";
     }
-    move.text = "WITH moved AS (DELETE FROM " + connection.quoteIdentifier(kind.baseTable) +
-                " WHERE " + connection.quoteIdentifier(kind.keyColumn) + " IN (" + placeholders +
-                ") RETURNING " + columns + ") INSERT INTO " + connection.quoteIdentifier(table) +
-                " (" + columns + ") SELECT " + columns + " FROM moved";
-    connection.exec(move);
+    connection.exec({"WITH moved AS (DELETE FROM " + connection.quoteIdentifier(kind.baseTable) +
+                         " WHERE " + connection.quoteIdentifier(kind.keyColumn) + " IN (SELECT " +
+                         FromUtf8HexParam("k") + " FROM unnest($1::text[]) k) RETURNING " +
+                         columns + ") INSERT INTO " + connection.quoteIdentifier(table) + " (" +
+                         columns + ") SELECT " + columns + " FROM moved",
+                     {keys + "}"}});
+}
+
+// The rows one pass could not move, per base table: passed over by the next passes (and not
+// logged again) for an hour, so that a row that cannot move never holds up the others.
+PassedOverRows& StuckRows(const ArchiveKind& kind) {
+    static std::map<std::string_view, PassedOverRows> rows;
+    return rows.try_emplace(kind.baseTable, std::chrono::hours(1)).first->second;
+}
+
+// A month's rows in one statement; when it is refused, row by row, so one row that cannot move
+// (its key already archived, say) keeps only itself in place. Such a row is logged once.
+void MoveMonth(PgConnection& connection, const ArchiveKind& kind, const std::string& table,
+               const std::vector<std::string>& hexKeys) {
+    CreateMonthTable(connection, kind, table);
+    try {
+        MoveRows(connection, kind, table, hexKeys);
+        return;
+    } catch (const DbUnreachable&) {
+        throw;
+    } catch (const DbError&) {
+        // One of the rows is refused; find it by moving the others one at a time.
+    }
+    for (const auto& key : hexKeys) {
+        try {
+            MoveRows(connection, kind, table, {key});
+        } catch (const DbUnreachable&) {
+            throw;
+        } catch (const DbError& error) {
+            if (StuckRows(kind).remember(key)) {
+                TrapError(kModule, std::string(kind.moveProcedure) + "Error",
+                          std::to_string(error.number()) + ":" + error.description() + ", " +
+                              std::string(kind.keyColumn) + "=" + Utf8HexToLogText(key) +
+                              " stays in " + std::string(kind.baseTable));
+            }
+        }
+    }
 }
 
 // The rows of one monthly table, in the order their month first came up.
@@ -100,37 +145,68 @@ void AddRow(std::vector<MonthRows>& months, std::string table, std::string key) 
     months.push_back({std::move(table), {std::move(key)}});
 }
 
+// The rows past the newest maxRecords ($1), as a subquery "excess" with key and time. A row
+// without a time counts as oldest.
+std::string ExcessRows(PgConnection& connection, const ArchiveKind& kind) {
+    const std::string key = connection.quoteIdentifier(kind.keyColumn);
+    const std::string time = connection.quoteIdentifier(kind.timeColumn);
+    return "(SELECT " + key + " AS k, " + time + " AS t FROM " +
+           connection.quoteIdentifier(kind.baseTable) + " ORDER BY " + time +
+           " COLLATE \"C\" DESC NULLS LAST, " + key + " COLLATE \"C\" DESC OFFSET $1) excess";
+}
+
+// Rows past the limit whose time names no month stay where they are; they are logged when their
+// number changes, not at every pass.
+void LogRowsWithoutMonth(PgConnection& connection, const ArchiveKind& kind,
+                         std::int32_t maxRecords) {
+    static std::map<std::string_view, std::string> lastLogged;
+    const PgResult found = connection.exec(
+        {"SELECT count(*), min(" + Utf8HexOf("k") + ") FROM " + ExcessRows(connection, kind) +
+             " WHERE t IS NULL OR t !~ " + std::string(kMonthPattern),
+         {std::to_string(maxRecords)}});
+    const std::string count = found.value(0, 0);
+    std::string& logged = lastLogged[kind.baseTable];
+    if (count != logged && count != "0") {
+        TrapError(kModule, std::string(kind.passProcedure) + "Error",
+                  std::to_string(kDbErrorNumber) + ":" + count + " rows have a time that names " +
+                      "no month and stay in " + std::string(kind.baseTable) + " (first " +
+                      std::string(kind.keyColumn) + "=" + Utf8HexToLogText(found.value(0, 1)) +
+                      ")");
+    }
+    logged = count;
+}
+
 void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
     RunLogged(kind.passProcedure, [&] {
-        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate());
+        // Moves are administration work: they get its statement limit, not the window's.
+        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate(),
+                                kAdministrationWaitLimits);
         const std::string base = connection.quoteIdentifier(kind.baseTable);
         const std::string key = connection.quoteIdentifier(kind.keyColumn);
-        const std::string time = connection.quoteIdentifier(kind.timeColumn);
         const PgResult count = connection.exec("SELECT count(" + key + ") FROM " + base);
         if (std::stoll(count.value(0, 0)) <= maxRecords) {
             return;
         }
-        // Newest first; everything past the newest maxRecords goes, up to the pass's cap.
-        const PgResult rows =
-            connection.exec({"SELECT " + key + ", " + time + " FROM " + base + " ORDER BY " + time +
-                                 " DESC, " + key + " DESC OFFSET $1 LIMIT $2",
-                             {std::to_string(maxRecords), std::to_string(kMaxRowsMovedPerPass)}});
+        LogRowsWithoutMonth(connection, kind, maxRecords);
+        PassedOverRows& stuck = StuckRows(kind);
+        stuck.forgetExpired();
+        // Oldest first, so that every pass moves the rows it took and the next pass goes on
+        // where it stopped. Keys travel as UTF-8 digits: any character a key holds moves.
+        const PgResult rows = connection.exec(
+            {"SELECT " + Utf8HexOf("k") + ", substr(t, 1, 4), substr(t, 6, 2) FROM " +
+                 ExcessRows(connection, kind) + " WHERE t ~ " + std::string(kMonthPattern) +
+                 " AND " + Utf8HexOf("k") + " <> ALL ($2::text[]) ORDER BY t COLLATE \"C\", k " +
+                 "COLLATE \"C\" LIMIT $3",
+             {std::to_string(maxRecords), stuck.arrayLiteral(),
+              std::to_string(kMaxRowsMovedPerPass)}});
         std::vector<MonthRows> months;
-        bool nullTime = false;
-        for (int row = 0; row < rows.rows() && !nullTime; ++row) {
-            nullTime = rows.isNull(row, 1);
-            if (!nullTime) {
-                const TimeMonth when = MonthOfTime(rows.value(row, 1));
-                AddRow(months, MonthlyTableName(kind.prefix, when.year, when.month),
-                       rows.value(row, 0));
-            }
+        for (int row = 0; row < rows.rows(); ++row) {
+            AddRow(months, MonthlyTableName(kind.prefix, rows.value(row, 1), rows.value(row, 2)),
+                   rows.value(row, 0));
         }
         for (const auto& month : months) {
             RunLogged(kind.moveProcedure,
-                      [&] { MoveRows(connection, kind, month.table, month.keys); });
-        }
-        if (nullTime) {
-            throw DbError(kDbErrorNumber, "A row without a time cannot be archived");
+                      [&] { MoveMonth(connection, kind, month.table, month.keys); });
         }
     });
 }
@@ -138,8 +214,11 @@ void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
 void MoveOne(const ArchiveKind& kind, const std::string& year, const std::string& month,
              const std::string& key) {
     RunLogged(kind.moveProcedure, [&] {
-        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate());
-        MoveRows(connection, kind, MonthlyTableName(kind.prefix, year, month), {key});
+        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate(),
+                                kAdministrationWaitLimits);
+        const std::string table = MonthlyTableName(kind.prefix, year, month);
+        CreateMonthTable(connection, kind, table);
+        MoveRows(connection, kind, table, {Latin1ToUtf8Hex(key)});
     });
 }
 

@@ -11,9 +11,13 @@ namespace lokmar {
 // the base table's columns the first time a row of that month moves. Failures go to the error
 // log (module "mDatabaseServer"); nothing is returned.
 //
-// A pass works on one connection and moves at most kMaxRowsMovedPerPass rows, one statement per
-// month: the rows leave the base table and enter the archive in the same statement, so a failed
-// move leaves them where they were and rows added meanwhile are not touched.
+// A pass works on one connection with the administration wait limits and moves at most
+// kMaxRowsMovedPerPass rows past the newest MaxRecords, oldest first, one statement per month:
+// the rows leave the base table and enter the archive in the same statement, so a failed move
+// leaves them where they were and rows added meanwhile are not touched. A month whose statement
+// is refused is moved row by row: a row that cannot move is logged and passed over for an hour,
+// and every other row moves. Only a time that names a month ("YYYY/MM", 01-12) gets a table;
+// rows with any other time stay and are logged.
 void AutoReportToDB(std::int32_t MaxRecords);
 void AutoBackupTransactionToDB(std::int32_t MaxRecords);
 

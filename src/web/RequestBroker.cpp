@@ -60,7 +60,9 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
 
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,
                              RequestBrokerParts parts)
-    : words_(words), settings_(settings), parts_(std::move(parts)) {}
+    : words_(words), settings_(settings), parts_(std::move(parts)) {
+    parts_.table.SetProblemLog(parts_.logError);
+}
 
 void RequestBroker::DoRequest_ResponseDB() {
     try {
@@ -72,12 +74,34 @@ void RequestBroker::DoRequest_ResponseDB() {
     }
 }
 
+// Each step stands on its own: a statement one step's rows make the server refuse is logged and
+// the next step still runs, so no row can keep the broker from serving and archiving. Only a
+// database that cannot be reached ends the tick.
 void RequestBroker::tick() {
     RequestTable& table = parts_.table;
-    table.RemoveOneArchivedDuplicate();
-    table.MoveReceived();
-    answerFinishedReads();
+    runStep([&] { table.RemoveOneArchivedDuplicate(); });
+    runStep([&] { table.MoveReceived(); });
+    runStep([&] { answerFinishedReads(); });
     forgetPassedOver();
+    runStep([&] { serveNext(); });
+    runStep([&] { table.MoveStale(GetRequestTimeoutCutoff(parts_.clock.localNow())); });
+}
+
+template <typename Step> void RequestBroker::runStep(Step step) {
+    try {
+        step();
+    } catch (const DbUnreachable&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (parts_.logError) {
+            parts_.logError(error.what());
+        }
+    }
+}
+
+// The one request of this tick. A request whose answer the database refuses is passed over,
+// so it cannot come first again at every tick; it is archived once stale.
+void RequestBroker::serveNext() {
     std::set<std::string> passedOver;
     for (const auto& [id, since] : passedOver_) {
         passedOver.insert(id);
@@ -85,14 +109,20 @@ void RequestBroker::tick() {
     // A row that must wait for its turn is passed over for this tick only, so the rows behind
     // it are served meanwhile.
     waitingTurn_.clear();
-    while (const std::optional<WaitingRequest> row = table.NextRequest(passedOver)) {
-        serve(*row);
+    while (const std::optional<WaitingRequest> row = parts_.table.NextRequest(passedOver)) {
+        try {
+            serve(*row);
+        } catch (const DbUnreachable&) {
+            throw;
+        } catch (const std::exception&) {
+            passOver(*row);
+            throw;
+        }
         if (!waitingTurn_.count(row->id)) {
             break;
         }
         passedOver.insert(row->id);
     }
-    table.MoveStale(GetRequestTimeoutCutoff(parts_.clock.localNow()));
 }
 
 // getSensorMode and getPresentedCard: the reply parser moves the flag to 6 when the value
@@ -111,8 +141,10 @@ void RequestBroker::answerFinishedRead(std::int16_t& flag, std::vector<std::stri
     }
     const std::string answer = flag == 6 ? command + "_success," + value : command + "_fail";
     while (!rows.empty()) {
-        parts_.table.Answer(rows.front(), answer);
+        // Taken off the list first: a row whose answer is refused is not tried at every tick.
+        const std::string id = rows.front();
         rows.erase(rows.begin());
+        parts_.table.Answer(id, answer);
     }
     flag = 0;
 }

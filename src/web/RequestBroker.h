@@ -52,6 +52,8 @@ public:
 private:
     using Fields = std::vector<std::string>;
     void tick();
+    template <typename Step> void runStep(Step step);
+    void serveNext();
     void serve(const WaitingRequest& row);
     void answerFinishedReads();
     void answerFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,

@@ -1,6 +1,10 @@
 #include "web/RequestTable.h"
 
 #include "db/DbGate.h"
+#include "db/Schema.h"
+#include "db/Utf8Text.h"
+
+#include <chrono>
 
 namespace lokmar {
 
@@ -13,23 +17,62 @@ constexpr const char* kColumns = "transaction_id, transaction_time, transaction_
 // those rows, as the delete saw them, into transaction_history. Rows whose id the history
 // already holds stay behind for the duplicate clean-up, so one reused id blocks no other move.
 std::string MoveStatement(const std::string& where) {
-    return std::string("WITH moved AS (DELETE FROM request_response r WHERE (") + where +
-           ") AND NOT EXISTS (SELECT 1 FROM transaction_history h WHERE h.transaction_id = "
-           "r.transaction_id) RETURNING " +
-           kColumns + ") INSERT INTO transaction_history (" + kColumns + ") SELECT " + kColumns +
-           " FROM moved";
+    return std::string("WITH moved AS (DELETE FROM request_response r WHERE ") + where +
+           " RETURNING " + kColumns + ") INSERT INTO transaction_history (" + kColumns +
+           ") SELECT " + kColumns + " FROM moved";
 }
 
+// The rows of `where` that a move takes: not yet in the history, not passed over (the keys of
+// parameter passedOver).
+std::string Movable(const std::string& where, const std::string& passedOver) {
+    return "(" + where +
+           ") AND NOT EXISTS (SELECT 1 FROM transaction_history h WHERE h.transaction_id = "
+           "r.transaction_id) AND " +
+           Utf8HexOf("r.transaction_id") + " <> ALL (" + passedOver + "::text[])";
+}
+
+std::size_t ResponseColumnLength() {
+    static const std::size_t length = static_cast<std::size_t>(
+        FindBaseTable("request_response")->findColumn("transaction_response")->length);
+    return length;
+}
+
+// How much of the end a shortened answer keeps: the outcome ("_fail") is at the end of most.
+constexpr std::size_t kKeptAnswerEnd = 32;
+constexpr std::string_view kCutMark = "...";
+
 } // namespace
+
+std::string FitAnswer(const std::string& response) {
+    const std::size_t limit = ResponseColumnLength();
+    if (response.size() <= limit) {
+        return response;
+    }
+    // Text is Latin-1, one byte per character, so a cut at a byte is a cut at a character.
+    const std::size_t head = limit - kCutMark.size() - kKeptAnswerEnd;
+    return response.substr(0, head) + std::string(kCutMark) +
+           response.substr(response.size() - kKeptAnswerEnd);
+}
 
 SqlStatement AnswerStatement(const std::string& id, const std::string& response) {
     return {"UPDATE request_response SET transaction_response = $2, transaction_stage = "
             "'server_response' WHERE transaction_id = $1",
-            {id, response}};
+            {id, FitAnswer(response)}};
 }
 
 RequestTable::RequestTable(std::function<std::string()> connectionString)
-    : connectionString_(std::move(connectionString)) {}
+    : connectionString_(std::move(connectionString)), stuck_(std::chrono::hours(1)),
+      unanswerable_(std::chrono::minutes(6)) {}
+
+void RequestTable::SetProblemLog(std::function<void(const std::string&)> log) {
+    log_ = std::move(log);
+}
+
+void RequestTable::logProblem(const std::string& message) {
+    if (log_) {
+        log_(message);
+    }
+}
 
 PgResult RequestTable::run(const SqlStatement& statement) {
     try {
@@ -56,27 +99,100 @@ void RequestTable::RemoveOneArchivedDuplicate() {
 }
 
 void RequestTable::MoveReceived() {
-    run({MoveStatement("r.transaction_stage = 'client_received'"), {}});
+    moveRows("r.transaction_stage = 'client_received'", {});
+}
+
+// All rows of `where` in one statement; when it is refused, one row at a time, so that a row
+// that cannot move keeps only itself back. Such a row is logged once and passed over for a while.
+void RequestTable::moveRows(const std::string& where,
+                            std::vector<std::optional<std::string>> params) {
+    stuck_.forgetExpired();
+    const std::string passedOver = "$" + std::to_string(params.size() + 1);
+    params.emplace_back(stuck_.arrayLiteral());
+    const std::string movable = Movable(where, passedOver);
+    try {
+        run({MoveStatement(movable), params});
+        return;
+    } catch (const DbUnreachable&) {
+        throw;
+    } catch (const DbError&) {
+        // Some row is refused: move the rows one by one below.
+    }
+    const PgResult rows = run(
+        {"SELECT " + Utf8HexOf("r.transaction_id") + " FROM request_response r WHERE " + movable,
+         params});
+    for (int row = 0; row < rows.rows(); ++row) {
+        const std::string key = rows.value(row, 0);
+        try {
+            run({MoveStatement(Movable("r.transaction_id = " + FromUtf8HexParam("$1"), "$2")),
+                 {key, "{}"}});
+        } catch (const DbUnreachable&) {
+            throw;
+        } catch (const DbError& error) {
+            if (stuck_.remember(key)) {
+                logProblem("A row cannot move to transaction_history and stays: transaction_id=" +
+                           Utf8HexToLogText(key) + ", " + error.description());
+            }
+        }
+    }
 }
 
 std::optional<WaitingRequest> RequestTable::NextRequest(const std::set<std::string>& passedOver) {
-    // Times are compared as text, byte by byte, whatever the database's collation.
-    const PgResult rows =
-        run({"SELECT transaction_id, transaction_request FROM request_response WHERE "
-             "transaction_stage = 'client_request' AND transaction_request LIKE '%,%,%' ORDER BY "
-             "transaction_time COLLATE \"C\" NULLS FIRST, transaction_id COLLATE \"C\" LIMIT $1",
-             {std::to_string(passedOver.size() + 1)}});
-    for (int row = 0; row < rows.rows(); ++row) {
-        if (!passedOver.count(rows.value(row, 0))) {
-            return WaitingRequest{rows.value(row, 0), rows.value(row, 1)};
+    unanswerable_.forgetExpired();
+    // A row refused below leaves the waiting rows; the rows behind it are read again.
+    for (bool refusedOne = true; refusedOne;) {
+        refusedOne = false;
+        // Times are compared as text, byte by byte, whatever the database's collation. Id and
+        // request are read as UTF-8 digits, so no character the web application writes can
+        // make this read fail.
+        const PgResult rows =
+            run({"SELECT " + Utf8HexOf("transaction_id") + ", " + Utf8HexOf("transaction_request") +
+                     " FROM request_response WHERE transaction_stage = 'client_request' AND "
+                     "transaction_request LIKE '%,%,%' AND " +
+                     Utf8HexOf("transaction_id") +
+                     " <> ALL ($2::text[]) ORDER BY transaction_time COLLATE \"C\" NULLS FIRST, "
+                     "transaction_id COLLATE \"C\" LIMIT $1",
+                 {std::to_string(passedOver.size() + 1), unanswerable_.arrayLiteral()}});
+        for (int row = 0; row < rows.rows(); ++row) {
+            const std::optional<std::string> id = Utf8HexToLatin1(rows.value(row, 0));
+            const std::optional<std::string> request = Utf8HexToLatin1(rows.value(row, 1));
+            if (!id || !request) {
+                refuseUnreadable(rows.value(row, 0), rows.value(row, 1));
+                refusedOne = true;
+            } else if (!passedOver.count(*id)) {
+                return WaitingRequest{*id, *request};
+            }
         }
     }
     return std::nullopt;
 }
 
+// A request whose id or text holds a character outside Latin-1 cannot be served as it was
+// written: it is answered with its command word (such characters as "?") and "_fail".
+void RequestTable::refuseUnreadable(const std::string& hexId, const std::string& hexRequest) {
+    const std::string request = Utf8HexToLatin1Marked(hexRequest);
+    const std::string answer = FitAnswer(request.substr(0, request.find(',')) + "_fail");
+    const std::string row = "transaction_id=" + Utf8HexToLogText(hexId);
+    try {
+        run({"UPDATE request_response SET transaction_response = $2, transaction_stage = "
+             "'server_response' WHERE transaction_id = " +
+                 FromUtf8HexParam("$1") + " AND transaction_stage = 'client_request'",
+             {hexId, answer}});
+    } catch (const DbUnreachable&) {
+        throw;
+    } catch (const DbError& error) {
+        // Not even the refusal can be written: the row is passed over until it is stale.
+        unanswerable_.remember(hexId);
+        logProblem("A request holds a character outside Latin-1 and cannot be answered: " + row +
+                   ", " + error.description());
+        return;
+    }
+    logProblem("A request holds a character outside Latin-1 and is answered " + LogText(answer) +
+               ": " + row);
+}
+
 void RequestTable::MoveStale(const std::string& cutoff) {
-    run({MoveStatement("r.transaction_time IS NULL OR r.transaction_time COLLATE \"C\" < $1"),
-         {cutoff}});
+    moveRows("r.transaction_time IS NULL OR r.transaction_time COLLATE \"C\" < $1", {cutoff});
 }
 
 void RequestTable::Answer(const std::string& id, const std::string& response) {

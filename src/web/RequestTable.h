@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/PassedOverRows.h"
 #include "db/PgConnection.h"
 
 #include <functional>
@@ -20,9 +21,14 @@ struct WaitingRequest {
 // so the next call logs in again. Every failure throws DbError whose description ends with
 // ", SQL=" and the statement. Rows move between the two tables with one statement each, so a
 // row the web application changes meanwhile is moved as it is then, never lost or doubled.
+// No single row stops a step: a row that cannot move, or whose text has no Latin-1 form, is
+// logged and passed over (SetProblemLog), and the other rows are served and moved.
 class RequestTable {
 public:
     explicit RequestTable(std::function<std::string()> connectionString);
+
+    // Where rows that are passed over are reported (one line each).
+    void SetProblemLog(std::function<void(const std::string& message)> log);
 
     // Deletes the request_response row of one id that transaction_history already holds.
     void RemoveOneArchivedDuplicate();
@@ -30,12 +36,13 @@ public:
     void MoveReceived();
     // The request served next: stage "client_request" with at least three fields, oldest
     // transaction_time first (an empty or missing time first of all), then by id; rows whose id
-    // is in passedOver are not offered.
+    // is in passedOver are not offered. A row whose id or request holds a character outside
+    // Latin-1 is answered with its command word and "_fail" (logged) and not offered.
     std::optional<WaitingRequest> NextRequest(const std::set<std::string>& passedOver = {});
     // Moves every row whose transaction_time sorts below cutoff (or has none), whatever its stage.
     void MoveStale(const std::string& cutoff);
 
-    // The answer: transaction_response and stage "server_response".
+    // The answer (FitAnswer): transaction_response and stage "server_response".
     void Answer(const std::string& id, const std::string& response);
     // Accepted, answered later: stage "server_pending".
     void MarkPending(const std::string& id);
@@ -44,13 +51,24 @@ public:
 
 private:
     PgResult run(const SqlStatement& statement);
+    void moveRows(const std::string& where, std::vector<std::optional<std::string>> params);
+    void refuseUnreadable(const std::string& hexId, const std::string& hexRequest);
+    void logProblem(const std::string& message);
 
     std::function<std::string()> connectionString_;
     std::optional<PgConnection> connection_;
+    std::function<void(const std::string&)> log_;
+    PassedOverRows stuck_;        // rows that could not move, by hexadecimal UTF-8 id
+    PassedOverRows unanswerable_; // unreadable requests whose refusal could not be written
 };
 
+// The answer as the response column holds it: an answer longer than the column keeps its
+// beginning and its last characters (where the outcome stands), joined by "...".
+std::string FitAnswer(const std::string& response);
+
 // The statement that answers the request_response row of id with response, stage
-// "server_response"; the later completions (setHandle job, backup, restore) run it as well.
+// "server_response", fitted to the column; the later completions (setHandle job, backup,
+// restore) run it as well.
 SqlStatement AnswerStatement(const std::string& id, const std::string& response);
 
 } // namespace lokmar

@@ -114,6 +114,49 @@ TEST_F(WebRequests, AnUnanswerableRequestDoesNotHoldUpTheNext) {
     EXPECT_EQ(client->Find(fieldOk)->stage, "client_request") << "setField has no answer";
 }
 
+// Rows that must not hold the broker: a request whose answer would be longer than its column,
+// characters without a Latin-1 form in a request and in an id. The request behind them is
+// answered at once, and the stale rows among them are archived.
+TEST_F(WebRequests, PoisonRowsHoldUpNothing) {
+    const std::string connection = db.connectionString();
+    const std::string insert = "INSERT INTO request_response (transaction_id, transaction_time, "
+                               "transaction_request, transaction_response, transaction_stage) "
+                               "VALUES ";
+    test::RunSql(
+        connection,
+        insert + "('long', '" + test::WebClient::TimeText(-3) + "', '" + std::string(996, 'X') +
+            ",a,b', NULL, 'client_request'), ('euro-request', '" + test::WebClient::TimeText(-2) +
+            "', 'checkConn,' || chr(8364) || ',x', NULL, 'client_request'), ('euro-' || "
+            "chr(8364), '" +
+            test::WebClient::TimeText(-1) + "', 'checkPassword,x," + kHandleId +
+            "', NULL, 'client_request'), ('stale-' || chr(8364), '" +
+            test::WebClient::TimeText(-400) +
+            "', 'getSensorMode,x,y', 'answer ' || chr(8364), 'server_pending'), "
+            "('stale-plain', '" +
+            test::WebClient::TimeText(-300) + "', 'checkConn,,', 'done', 'client_received')");
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string check = client->Send("checkConn,,");
+    ASSERT_TRUE(client->WaitForAnswer(check, 10s).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+
+    EXPECT_EQ(test::QueryRows(connection,
+                              "SELECT right(transaction_response, 5), length(transaction_response) "
+                              "FROM request_response WHERE transaction_id = 'long'"),
+              "_fail|1000\n");
+    EXPECT_EQ(test::QueryRows(connection, "SELECT transaction_response FROM request_response "
+                                          "WHERE transaction_id LIKE 'euro-%' ORDER BY "
+                                          "transaction_time"),
+              "checkConn_fail\ncheckPassword_fail\n");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return test::QueryValue(connection, "SELECT count(*) FROM transaction_history WHERE "
+                                                "transaction_id IN ('stale-' || chr(8364), "
+                                                "'stale-plain')") == "2";
+        },
+        10s))
+        << "the stale rows are archived";
+}
+
 // setHandle: the handle takes the new configuration, the database follows it.
 TEST_F(WebRequests, SetHandleConfiguresTheHandleAndTheDatabase) {
     const std::string request =

@@ -4,6 +4,7 @@
 
 #include "Catalogue.h"
 #include "ProgramDatabaseTest.h"
+#include "core/DebugLog.h"
 #include "db/EventReport.h"
 #include "db/PgConnection.h"
 #include "support/TempFolder.h"
@@ -172,6 +173,26 @@ TEST_F(EventReportTest, ADozenMonthsOfArchiveStillReport) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 14 + 1);
     // Month order: the oldest archive first.
     EXPECT_LT(text.find("\"m1\""), text.find("\"m14\""));
+}
+
+// The web application writes UTF-8: an event holding a character without a Latin-1 form is
+// reported with "?" in its place (and logged); it spoils neither the report nor the other rows.
+TEST_F(EventReportTest, ACharacterOutsideLatin1CostsOnlyItself) {
+    appSettings().optEnableLog_Process = 1;
+    logCounters() = {};
+    archiveTable("tbevent_201304");
+    event("tbevent", "1", "2013/04/10 09:00:00", "Handle", "caf\xE9");
+    RunSql(db.connectionString(),
+           "INSERT INTO tbevent_201304 (event_id, event_time, event_type, description) VALUES "
+           "('e' || chr(8364), '2013/04/02 08:00:00', 'Handle', 'price 5' || chr(8364))");
+
+    EXPECT_EQ(report("handle", "", "2013", "04"), "1setReport_success,Handle_201304.csv");
+
+    EXPECT_EQ(ReadFile(cache / "Handle_201304.csv"),
+              kHeader + "\"1\",\"2013/04/10 09:00:00\",\"Handle\",\"caf\xE9\",\"\",\"\",\"\"\r\n"
+                        "\"e?\",\"2013/04/02 08:00:00\",\"Handle\",\"price 5?\",\"\",\"\",\"\"\r\n"
+                        "\r\n");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1);
 }
 
 TEST_F(EventReportTest, AFileThatCannotReachTheCacheIsAFailureAndStaysInTheFolder) {

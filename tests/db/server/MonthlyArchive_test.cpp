@@ -127,9 +127,8 @@ TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
     EXPECT_EQ(archiveTables(), "tbevent_201302\ntbevent_201303\n");
 }
 
-TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsedAndAnEmptyTimeGoesToTableZeroZero) {
+TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsed) {
     addMonthTableHolding("tbevent_201303", "earlier");
-    addEvent("blank", "");
     addEvent("march", "2013/03/09 10:00:00");
     addEvent("new", "2013/05/01 10:00:00");
 
@@ -137,7 +136,100 @@ TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsedAndAnEmptyTimeGoesToTableZe
 
     EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "new\n");
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201303 ORDER BY 1"), "earlier\nmarch\n");
-    EXPECT_EQ(rows("SELECT event_id FROM tbevent_00"), "blank\n");
+    EXPECT_EQ(archiveTables(), "tbevent_201303\n");
+}
+
+// Only a time that names a month makes a table; every other row stays, and the log says so once
+// and not at every pass.
+TEST_F(MonthlyArchiveTest, OnlyWellFormedMonthsGetTablesAndOtherRowsStayLogged) {
+    appSettings().optEnableLog_Process = 1;
+    logCounters() = {};
+    // (A row without a time stays too: see below.)
+    const std::string malformed[] = {"",
+                                     "2013-04-05 10:00:00",
+                                     "2013/4/5 10:00",
+                                     "2013/13/01 00:00:00",
+                                     "2013/00/01",
+                                     "abcd/ef/gh",
+                                     "201",
+                                     "13/04/2013",
+                                     "2013/0\x7F/01",
+                                     "2013/1x/01",
+                                     " 2013/04/01"};
+    int n = 0;
+    for (const auto& time : malformed) {
+        addEvent("bad" + std::to_string(n++), time);
+    }
+    addEvent("apr", "2013/04/05 10:00:00");
+    addEvent("dec", "2013/12/31 23:59:59");
+    addEvent("jan", "2014/01/01");
+
+    AutoReportToDB(0);
+    AutoReportToDB(0);
+
+    EXPECT_EQ(archiveTables(), "tbevent_201304\ntbevent_201312\ntbevent_201401\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent WHERE event_id LIKE 'bad%'"),
+              std::to_string(n) + "\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), std::to_string(n) + "\n");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1);
+}
+
+// The web application writes UTF-8: a character without a Latin-1 form in a key, a time or a
+// value moves with its row like any other.
+TEST_F(MonthlyArchiveTest, RowsHoldingCharactersOutsideLatin1MoveLikeAnyOther) {
+    RunSql(db.connectionString(),
+           "INSERT INTO tbevent (event_id, event_time, description) VALUES "
+           "('euro' || chr(8364), '2013/04/05 ' || chr(8364), 'price 5' || chr(8364)), "
+           "('plain', '2013/04/06 10:00:00', 'caf' || chr(233))");
+    addEvent("keep", "2013/09/01 00:00:00");
+
+    AutoReportToDB(1);
+
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "keep\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent_201304 WHERE event_id = 'euro' || chr(8364) AND "
+                   "description = 'price 5' || chr(8364)"),
+              "1\n");
+    EXPECT_EQ(rows("SELECT description FROM tbevent_201304 WHERE event_id = 'plain'"), "caf\xE9\n");
+}
+
+// A month of 3000 rows past the limit in which one row cannot move (its key is archived
+// already): each pass moves the oldest rows it takes, so every other row leaves, and the stuck
+// row is logged once.
+TEST_F(MonthlyArchiveTest, ARowThatCannotMoveHoldsBackOnlyItself) {
+    appSettings().optEnableLog_Process = 1;
+    logCounters() = {};
+    constexpr int kExcess = 3000;
+    constexpr int kKept = 10;
+    RunSql(db.connectionString(),
+           "INSERT INTO tbevent (event_id, event_time, description) SELECT 'r' || g, "
+           "to_char(timestamp '2013-05-01' + g * interval '1 second', 'YYYY/MM/DD HH24:MI:SS'), "
+           "'row ' || g FROM generate_series(1, " +
+               std::to_string(kExcess - 1) + ") g");
+    // The newest row past the limit is the stuck one: the first window of every pass before
+    // held it.
+    addMonthTableHolding("tbevent_201305", "stuck");
+    addEvent("stuck", "2013/05/30 00:00:00");
+    for (int i = 0; i < kKept; ++i) {
+        addEvent("kept" + std::to_string(i), "2013/06/0" + std::to_string(i % 9 + 1));
+    }
+
+    const int passesNeeded = (kExcess + kMaxRowsMovedPerPass - 1) / kMaxRowsMovedPerPass + 1;
+    for (int pass = 0; pass < passesNeeded; ++pass) {
+        AutoReportToDB(kKept);
+    }
+
+    EXPECT_EQ(rows("SELECT count(*), min(event_id) FROM tbevent WHERE event_id NOT LIKE 'kept%'"),
+              "1|stuck\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent WHERE event_id LIKE 'kept%'"),
+              std::to_string(kKept) + "\n");
+    // Every moved row once, with its own values: nothing lost, nothing doubled.
+    EXPECT_EQ(rows("SELECT count(*), count(DISTINCT event_id), count(*) FILTER (WHERE "
+                   "description = 'row ' || substr(event_id, 2)) FROM tbevent_201305 WHERE "
+                   "event_id <> 'stuck'"),
+              std::to_string(kExcess - 1) + "|" + std::to_string(kExcess - 1) + "|" +
+                  std::to_string(kExcess - 1) + "\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM tbevent_201305 WHERE event_id = 'stuck'"), "1\n");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1) << "the stuck row is logged once";
 }
 
 TEST_F(MonthlyArchiveTest, NothingMovesAtTheLimit) {
@@ -165,10 +257,10 @@ TEST_F(MonthlyArchiveTest, TransactionsGoToTheirOwnMonthTables) {
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201304"), "e1\n");
 }
 
-TEST_F(MonthlyArchiveTest, AFailedMoveKeepsItsRowsAndOtherMonthsStillMove) {
+TEST_F(MonthlyArchiveTest, AFailedMoveKeepsOnlyItsRowAndOtherRowsStillMove) {
     appSettings().optEnableLog_Process = 1;
     logCounters() = {};
-    // An id already archived: that month's move is refused as a whole.
+    // An id already archived: that row's move is refused, its month's other rows still move.
     addMonthTableHolding("tbevent_201301", "dup");
     addEvent("dup", "2013/01/05 00:00:00");
     addEvent("jan", "2013/01/06 00:00:00");
@@ -177,23 +269,22 @@ TEST_F(MonthlyArchiveTest, AFailedMoveKeepsItsRowsAndOtherMonthsStillMove) {
 
     AutoReportToDB(1);
 
-    EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "dup\njan\nkeep\n");
-    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201301"), "dup\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "dup\nkeep\n");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent_201301 ORDER BY 1"), "dup\njan\n");
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201302"), "feb\n");
     EXPECT_EQ(logCounters().ErrorLogCounter, 1);
 }
 
-TEST_F(MonthlyArchiveTest, ANullTimeEndsThePassAfterTheRowsBeforeIt) {
+TEST_F(MonthlyArchiveTest, ARowWithoutATimeStaysAndTheOthersMove) {
     appSettings().optEnableLog_Process = 1;
     logCounters() = {};
     addEvent("old", "2013/01/01 00:00:00");
     addEvent("null", std::nullopt);
     addEvent("new1", "2013/03/01 00:00:00");
     addEvent("new2", "2013/03/02 00:00:00");
-    // Descending order puts the row without a time first; with no row kept it comes up first.
     AutoReportToDB(0);
-    EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "4\n");
-    EXPECT_EQ(archiveTables(), "");
+    EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "null\n");
+    EXPECT_EQ(archiveTables(), "tbevent_201301\ntbevent_201303\n");
     EXPECT_EQ(logCounters().ErrorLogCounter, 1);
 }
 

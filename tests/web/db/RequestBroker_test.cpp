@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -275,6 +276,87 @@ TEST_F(Broker, FinishedAndStaleRowsMoveToTheHistoryUnchanged) {
                            "|setField,x,y|<null>|server_pending|webclient\n" + received + "|" +
                            At(0) + "|checkConn,,|done|client_received|webclient\n")
         << "the 200 seconds old request is served, then archived in the same tick";
+}
+
+// Rows no request of the web application should be able to hold the broker with: an answer
+// longer than its column, characters without a Latin-1 form in a request or an id, an answer
+// and a move the database refuses. Each is answered or passed over and logged; the request
+// behind them is served and the stale rows are archived.
+TEST_F(Broker, NoRowHoldsUpServingOrArchiving) {
+    const std::string insert = "INSERT INTO request_response (transaction_id, transaction_time, "
+                               "transaction_request, transaction_response, transaction_stage) "
+                               "VALUES ";
+    const std::string longCommand(996, 'X');
+    RunSql(connection(), insert + "('long', '" + At(-5) + "', '" + longCommand +
+                             ",a,b', NULL, 'client_request'), "
+                             "('euro-request', '" +
+                             At(-4) +
+                             "', 'checkConn,' || chr(8364) || ',x', NULL, 'client_request'), "
+                             "('euro-' || chr(8364), '" +
+                             At(-3) + "', 'checkPassword,x," + kHandleId +
+                             "', NULL, 'client_request'), "
+                             "('refused', '" +
+                             At(-2) + "', 'checkPassword,x," + kHandleId +
+                             "', NULL, 'client_request'), "
+                             "('stale-' || chr(8364), '" +
+                             At(-400) +
+                             "', 'getSensorMode,x,y', 'answer ' || chr(8364), 'server_pending'), "
+                             "('stale-plain', '" +
+                             At(-300) +
+                             "', 'checkConn,,', 'done', 'client_received'), "
+                             "('stuck', '" +
+                             At(-500) + "', 'checkConn,,', NULL, 'server_pending')");
+    // The database refuses the answer of one row and the archiving of another.
+    RunSql(connection(),
+           "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+           "EXCEPTION 'refused row %', NEW.transaction_id; END $$;"
+           "CREATE TRIGGER no_answer BEFORE UPDATE ON request_response FOR EACH ROW WHEN "
+           "(NEW.transaction_id = 'refused') EXECUTE FUNCTION refuse();"
+           "CREATE TRIGGER no_archive BEFORE INSERT ON transaction_history FOR EACH ROW WHEN "
+           "(NEW.transaction_id = 'stuck') EXECUTE FUNCTION refuse()");
+    const std::string check = client->Send("checkConn,,", At(0));
+
+    for (int tick = 0; tick < 8; ++tick) {
+        broker.DoRequest_ResponseDB();
+    }
+
+    EXPECT_EQ(client->Find(check)->response,
+              std::optional<std::string>("checkConn_success,connected," + kHandleId));
+    const std::string longAnswer = QueryValue(
+        connection(), "SELECT transaction_response FROM request_response WHERE transaction_id = "
+                      "'long' AND transaction_stage = 'server_response'");
+    ASSERT_EQ(longAnswer.size(), 1000u);
+    EXPECT_EQ(longAnswer.substr(0, 900), longCommand.substr(0, 900));
+    EXPECT_EQ(longAnswer.substr(longAnswer.size() - 8), "XXX_fail") << "the outcome is kept";
+    EXPECT_EQ(QueryRows(connection(),
+                        "SELECT transaction_response, transaction_stage FROM request_response "
+                        "WHERE transaction_id IN ('euro-request', 'euro-' || chr(8364), "
+                        "'refused') ORDER BY transaction_time"),
+              "checkConn_fail|server_response\ncheckPassword_fail|server_response\n"
+              "<null>|client_request\n");
+    EXPECT_EQ(QueryRows(connection(), "SELECT transaction_id = 'stale-' || chr(8364), "
+                                      "transaction_response = 'answer ' || chr(8364) FROM "
+                                      "transaction_history WHERE transaction_id <> 'stale-plain'"),
+              "t|t\n")
+        << "a stale row moves with every character it holds";
+    EXPECT_EQ(QueryValue(connection(),
+                         "SELECT count(*) FROM transaction_history WHERE transaction_id = "
+                         "'stale-plain'"),
+              "1");
+    EXPECT_EQ(QueryValue(connection(),
+                         "SELECT transaction_stage FROM request_response WHERE transaction_id = "
+                         "'stuck'"),
+              "server_pending");
+    const auto logged = [&](const std::string& text) {
+        return std::count_if(errors.begin(), errors.end(), [&](const std::string& e) {
+            return e.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(logged("transaction_id=euro-?"), 1);
+    EXPECT_EQ(logged("transaction_id=stuck"), 1) << "logged once, not at every tick";
+    EXPECT_EQ(logged("refused row refused"), 1) << "a refused answer is passed over";
+    EXPECT_EQ(logged("transaction_id=euro-request"), 1);
+    EXPECT_EQ(errors.size(), 4u) << "nothing else is logged";
 }
 
 TEST_F(Broker, AnIdAlreadyArchivedIsRemovedOnePerTick) {
