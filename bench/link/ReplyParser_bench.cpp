@@ -20,7 +20,7 @@ struct Line {
 std::vector<Line> fullReadLines() {
     std::vector<Line> lines;
     auto add = [&](const std::string& reply, const std::string& body) {
-        lines.push_back({reply, AnsweredFrame::Of(WrapCommandFrame(body))});
+        lines.push_back({reply, AnsweredFrame::Of(WrapCommandFrame(body).text)});
     };
     const char hex[] = "0123456789ABCDEF";
     for (int field = 0; field < 12; ++field) {

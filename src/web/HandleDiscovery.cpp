@@ -170,7 +170,7 @@ void HandleDiscovery::ClearHandleBuffer() {
 }
 
 void HandleDiscovery::queue(const std::string& body, const std::string& waitMs) {
-    parts_.queue.SendDirectCmd(WrapCommandFrame(body), waitMs);
+    parts_.queue.SendHandleCommand(body, waitMs);
 }
 
 } // namespace lokmar

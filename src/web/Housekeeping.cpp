@@ -118,7 +118,7 @@ void Housekeeping::writeStatus(const std::string& status) {
 // the job word cleared; nothing while the engine works. An engine that ended without handing
 // its result over is started again.
 std::optional<std::string> Housekeeping::finishedJob(const char* section, std::int16_t& flag,
-                                                     const std::string& request) {
+                                                     const WebRequestInHand& request) {
     BackupHandOver& backup = parts_.backup;
     if (const std::string stage = backup.Stage(section); stage != "0") {
         if (stage == "1") {
@@ -127,7 +127,7 @@ std::optional<std::string> Housekeeping::finishedJob(const char* section, std::i
         return std::nullopt;
     }
     flag = 0;
-    return SplitTextAt(request + ",", ",", 0);
+    return request.transactionId;
 }
 
 // A backup ends with its file in the web application's cache folder and the row answered,

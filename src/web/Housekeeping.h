@@ -49,7 +49,7 @@ public:
 
 private:
     std::optional<std::string> finishedJob(const char* section, std::int16_t& flag,
-                                           const std::string& request);
+                                           const WebRequestInHand& request);
     void writeStatus(const std::string& status);
     void openBrowserWhenAsked();
     void trapped(const char* tag, const std::function<void()>& work);

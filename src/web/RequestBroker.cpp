@@ -19,37 +19,13 @@ namespace {
 constexpr int kStaleSeconds = 180;
 constexpr std::size_t kLeastFields = 3;
 constexpr std::size_t kSetReportFields = 5;
-constexpr std::size_t kSetHandleFields = 13; // the job reads request fields 3-12 whatever comes
 constexpr std::size_t kFirstCardField = 3;
-constexpr std::size_t kMaxSetHandleText = 16;
 const std::string kEmptyCard = "FFFFFFFF";
-
-bool IsCard(const std::string& text) {
-    return text.size() == 8 && IsHexText(text);
-}
-
-// Printable ASCII only and no byte-text token ("<" + two hex digits + ">").
-bool IsPlainFieldText(const std::string& text) {
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; })) {
-        return false;
-    }
-    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-        if (at + 3 < text.size() && text[at + 3] == '>' && IsHexText(text.substr(at + 1, 2))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The last slot a request's slot loop visits: MaxCardAddress, never past the last slot a
 // command can address.
 int LastRequestSlot(int maxCardAddress) {
     return std::clamp(maxCardAddress, -1, kLastAddressableSlot);
-}
-
-std::string TwoDigitSlot(int slot) {
-    std::string hex = DecToHex(std::to_string(slot));
-    return hex.size() < 2 ? "0" + hex : hex;
 }
 
 } // namespace
@@ -166,6 +142,10 @@ void RequestBroker::serve(const WaitingRequest& row) {
     if (fields.size() < kLeastFields) {
         return;
     }
+    if (!IsSafeTransactionId(row.id)) {
+        refuseId(row, fields);
+        return;
+    }
     using Handler = void (RequestBroker::*)(const WaitingRequest&, const Fields&);
     static const std::map<std::string, Handler> handlers{
         {"setBackup", &RequestBroker::setBackup},
@@ -175,6 +155,26 @@ void RequestBroker::serve(const WaitingRequest& row) {
     };
     const auto found = handlers.find(fields[0]);
     (this->*(found != handlers.end() ? found->second : &RequestBroker::handleCommand))(row, fields);
+}
+
+// A row whose id could pass for something else is never carried out. The answer statement names
+// the row by its whole id as a bound value (the table's key), so the fail answer reaches exactly
+// this row; should even that fail, the row is passed over until it is archived as stale.
+void RequestBroker::refuseId(const WaitingRequest& row, const Fields& fields) {
+    const std::string shownId = SafeMixXX(row.id);
+    if (parts_.logError) {
+        parts_.logError("request refused: its transaction_id " + shownId +
+                        " holds a comma or a control character");
+    }
+    try {
+        parts_.table.Answer(row.id, fields[0] + "_fail");
+    } catch (const std::exception& error) {
+        passOver(row);
+        if (parts_.logError) {
+            parts_.logError("the refused request " + shownId +
+                            " could not be answered: " + error.what());
+        }
+    }
 }
 
 void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
@@ -191,7 +191,7 @@ void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
     }
     backup.Ask(BackupHandOver::kBackup, "");
     parts_.table.MarkPending(row.id);
-    words_.jobs.Proc_setBackupRequest = row.id + "," + fields[1];
+    words_.jobs.Proc_setBackupRequest = {row.id, fields[1]};
     words_.jobs.Proc_setBackupFlag = 1;
     backup.StartEngine();
 }
@@ -214,7 +214,7 @@ void RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) 
     }
     backup.Ask(BackupHandOver::kRestore, *file);
     parts_.table.MarkPending(row.id);
-    words_.jobs.Proc_setRestoreRequest = row.id + "," + *file;
+    words_.jobs.Proc_setRestoreRequest = {row.id, *file};
     words_.jobs.Proc_setRestoreFlag = 1;
     backup.StartEngine();
 }
@@ -283,43 +283,35 @@ void RequestBroker::handleCommand(const WaitingRequest& row, const Fields& field
     }
 }
 
-void RequestBroker::queueBody(const std::string& body) {
-    parts_.queue.SendDirectCmd(WrapCommandFrame(body), settings_.optCmdResponseTime1);
-}
-
+// Each slot written and read back in turn, through the card-slot command builders: the frames go
+// to the queue whole or not at all.
 void RequestBroker::setCard(const WaitingRequest& row, const Fields& fields) {
     const int lastSlot = LastRequestSlot(settings_.MaxCardAddress);
-    std::vector<std::string> cards;
+    std::vector<CommandBody> bodies;
     for (int slot = 0; slot <= lastSlot; ++slot) {
         const std::size_t field = kFirstCardField + static_cast<std::size_t>(slot);
-        cards.push_back(field < fields.size() ? fields[field] : kEmptyCard);
-        if (!IsCard(cards.back())) {
+        const std::string& card = field < fields.size() ? fields[field] : kEmptyCard;
+        if (!IsRequestCard(card)) {
             parts_.table.Answer(row.id, fields[0] + "_fail");
             return;
         }
+        bodies.push_back(CmdWriteCardSlot(slot, card));
+        bodies.push_back(CmdReadCardSlot(slot));
     }
-    for (int slot = 0; slot <= lastSlot; ++slot) {
-        const std::string ss = TwoDigitSlot(slot);
-        queueBody("4105" + ss + cards[static_cast<std::size_t>(slot)]);
-        queueBody("5101" + ss);
+    if (!parts_.queue.SendHandleCommands(bodies, settings_.optCmdResponseTime1)) {
+        parts_.table.Answer(row.id, fields[0] + "_fail");
+        return;
     }
     parts_.table.MarkPending(row.id);
 }
 
 void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
     const std::string& cmd = fields[0];
-    bool valid = fields.size() >= kSetHandleFields;
-    for (std::size_t field = 3; valid && field <= 6; ++field) {
-        valid = fields[field].size() <= kMaxSetHandleText && IsPlainFieldText(fields[field]);
-    }
-    for (std::size_t field = 8; valid && field < fields.size(); ++field) {
-        valid = fields[field].empty() || IsCard(fields[field]);
-    }
-    if (!valid) {
+    if (!IsValidSetHandleRequest(fields)) {
         parts_.table.Answer(row.id, "setHandle_fail");
         return;
     }
-    if (parts_.reads.RequestSetHandle(1, row.id + "," + row.request)) {
+    if (parts_.reads.RequestSetHandle(1, {row.id, row.request})) {
         parts_.table.MarkPending(row.id);
     } else {
         parts_.table.Answer(row.id, cmd + "_fail,server_busy" +

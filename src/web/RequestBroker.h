@@ -72,7 +72,7 @@ private:
     void checkPassword(const WaitingRequest& row, const Fields& fields);
 
     bool accessGranted(const Fields& fields) const;
-    void queueBody(const std::string& body);
+    void refuseId(const WaitingRequest& row, const Fields& fields);
 
     LinkWords& words_;
     const AppSettings& settings_;

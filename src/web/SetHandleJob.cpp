@@ -1,7 +1,6 @@
 #include "web/SetHandleJob.h"
 
 #include "core/DateFormat.h"
-#include "core/Ini.h"
 #include "link/fieldengine/FieldText.h"
 #include "link/protocol/FrameText.h"
 #include "link/protocol/HandleCommands.h"
@@ -24,10 +23,11 @@ enum JobState : std::int16_t {
     kFinished = 6,
 };
 
-// Job fields: 0 transaction_id, 1 "setHandle", 2 password, 3 handle ID, 4 zone, 5 rack,
-// 6 position, 7 new password, 8 door sensor, 9-13 administrator cards, 14 on user cards.
-constexpr std::size_t kZone = 4, kRack = 5, kPosition = 6, kNewPassword = 7, kDoorSensor = 8,
-                      kFirstAdminCard = 9, kAdminCards = 5, kFirstUserCard = 14;
+// Request fields: 0 "setHandle", 1 password, 2 handle ID, 3 zone, 4 rack, 5 position, 6 new
+// password, 7 door sensor, 8-12 administrator cards, 13 on user cards. The row to answer is
+// carried beside the request, never inside it.
+constexpr std::size_t kZone = 3, kRack = 4, kPosition = 5, kNewPassword = 6, kDoorSensor = 7,
+                      kFirstAdminCard = 8, kAdminCards = 5, kFirstUserCard = 13;
 constexpr int kFirstAdminSlot = 50;
 const std::string kEmptyCard = "FFFFFFFF";
 
@@ -48,38 +48,50 @@ std::string IfEight(const std::string& parameter, const std::string& otherwise =
 SetHandleJob::SetHandleJob(LinkWords& words, const AppSettings& settings, SetHandleJobParts parts)
     : words_(words), settings_(settings), parts_(std::move(parts)) {}
 
-void SetHandleJob::queue(const std::string& body) {
-    parts_.queue.SendDirectCmd(WrapCommandFrame(body), settings_.optCmdResponseTime1);
+void SetHandleJob::queue(CommandBody body) {
+    planned_.push_back(std::move(body));
 }
 
 void SetHandleJob::writeField(int field, const std::string& value) {
-    const CommandBody write = CmdWriteField(field, value);
-    const CommandBody read = CmdReadField(field);
-    if (!write.ok() || !read.ok()) {
-        return; // the broker lets no such value through; nothing unsafe goes out
-    }
     words_.handle.HandleField[static_cast<std::size_t>(field)].clear();
-    queue(write.text);
-    queue(read.text);
+    queue(CmdWriteField(field, value));
+    queue(CmdReadField(field));
 }
 
-void SetHandleJob::StartsetHandle(const std::string& job) {
+void SetHandleJob::writeSlot(int slot, const std::string& card) {
+    words_.handle.CardSlot[static_cast<std::size_t>(slot)].clear();
+    queue(CmdWriteCardSlot(slot, card));
+}
+
+// The job's frames go to the queue whole or not at all: a value that cannot travel in a frame
+// (the broker lets none through) fails the job before anything reaches the handle.
+void SetHandleJob::StartsetHandle(const WebRequestInHand& job) {
     words_.jobs.Proc_setHandleFlag = kQueued;
-    const std::vector<std::string> f = SplitRequest(job);
+    planned_.clear();
+    const std::vector<std::string> f = SplitRequest(job.request);
     if (f.size() < kFirstUserCard) {
         failed_ = true; // read as empty, the missing fields would wipe the handle's slots
         words_.jobs.Proc_setHandleFlag = kFinished;
         return;
     }
+    planFrames(f);
+    if (!parts_.queue.SendHandleCommands(planned_, settings_.optCmdResponseTime1)) {
+        failed_ = true;
+        words_.jobs.Proc_setHandleFlag = kFinished;
+    }
+    planned_.clear();
+}
+
+void SetHandleJob::planFrames(const std::vector<std::string>& f) {
     HandleBuffer& handle = words_.handle;
     const int model = ModelOfField01(handle.HandleField[1]);
     const auto modelIndex = static_cast<std::size_t>(model);
 
     const std::pair<std::size_t, int> textFields[] = {
         {kZone, 0x06}, {kRack, 0x07}, {kPosition, 0x05}};
-    for (const auto& [jobField, field] : textFields) {
-        if (!f[jobField].empty()) {
-            writeField(field, f[jobField]);
+    for (const auto& [requestField, field] : textFields) {
+        if (!f[requestField].empty()) {
+            writeField(field, f[requestField]);
         }
     }
     writeField(0x08, FormatDateText(parts_.clock.localNow(), "YYYY/MM/DD HH:NN:SS").substr(0, 16));
@@ -93,12 +105,12 @@ void SetHandleJob::StartsetHandle(const std::string& job) {
         if (door == "00" || door == "01") {
             doorCode = door;
             handle.SensorDetection.clear();
-            queue(door == "00" ? "170101" : "170100");
-            queue(CmdReadSensorDetection());
+            queue(CmdWriteSensorDetection(door == "00" ? "01" : "00"));
+            queue(CommandBody::Built(CmdReadSensorDetection()));
             const std::string& motor = door == "00" ? parts_.models.ModelParameter2[modelIndex]
                                                     : parts_.models.ModelParameter1[modelIndex];
             if (motor.size() == 8) {
-                queue("1104" + motor);
+                queue(CmdWriteMotorParameter(motor));
             }
         }
     } else {
@@ -116,19 +128,22 @@ void SetHandleJob::StartsetHandle(const std::string& job) {
         const bool none = std::all_of(adminCards.begin(), adminCards.end(),
                                       [](const std::string& card) { return card.empty(); });
         handle.AdminMode.clear();
-        queue((none ? "1A0200" : "1A0201") + timeout);
-        queue(CmdReadAdminMode());
+        queue(CmdWriteAdminMode(none ? "00" : "01", timeout));
+        queue(CommandBody::Built(CmdReadAdminMode()));
         summary = (none ? "10," : "11,") + doorCode;
     }
     writeField(0x0A, summary);
+    planCards(f, adminCards);
+}
 
+void SetHandleJob::planCards(const std::vector<std::string>& f,
+                             const std::vector<std::string>& adminCards) {
     std::vector<std::string> cards(f.begin() + kFirstUserCard, f.end());
     cards.resize(kFirstAdminSlot); // the user cards the request carries, the rest "no field"
     const std::size_t given = f.size() - kFirstUserCard;
     const int last = std::clamp(settings_.MaxCardAddress, -1, kLastAddressableSlot);
     for (int slot = 0; slot <= last; ++slot) {
-        const std::string ss = *hex2(slot);
-        std::string& held = handle.CardSlot[static_cast<std::size_t>(slot)];
+        const std::string& held = words_.handle.CardSlot[static_cast<std::size_t>(slot)];
         const bool admin = slot >= kFirstAdminSlot;
         const bool carried = !admin && static_cast<std::size_t>(slot) < given;
         const std::string card =
@@ -138,33 +153,31 @@ void SetHandleJob::StartsetHandle(const std::string& job) {
         if (!card.empty() || explicitEmpty) {
             const std::string target = card.empty() ? kEmptyCard : card;
             if (explicitEmpty || target != held) {
-                held.clear();
-                queue("4105" + ss + target);
+                writeSlot(slot, target);
             }
-            queue("5101" + ss);
+            queue(CmdReadCardSlot(slot));
         } else if (held != kEmptyCard || slot == last) {
-            held.clear();
-            queue("4105" + ss + kEmptyCard);
-            queue("5101" + ss);
+            writeSlot(slot, kEmptyCard);
+            queue(CmdReadCardSlot(slot));
         } else if (admin) {
-            queue("5101" + ss);
+            queue(CmdReadCardSlot(slot));
         }
     }
     // Every sequence the program waits for ends with the read of slot 54.
     if (last < kBatchEndSlot) {
-        queue("5101" + *hex2(kBatchEndSlot));
+        queue(CmdReadCardSlot(kBatchEndSlot));
     }
 }
 
 // The words were reset under a running job (a new port scan), or replaced by another job: the
 // job this timer holds is answered as failed before anything else happens.
 bool SetHandleJob::dropJobTakenAway() {
-    if (jobInHand_.empty() || (words_.jobs.Proc_setHandleFlag != kIdle &&
-                               words_.jobs.Proc_setHandleRequest == jobInHand_)) {
+    if (!jobInHand_ || (words_.jobs.Proc_setHandleFlag != kIdle &&
+                        words_.jobs.Proc_setHandleRequest == *jobInHand_)) {
         return false;
     }
-    parts_.answer(SplitTextAt(jobInHand_ + ",", ",", 0), "setHandle_fail");
-    jobInHand_.clear();
+    parts_.answer(jobInHand_->transactionId, "setHandle_fail");
+    jobInHand_.reset();
     return true;
 }
 
@@ -196,7 +209,7 @@ bool SetHandleJob::Timer2_Timer(bool closing) {
         }
         jobInHand_ = words_.jobs.Proc_setHandleRequest;
         failed_ = false;
-        StartsetHandle(jobInHand_);
+        StartsetHandle(*jobInHand_);
         break;
     case kQueued:
         if (words_.link.HandleConnectionFlag == 0) {
@@ -228,12 +241,11 @@ bool SetHandleJob::Timer2_Timer(bool closing) {
 }
 
 int SetHandleJob::DoServer_response(int result) {
-    const std::string job = jobInHand_.empty() ? words_.jobs.Proc_setHandleRequest : jobInHand_;
-    parts_.answer(SplitTextAt(job + ",", ",", 0),
-                  result == 1 ? "setHandle_success" : "setHandle_fail");
-    words_.jobs.Proc_setHandleRequest.clear();
+    const WebRequestInHand job = jobInHand_.value_or(words_.jobs.Proc_setHandleRequest);
+    parts_.answer(job.transactionId, result == 1 ? "setHandle_success" : "setHandle_fail");
+    words_.jobs.Proc_setHandleRequest = {};
     words_.jobs.Proc_setHandleFlag = kIdle;
-    jobInHand_.clear();
+    jobInHand_.reset();
     failed_ = false;
     lastProgress_ = {-1, 0};
     if (parts_.cleanUp) {

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lokmar {
 
@@ -43,22 +45,26 @@ public:
     bool Timer2_Timer(bool closing);
 
     // Queues the job's frames (state 2).
-    void StartsetHandle(const std::string& job);
+    void StartsetHandle(const WebRequestInHand& job);
     // Answers the job's row (1 success, 0 failure), frees the job and tidies card holders.
     int DoServer_response(int result);
 
 private:
     bool dropJobTakenAway();
     void watchProgress();
+    void planFrames(const std::vector<std::string>& request);
+    void planCards(const std::vector<std::string>& request,
+                   const std::vector<std::string>& adminCards);
     void writeField(int field, const std::string& value);
-    void queue(const std::string& body);
-    void queueCards(const std::vector<std::string>& job);
+    void writeSlot(int slot, const std::string& card);
+    void queue(CommandBody body);
 
     LinkWords& words_;
     const AppSettings& settings_;
     SetHandleJobParts parts_;
-    std::string jobInHand_; // the job this timer took up; a reset of the words drops it
-    bool failed_ = false;   // the handle was lost or the job stalled
+    std::optional<WebRequestInHand> jobInHand_; // taken up by this timer; a reset drops it
+    std::vector<CommandBody> planned_;          // the frames of the job being started
+    bool failed_ = false;                       // the handle was lost or the job stalled
     std::pair<int, std::size_t> lastProgress_{-1, 0};
     std::chrono::steady_clock::time_point lastProgressAt_{};
 };

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 
 namespace lokmar {
 namespace {
@@ -49,6 +51,20 @@ struct WebRequests : ::testing::Test {
                 std::cerr << "error log of the program:\n" << folder->errorLog();
             }
         }
+    }
+    // Inserts a row as any writer of the table could, its id chosen by the writer.
+    void insertRow(const std::string& id, const std::string& request, const std::string& stage) {
+        PgConnection(db.connectionString())
+            .exec({"INSERT INTO request_response (transaction_id, transaction_time, "
+                   "transaction_request, transaction_stage, transaction_from) VALUES ($1, $2, "
+                   "$3, $4, 'webclient')",
+                   {id, test::WebClient::TimeText(), request, stage}});
+    }
+    std::string rowOf(const std::string& id) {
+        return test::QueryRows(db.connectionString(),
+                               "SELECT transaction_stage, coalesce(transaction_response, '<null>') "
+                               "FROM request_response WHERE transaction_id = '" +
+                                   id + "'");
     }
     std::string links() {
         return test::QueryRows(db.connectionString(),
@@ -231,6 +247,61 @@ TEST_F(WebRequests, SetHandleDuringAPollWaitsForItsOwnLastRead) {
     EXPECT_NE(std::find(jobStart, frames.end(), frame("510136")), frames.end())
         << "the job ended with its own read of slot 54";
     EXPECT_EQ(handle->state().fieldText(0x06), "Zone 5");
+}
+
+// What the protocol lets a command carry: its head and the length of its parameters.
+bool IsProtocolFrame(const std::string& line) {
+    static const std::multimap<std::string, std::size_t> kCommands{
+        {"7101", 2},  {"6109", 18}, {"5101", 2},  {"4105", 10}, {"1500", 0}, {"1301", 2},
+        {"8100", 0},  {"1900", 0},  {"1701", 2},  {"1104", 8},  {"1B00", 0}, {"1A02", 4},
+        {"1A02", 10}, {"1A01", 4},  {"1C06", 12}, {"1D00", 0},  {"9200", 0}};
+    if (line.size() < 9 || line.compare(0, 2, "\x11\x02") != 0 ||
+        line.compare(line.size() - 3, 3, "\x03\r\n") != 0) {
+        return false;
+    }
+    const std::string body = line.substr(2, line.size() - 5);
+    if (!std::all_of(body.begin(), body.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+        return false;
+    }
+    const auto [first, last] = kCommands.equal_range(body.substr(0, 4));
+    return std::any_of(first, last,
+                       [&](const auto& command) { return body.size() == 4 + command.second; });
+}
+
+// A comma in a transaction id once carried the rest of the id into the job text, which was split
+// again at commas: the request's fields shifted, a text full of framing bytes became a card, and
+// the answer went to the row named by the id's first part. The hostile row is answered fail by
+// its own id; the handle sees nothing but protocol frames and the other row stays as it was.
+TEST_F(WebRequests, AHostileIdNeverReachesTheWireNorAnswersAnotherRow) {
+    const std::string victim = "VICTIM-1";
+    insertRow(victim, "setCard,x," + kHandleId, "server_pending");
+    const std::string hostile = victim + ",x";
+    insertRow(hostile,
+              "setHandle,123456," + kHandleId +
+                  ",Zone 9,Rack 3,rear,,FF<03><0D><0A><11><02>9200,,,,,",
+              "client_request");
+    EXPECT_EQ(client->WaitForAnswer(hostile, 30s), std::optional<std::string>("setHandle_fail"));
+
+    // Whatever the row set going has reached the handle once a later request is answered and
+    // two heartbeats have followed.
+    EXPECT_EQ(client->Ask("checkConn,,", 30s), "checkConn_success,connected," + kHandleId);
+    const std::size_t seen = handle->received().size();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto frames = receivedFrames(*handle);
+            return std::count(frames.begin() + static_cast<long>(seen), frames.end(),
+                              frame("710100")) >= 2;
+        },
+        30s));
+    for (const std::string& sent : receivedFrames(*handle)) {
+        EXPECT_TRUE(IsProtocolFrame(sent)) << sim::showBytes(sent);
+        EXPECT_NE(sent, frame("9200")) << "a factory reset went out";
+    }
+    EXPECT_EQ(rowOf(victim), "server_pending|<null>\n");
+    const sim::HandleState state = handle->state();
+    EXPECT_EQ(state.fieldText(0x06), "Zone 1");
+    EXPECT_EQ(state.fieldText(0x09), "123456");
+    EXPECT_EQ(state.slots[50], configuredHandle().slots[50]);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/CodeText.h"
 #include "link/protocol/FrameText.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace lokmar;
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const CommandBody body = SafeFrameValue(raw);
     if (body.ok()) {
-        const std::string wire = CMixXXtoString(WrapCommandFrame(body.text));
+        const std::string wire = CMixXXtoString(WrapCommandFrame(body.text).text);
         FUZZ_CHECK(wire.size() == raw.size() + 5);
         for (std::size_t i = 2; i + 3 < wire.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(wire[i]);
@@ -44,6 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                       static_cast<unsigned char>(c) > 0x7E;
         }
         FUZZ_CHECK(outside);
+    }
+
+    // Any text taken as a body: the frame builder refuses it exactly when, read as byte-text, it
+    // holds a byte outside 0x20-0x7E; a frame it builds carries its framing bytes only at the ends.
+    const CommandFrameText frame = WrapCommandFrame(raw);
+    const std::string bodyBytes = CMixXXtoString(raw);
+    const bool printable = std::all_of(bodyBytes.begin(), bodyBytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+    });
+    FUZZ_CHECK(frame.ok() == printable);
+    FUZZ_CHECK(frame.ok() ? frame.error.empty() : frame.text.empty() && !frame.error.empty());
+    if (frame.ok()) {
+        FUZZ_CHECK(CMixXXtoString(frame.text) == "\x11\x02" + bodyBytes + "\x03\r\n");
     }
 
     FUZZ_CHECK(DecryptCodeText(EncryptCodeText(raw, 2), 2) == raw);

@@ -1,12 +1,16 @@
-// The link timer driven tick by tick by fuzzed events: queued frames, received bytes (whole
-// replies, pieces of them, noise), heartbeat on and off, the port closing.
+// The link timer driven tick by tick by fuzzed events: queued frames, fuzzed bodies through the
+// checked frame builder, received bytes (whole replies, pieces of them, noise), heartbeat on and
+// off, the port closing. Whatever is queued, only whole frames of printable bodies reach the wire,
+// and no field reply's data reaches the I/O log.
 #include "FuzzCheck.h"
 
 #include "../link/engine/LinkFakes.h"
 
 #include "core/AppSettings.h"
+#include "core/ByteText.h"
 #include "link/engine/LinkTimer.h"
 #include "link/protocol/FrameText.h"
+#include "link/protocol/PasswordMask.h"
 #include "link/protocol/ReplyFrame.h"
 
 #include <array>
@@ -81,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         switch (op % 6) {
         case 0: {
             const std::string body = kBodies[input.byte() % kBodies.size()];
-            queue.append((input.byte() % 2 ? "T0100:" : "T0400:") + WrapCommandFrame(body));
+            queue.append((input.byte() % 2 ? "T0100:" : "T0400:") + WrapCommandFrame(body).text);
             break;
         }
         case 1: {
@@ -100,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         case 4:
             port.open = input.byte() % 8 != 0;
             break;
+        case 5: {
+            // A body the frame builder must refuse when it holds a byte outside printable text.
+            const std::string_view body = input.text(24);
+            queue.SendHandleCommand(body, input.byte() % 2 ? "100" : "400");
+            break;
+        }
         default:
             break;
         }
@@ -137,6 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         FUZZ_CHECK(stores <= (wrote ? 2 : 1));
         FUZZ_CHECK(storesSinceWrite <= 1);
         before = after;
+    }
+    // Every line of the I/O log is masked already: no field reply shows its data.
+    for (const std::string& line : log.ioLines) {
+        const std::string bytes = CPureXXtoBytes(line);
+        FUZZ_CHECK(MaskConfigPasswordBytes(bytes) == bytes);
     }
     // The configuration password written never reaches the traffic list.
     for (const std::string& line : traffic.lines) {

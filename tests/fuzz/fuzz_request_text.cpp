@@ -1,9 +1,12 @@
-// The web application's request texts: split into fields that join back into the request, and
-// the check for text that may become a file name or an INI value; answers that fit their column
-// and keep their outcome; the way of request text to UTF-8 and back.
+// The web application's request rows: the transaction id and the request text are split into
+// fields that join back into the request; an id let through can never pass for another row nor
+// shift the fields of a text it is joined to; a setHandle request let through never yields a
+// frame the frame builder refuses; the check for text that may become a file name or an INI value;
+// answers that fit their column and keep their outcome; the way of request text to UTF-8 and back.
 #include "FuzzCheck.h"
 
 #include "db/Utf8Text.h"
+#include "link/protocol/HandleCommands.h"
 #include "web/RequestTable.h"
 #include "web/RequestText.h"
 
@@ -12,8 +15,49 @@
 
 using namespace lokmar;
 
+namespace {
+
+bool HoldsCommaOrControl(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return c == ',' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+bool Builds(const CommandBody& body) {
+    return body.ok() && WrapCommandFrame(body.text).ok();
+}
+
+void CheckId(const std::string& id, const std::string& request) {
+    FUZZ_CHECK(IsSafeTransactionId(id) == !HoldsCommaOrControl(id));
+    const std::vector<std::string> joined = SplitRequest(id + "," + request);
+    const std::vector<std::string> fields = SplitRequest(request);
+    if (IsSafeTransactionId(id)) {
+        FUZZ_CHECK(joined.front() == id);
+        FUZZ_CHECK(std::equal(joined.begin() + 1, joined.end(), fields.begin(), fields.end()));
+    }
+}
+
+// Every value a valid setHandle request carries travels in a frame as it is.
+void CheckSetHandle(const std::vector<std::string>& fields) {
+    if (!IsValidSetHandleRequest(fields)) {
+        return;
+    }
+    FUZZ_CHECK(fields.size() >= 13 && fields.size() <= 63);
+    for (std::size_t field = 3; field <= 6; ++field) {
+        FUZZ_CHECK(Builds(CmdWriteField(static_cast<int>(field), fields[field])));
+    }
+    FUZZ_CHECK(fields[7].empty() || fields[7] == "00" || fields[7] == "01");
+    for (std::size_t field = 8; field < fields.size(); ++field) {
+        FUZZ_CHECK(fields[field].empty() || Builds(CmdWriteCardSlot(0, fields[field])));
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
-    const std::string request(fuzz::asText(data, size));
+    fuzz::InputReader input(data, size);
+    const std::string id(input.text(40));
+    const std::string request(input.remaining());
     const std::vector<std::string> fields = SplitRequest(request);
     FUZZ_CHECK(fields.size() ==
                    static_cast<std::size_t>(std::count(request.begin(), request.end(), ',')) + 1 ||
@@ -24,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         joined += (i ? "," : "") + fields[i];
     }
     FUZZ_CHECK(joined == request);
+    CheckId(id, request);
+    CheckSetHandle(fields);
     for (const std::string& field : fields) {
         if (IsSafeNameText(field)) {
             FUZZ_CHECK(field.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos);

@@ -57,7 +57,7 @@ void FormCommunication::Timer3_Timer() {
                            p.labUtilityHandleID->text() != QLatin1String("Disconnected");
     if (connected) {
         if (queue_.size() <= kMaxQueuedBeforeRead)
-            SendDirectCmd(WrapCommandFrame(CmdReadLastCard()), shell_.link.optCmdResponseTime2);
+            queue_.SendHandleCommand(CmdReadLastCard(), shell_.link.optCmdResponseTime2);
         const std::string& card = words.handle.LastPresentedCard;
         if (words.panel.PresentedCardReady && card != "FFFFFFFF" && !card.empty() &&
             card != "00000000")

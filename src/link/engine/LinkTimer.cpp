@@ -281,7 +281,7 @@ void LinkTimer::fileOrDrop(const std::string& rawLine) {
 }
 
 void LinkTimer::ShowCommOutput(const std::string& rawLine) {
-    const std::string masked = MaskConfigPasswordBytes(rawLine, answered_.text);
+    const std::string masked = MaskConfigPasswordBytes(rawLine);
     const std::string shown = ToMixXX(masked);
     if (settings_.optEnableLog_RS485IO == 1) {
         parts_.log.ioLine(CBytetoXX(masked));
@@ -290,10 +290,8 @@ void LinkTimer::ShowCommOutput(const std::string& rawLine) {
     parts_.parser.DoAnalysis(rawLine, answered_);
 }
 
-// A line that is not filed names no field for sure: a field reply among them is masked as if it
-// carried the configuration password.
 void LinkTimer::showDroppedLine(const std::string& rawLine, std::string_view why) {
-    const std::string masked = MaskUnfiledReply(rawLine);
+    const std::string masked = MaskConfigPasswordBytes(rawLine);
     if (settings_.optEnableLog_RS485IO == 1) {
         parts_.log.ioLine(CBytetoXX(masked));
     }

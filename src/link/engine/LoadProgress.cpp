@@ -64,7 +64,7 @@ void LoadProgress::CheckHandleDataPolled(CommandQueue& queue) {
     const std::string& fieldWait = settings_.optCmdResponseTime1;
     const std::string& singleWait = settings_.optCmdResponseTime2;
     auto send = [&queue](const std::string& body, const std::string& wait) {
-        queue.SendDirectCmd(WrapCommandFrame(body), wait);
+        queue.SendHandleCommand(body, wait);
     };
     auto sendBuilt = [&send](const CommandBody& body, const std::string& wait) {
         if (body.ok()) {

@@ -31,15 +31,24 @@ struct PanelWords {
 };
 
 // Job words of the web requests that the link reads or moves.
+// A web request taken up as a job: the row it answers and what the job needs of the request,
+// held apart, so that no text of the request can ever name another row.
+struct WebRequestInHand {
+    std::string transactionId; // the request_response row to answer
+    std::string request;       // setHandle: the request text; backup: field 1; restore: the file
+
+    bool operator==(const WebRequestInHand&) const = default;
+};
+
 struct WebRequestJobs {
     std::int16_t Proc_getPresentedCardFlag = 0; // 0 idle, 1 asked, 6 answered
     std::int16_t Proc_getSensorModeFlag = 0;    // 0 idle, 1 asked, 6 answered
     std::int16_t Proc_setHandleFlag = 0;        // 0 idle, 1 accepted, 2 queued ... 6 finished
-    std::string Proc_setHandleRequest;          // the SetHandleJob in hand; empty when idle
+    WebRequestInHand Proc_setHandleRequest;     // the setHandle job in hand; empty when idle
     std::int16_t Proc_setBackupFlag = 0;        // 1 while a backup of a web request runs
-    std::string Proc_setBackupRequest;          // transaction_id "," field 1 of the request
+    WebRequestInHand Proc_setBackupRequest;     // the row and field 1 of the request
     std::int16_t Proc_setRestoreFlag = 0;       // 1 while a restore of a web request runs
-    std::string Proc_setRestoreRequest;         // transaction_id "," the file restored
+    WebRequestInHand Proc_setRestoreRequest;    // the row and the file restored
 };
 
 // The program-wide words the link engine reads and writes, in one place so that the shell
@@ -60,7 +69,7 @@ inline void ResetLinkAndRequestWords(LinkWords& words) {
     words.jobs.Proc_getPresentedCardFlag = 0;
     words.jobs.Proc_getSensorModeFlag = 0;
     words.jobs.Proc_setHandleFlag = 0;
-    words.jobs.Proc_setHandleRequest.clear();
+    words.jobs.Proc_setHandleRequest = {};
 }
 
 } // namespace lokmar

@@ -25,7 +25,7 @@ const std::string& FieldEngine::WaitText(WaitTime wait) const {
 
 int FieldEngine::Queue(const FrameRows& rows) {
     for (const FrameRow& row : rows) {
-        queue_.SendDirectCmd(WrapCommandFrame(row.body), WaitText(row.wait));
+        queue_.SendHandleCommand(row.body, WaitText(row.wait));
     }
     return static_cast<int>(rows.size());
 }
@@ -80,7 +80,7 @@ bool FieldEngine::DoResetManufactoryDefault(InitPanel& panel, const std::string&
     host_.LoadDLX4StandaloneHandleCfg();
 
     for (const FrameRow& row : rows.Rows()) {
-        queue_.SendDirectCmd(WrapCommandFrame(row.body), WaitText(row.wait));
+        queue_.SendHandleCommand(row.body, WaitText(row.wait));
         ++progress.ApplyCmdCount;
     }
     return true;

@@ -17,7 +17,7 @@ WebReads::WebReads(WebRequestJobs& jobs, const AppSettings& settings, CommandQue
 
 void WebReads::ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag) {
     if (mode == 1) {
-        queue_.SendDirectCmd(WrapCommandFrame(body), settings_.optCmdResponseTime2);
+        queue_.SendHandleCommand(body, settings_.optCmdResponseTime2);
     } else {
         flag = Answered;
     }
@@ -31,7 +31,7 @@ void WebReads::ReadSensorMode(int mode) {
     ReadOrAnswer(mode, CmdReadSensorMode(), jobs_.Proc_getSensorModeFlag);
 }
 
-bool WebReads::RequestSetHandle(int mode, const std::string& request) {
+bool WebReads::RequestSetHandle(int mode, const WebRequestInHand& request) {
     if (mode != 1) {
         jobs_.Proc_setHandleFlag = JobFinished;
         return true;

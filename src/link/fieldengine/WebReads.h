@@ -21,7 +21,7 @@ public:
     void ReadSensorMode(int mode);
 
     // Mode 1 accepts the request only while no job is in hand; any other mode finishes the job.
-    bool RequestSetHandle(int mode, const std::string& request);
+    bool RequestSetHandle(int mode, const WebRequestInHand& request);
 
 private:
     void ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag);

@@ -20,11 +20,20 @@ std::string describeByte(unsigned char byte) {
 
 } // namespace
 
-std::string WrapCommandFrame(std::string_view body) {
+CommandFrameText WrapCommandFrame(std::string_view body) {
+    const std::string bytes = CMixXXtoString(body);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < kFirstDataByte || byte > kLastDataByte)
+            return CommandFrameText::Refused(
+                "the command body " + SafeMixXX(bytes) + " holds the byte " + describeByte(byte) +
+                " at position " + std::to_string(i + 1) +
+                "; a body is printable text (bytes 0x20-0x7E), no frame was built");
+    }
     std::string frame;
     frame.reserve(kCommandFrameStart.size() + body.size() + kCommandFrameEnd.size());
     frame.append(kCommandFrameStart).append(body).append(kCommandFrameEnd);
-    return frame;
+    return CommandFrameText::Built(std::move(frame));
 }
 
 std::optional<std::string> hex2(int number) {

@@ -12,21 +12,31 @@ inline constexpr std::string_view kCommandFrameEnd = "<03><0D><0A>";
 
 // The width of every configuration field on the wire.
 inline constexpr std::size_t kFieldWidth = 16;
+// The width of a card number in a card slot ("FFFFFFFF" for an empty slot).
+inline constexpr std::size_t kCardWidth = 8;
 
-// A command body (head + parameters) in byte-text, or the reason it could not be built.
-// Bodies that carry values can be refused; a refused body must never reach the queue.
-struct CommandBody {
+// A text built for the wire (a command body, a whole frame) in byte-text, or the reason it could
+// not be built. A refused text must never reach the queue.
+struct CheckedFrameText {
     std::string text;  // empty when refused
     std::string error; // empty on success
 
     bool ok() const { return error.empty(); }
 
-    static CommandBody Built(std::string text) { return {std::move(text), {}}; }
-    static CommandBody Refused(std::string error) { return {{}, std::move(error)}; }
+    static CheckedFrameText Built(std::string text) { return {std::move(text), {}}; }
+    static CheckedFrameText Refused(std::string error) { return {{}, std::move(error)}; }
 };
 
-// "<11><02>" + body + "<03><0D><0A>".
-std::string WrapCommandFrame(std::string_view body);
+// A command body (head + parameters); bodies that carry values can be refused.
+using CommandBody = CheckedFrameText;
+// A whole command frame, framing bytes included.
+using CommandFrameText = CheckedFrameText;
+
+// "<11><02>" + body + "<03><0D><0A>". A body is printable text: a body that holds, read as
+// byte-text, any byte outside 0x20-0x7E (STX, ETX, DC1, CR and LF among them) is refused, so no
+// caller can put framing bytes on the wire inside a body. The engineer's typed raw frame is the
+// one text that carries its own framing; it goes to the queue as typed, never through here.
+CommandFrameText WrapCommandFrame(std::string_view body);
 
 // A field or slot number as two upper-case hexadecimal digits ("0A" for 10, "36" for 54).
 // Numbers that two digits cannot carry give nothing, so no frame silently addresses another slot.

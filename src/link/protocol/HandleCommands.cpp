@@ -51,6 +51,10 @@ CommandBody CmdReadCardSlot(int slot) {
 }
 
 CommandBody CmdWriteCardSlot(int slot, std::string_view card) {
+    // A card of another width would shift what the handle reads as the card.
+    if (card.size() != kCardWidth)
+        return refusedBy("CmdWriteCardSlot", "the card \"" + SafeMixXX(card) + "\" is not " +
+                                                 std::to_string(kCardWidth) + " characters long");
     return headWithNumber("CmdWriteCardSlot", "4105", slot, {card});
 }
 

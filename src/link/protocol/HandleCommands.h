@@ -8,8 +8,9 @@
 namespace lokmar {
 
 // Builders of the handle's command bodies (head + parameters). Wrap a body with
-// WrapCommandFrame before queueing it. Every value a builder takes is data (see SafeFrameValue);
-// builders that take a value or a number return a CommandBody that may be refused.
+// WrapCommandFrame (or queue it with CommandQueue::SendHandleCommand). Every value a builder takes
+// is data (see SafeFrameValue); builders that take a value or a number return a CommandBody that
+// may be refused.
 
 // Fields 00-0B.
 CommandBody CmdReadField(int field);                          // "7101" + NN
@@ -17,7 +18,7 @@ CommandBody CmdWriteField(int field, std::string_view value); // "6109" + NN + p
 
 // Card slots 0-54 ("FFFFFFFF" empties a slot).
 CommandBody CmdReadCardSlot(int slot);                         // "5101" + SS
-CommandBody CmdWriteCardSlot(int slot, std::string_view card); // "4105" + SS + card
+CommandBody CmdWriteCardSlot(int slot, std::string_view card); // "4105" + SS + 8 characters
 
 std::string CmdReadSensorMode();                                 // "1500"
 CommandBody CmdWriteSensorMode(std::string_view sensorType);     // "1301" + "00"/"01"

@@ -2,7 +2,6 @@
 
 #include "core/ByteText.h"
 #include "link/protocol/FrameText.h"
-#include "link/protocol/ReplyFrame.h"
 
 #include <algorithm>
 
@@ -10,10 +9,9 @@ namespace lokmar {
 
 namespace {
 
-constexpr int kPasswordField = 9;
 constexpr char kMaskCharacter = '*';
 constexpr std::string_view kWritePasswordStart = "\021\002610909";
-constexpr std::string_view kReplyStart = "\002\02171";
+constexpr std::string_view kFieldReplyStart = "\002\02171";
 constexpr std::size_t kReplyDataPos = 8;
 constexpr std::size_t kShortReplyDataPos = 7; // the byte 0x10 stood for the characters "10"
 
@@ -36,24 +34,19 @@ std::string maskFrom(std::string_view frame, std::size_t dataPos) {
 
 } // namespace
 
-std::string MaskConfigPasswordBytes(std::string_view frame, std::string_view frameInFlightText) {
+std::string MaskConfigPasswordBytes(std::string_view frame) {
     if (frame.starts_with(kWritePasswordStart))
         return maskFrom(frame, kWritePasswordStart.size());
-    if (frame.starts_with(kReplyStart) && FrameIndexNumber(frameInFlightText) == kPasswordField) {
+    if (frame.starts_with(kFieldReplyStart)) {
         const bool shortForm = frame.size() > 6 && frame[6] == '\x10';
         return maskFrom(frame, shortForm ? kShortReplyDataPos : kReplyDataPos);
     }
     return std::string(frame);
 }
 
-std::string MaskUnfiledReply(std::string_view line) {
-    static const std::string passwordRead = "\021\002710109\003\r\n";
-    return MaskConfigPasswordBytes(line, CBytetoXX(passwordRead));
-}
-
-std::string MaskConfigPassword(std::string_view frameText, std::string_view frameInFlightText) {
+std::string MaskConfigPassword(std::string_view frameText) {
     const std::string raw = CMixXXtoString(frameText);
-    const std::string masked = MaskConfigPasswordBytes(raw, frameInFlightText);
+    const std::string masked = MaskConfigPasswordBytes(raw);
     if (masked == raw)
         return std::string(frameText);
     const bool pure = !frameText.empty() && CMixXXtoPureXX(frameText) == frameText;

@@ -58,16 +58,34 @@ bool CommandQueue::SendDirectCmd(std::string_view Cmd, std::string_view RespTime
     return true;
 }
 
-bool CommandQueue::SendHandleCommand(std::string_view body) {
-    return SendDirectCmd(WrapCommandFrame(body), appSettings().optCmdResponseTime1);
+bool CommandQueue::SendHandleCommand(std::string_view body, std::string_view RespTime) {
+    return SendHandleCommands({CommandBody::Built(std::string(body))}, RespTime);
 }
 
-bool CommandQueue::SendHandleCommand(const CommandBody& body) {
-    if (!body.ok()) {
-        TrapError(kModule, "SendHandleCommandError", body.error + "; nothing was queued");
-        return false;
+bool CommandQueue::SendHandleCommand(const CommandBody& body, std::string_view RespTime) {
+    return SendHandleCommands({body}, RespTime);
+}
+
+bool CommandQueue::SendHandleCommands(const std::vector<CommandBody>& bodies,
+                                      std::string_view RespTime) {
+    std::vector<std::string> frames;
+    frames.reserve(bodies.size());
+    for (const CommandBody& body : bodies) {
+        const CommandFrameText frame =
+            body.ok() ? WrapCommandFrame(body.text) : CommandFrameText::Refused(body.error);
+        if (!frame.ok()) {
+            TrapError(kModule, "SendHandleCommandError", frame.error + "; nothing was queued");
+            return false;
+        }
+        frames.push_back(frame.text);
     }
-    return SendHandleCommand(body.text);
+    // One waiting time for all: when it is refused for the first frame, it is for every frame.
+    for (const std::string& frame : frames) {
+        if (!SendDirectCmd(frame, RespTime)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::string> CommandQueue::takeHead() {

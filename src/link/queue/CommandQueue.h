@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lokmar {
 
@@ -25,11 +26,17 @@ public:
     // something was queued; the program's callers ignore it.
     bool SendDirectCmd(std::string_view Cmd, std::string_view RespTime);
 
-    // Wraps a command body into a frame and queues it with optCmdResponseTime1.
-    bool SendHandleCommand(std::string_view body);
-    // The same for a built body; a refused body queues nothing and is logged under
-    // "SendHandleCommandError" with the builder's reason.
-    bool SendHandleCommand(const CommandBody& body);
+    // Wraps a command body into a frame and queues it with the waiting time RespTime ("0":
+    // optCmdResponseTime1). A body refused by its builder or by the frame builder (a byte outside
+    // 0x20-0x7E) queues nothing and is logged under "SendHandleCommandError" with the reason.
+    // Every frame the program builds itself goes through here; SendDirectCmd takes whole frames
+    // as typed by the engineer.
+    bool SendHandleCommand(std::string_view body, std::string_view RespTime = "0");
+    bool SendHandleCommand(const CommandBody& body, std::string_view RespTime = "0");
+    // A sequence that only makes sense whole (writes with their read-backs): every body is built
+    // first, and one refusal queues none of them (logged as above).
+    bool SendHandleCommands(const std::vector<CommandBody>& bodies,
+                            std::string_view RespTime = "0");
 
     // The list itself.
     bool empty() const { return items_.empty(); }

@@ -68,7 +68,7 @@ struct Discovery : ::testing::Test {
         window.texts["cmdConnectSck"] = "Connect";
         words.link.HandleConnectionFlag = 1;
         words.jobs.Proc_setHandleFlag = 2;
-        words.jobs.Proc_setHandleRequest = "job";
+        words.jobs.Proc_setHandleRequest = {"17", "job"};
         words.link.UpdateHandleConnectedFlag = kStateIdle;
     }
 
@@ -143,7 +143,7 @@ TEST_F(Discovery, HandleOnTheRememberedPortIsFoundByTheFirstProbeAndTheLinkOpens
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
     EXPECT_EQ(words.link.HandleConnectionFlag, 0);
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, "");
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, WebRequestInHand{});
     EXPECT_EQ(initialDbCalls, 0) << "utility identity";
     EXPECT_TRUE(log.errors.empty());
 }

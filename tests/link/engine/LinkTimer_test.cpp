@@ -16,7 +16,7 @@ std::string frameBytes(const std::string& body) {
     return std::string("\x11\x02") + body + "\x03\r\n";
 }
 std::string item(const std::string& wait, const std::string& body) {
-    return "T" + wait + ":" + WrapCommandFrame(body);
+    return "T" + wait + ":" + WrapCommandFrame(body).text;
 }
 
 class LinkTimerTest : public ::testing::Test {
@@ -127,9 +127,10 @@ TEST_F(LinkTimerTest, OnlyTheFirstReplyToAFrameIsFiledFurtherLinesAreDropped) {
     timer.Timer2_Timer();
     EXPECT_EQ(words.handle.HandleField[0], "LMID-AAAAAAAAAAA");
     EXPECT_EQ(port.Tag, "");
-    EXPECT_EQ(traffic.countContaining("LMID-AAAAAAAAAAA"), 1);
-    EXPECT_EQ(traffic.countContaining("INJECTED"), 0) << "an unfiled field reply is masked";
-    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>717110****************<03><0D><0A>"), 2);
+    // Each line is shown once; no field reply shows its data, filed or dropped.
+    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>717110****************<03><0D><0A>"), 3);
+    EXPECT_EQ(traffic.countContaining("LMID-"), 0);
+    EXPECT_EQ(traffic.countContaining("INJECTED"), 0);
     EXPECT_EQ(
         std::count_if(log.errors.begin(), log.errors.end(),
                       [](const std::string& e) { return e.starts_with("DoCommReturnError|"); }),
@@ -223,6 +224,34 @@ TEST_F(LinkTimerTest, LateRepliesAndTheirDuplicatesAreNeverFiledUnderTheNextFram
     }
 }
 
+// A handle whose reply to the resend of the field-09 read comes after the wait for duplicates
+// has ended: it is filed under the next read of the same code, field 0A. Logs and the traffic
+// list still never show the password, whatever frame its reply is filed under.
+TEST_F(LinkTimerTest, APasswordReplyFiledUnderAnotherFieldIsStillMasked) {
+    using std::chrono::milliseconds;
+    settings.optEnableLog_RS485IO = 1;
+    queue.append(item("0100", "710109"));
+    queue.append(item("0100", "71010A"));
+    timer.Timer2_Timer();                               // writes field 09
+    EXPECT_EQ(timer.Timer2_Timer().nextIntervalMs, 50); // nothing yet: the wait ends
+    timer.Timer2_Timer();                               // resends field 09
+    port.input = Reply("71", "PASS09PASS09PASS");       // the first write's reply, late
+    timer.Timer2_Timer();
+    EXPECT_EQ(words.handle.HandleField[9], "PASS09PASS09PASS");
+    clock.steady += milliseconds(500); // the resend's reply is later than its window
+    tickUntilWrites(1);
+    ASSERT_EQ(port.writes.back(), frameBytes("71010A"));
+    port.input = Reply("71", "PASS09PASS09PASS"); // the resend's reply
+    timer.Timer2_Timer();
+    ASSERT_EQ(log.ioLines.size(), 2u) << "both replies reached the I/O log";
+    for (const std::string& line : traffic.lines) {
+        EXPECT_EQ(line.find("PASS09"), std::string::npos) << line;
+    }
+    for (const std::string& line : log.ioLines) {
+        EXPECT_EQ(line.find("<50><41><53><53>"), std::string::npos) << line;
+    }
+}
+
 // A handle that answers again after a few unanswered heartbeats: the link waits for duplicates
 // only until twice the waiting time after the latest write, not once per earlier write.
 TEST_F(LinkTimerTest, TheWaitForDuplicatesEndsTwiceTheWaitingTimeAfterTheLatestWrite) {
@@ -299,12 +328,12 @@ TEST_F(LinkTimerTest, ConfigurationPasswordIsMaskedInTrafficAndIoLog) {
 
 TEST_F(LinkTimerTest, IoLogHoldsTheReceivedBytesEvenWhenTheySpellAnEscape) {
     settings.optEnableLog_RS485IO = 1;
-    queue.append(item("0400", "710104"));
+    queue.append(item("0400", "510104"));
     timer.Timer2_Timer();
-    port.input = Reply("71", "a<0D><0A>       ");
+    port.input = Reply("51", "a<0D><0A");
     timer.Timer2_Timer();
     ASSERT_EQ(log.ioLines.size(), 1u);
-    // "<" is 3C: the name's characters are logged, never a CR LF inside the line.
+    // "<" is 3C: the card's characters are logged, never a CR LF inside the line.
     EXPECT_NE(log.ioLines[0].find("<61><3C><30><44><3E>"), std::string::npos) << log.ioLines[0];
     EXPECT_EQ(log.ioLines[0].find("<0D><0A>"), log.ioLines[0].size() - 8) << log.ioLines[0];
 }

@@ -24,7 +24,7 @@ protected:
     }
 
     void receive(const std::string& line, const std::string& body) {
-        parser.DoAnalysis(line, AnsweredFrame::Of(WrapCommandFrame(body)));
+        parser.DoAnalysis(line, AnsweredFrame::Of(WrapCommandFrame(body).text));
     }
     void field(const std::string& nn, const std::string& value) {
         receive(Reply("71", (value + std::string(16, ' ')).substr(0, 16)), "7101" + nn);

@@ -185,16 +185,17 @@ TEST(WebReads, RequestSetHandleNeverReplacesTheJobInHand) {
     CommandQueue commands;
     int timerStarts = 0;
     WebReads reads(jobs, appSettings(), commands, [&] { ++timerStarts; });
-    EXPECT_TRUE(reads.RequestSetHandle(1, "17,setHandle,first"));
+    const WebRequestInHand first{"17", "setHandle,first"};
+    EXPECT_TRUE(reads.RequestSetHandle(1, first));
     EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
-    EXPECT_EQ(jobs.Proc_setHandleRequest, "17,setHandle,first");
+    EXPECT_EQ(jobs.Proc_setHandleRequest, first);
     EXPECT_EQ(timerStarts, 1);
-    EXPECT_FALSE(reads.RequestSetHandle(1, "18,setHandle,second"));
-    EXPECT_EQ(jobs.Proc_setHandleRequest, "17,setHandle,first");
+    EXPECT_FALSE(reads.RequestSetHandle(1, {"18", "setHandle,second"}));
+    EXPECT_EQ(jobs.Proc_setHandleRequest, first);
     EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
     EXPECT_EQ(timerStarts, 1);
     jobs.Proc_setHandleFlag = 3;
-    EXPECT_TRUE(reads.RequestSetHandle(0, "ignored"));
+    EXPECT_TRUE(reads.RequestSetHandle(0, {"ignored", ""}));
     EXPECT_EQ(jobs.Proc_setHandleFlag, 6);
     EXPECT_TRUE(commands.empty());
 }

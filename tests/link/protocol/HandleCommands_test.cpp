@@ -102,19 +102,29 @@ TEST(HandleCommands, NumbersOutsideTwoHexDigitsAreRefused) {
     EXPECT_NE(CmdReadField(256).error.find("256"), std::string::npos);
 }
 
+// A card slot holds eight characters: another width would shift what the handle takes as the card.
+TEST(HandleCommands, ACardIsEightCharacters) {
+    for (const char* card : {"", "1234567", "123456789", "FF<03>"}) {
+        const CommandBody body = CmdWriteCardSlot(50, card);
+        EXPECT_FALSE(body.ok()) << card;
+        EXPECT_NE(body.error.find("is not 8 characters long"), std::string::npos) << body.error;
+    }
+}
+
 TEST(HandleCommands, HeartbeatAndProbeAreTheReadOfField00) {
     EXPECT_EQ(LoopCmd, "<11><02>710100<03><0D><0A>");
     EXPECT_EQ(ProbeFrame, LoopCmd);
-    EXPECT_EQ(WrapCommandFrame(CmdReadField(0).text), LoopCmd);
+    EXPECT_EQ(WrapCommandFrame(CmdReadField(0).text).text, LoopCmd);
 }
 
 TEST(HandleCommands, ReadOfField00IsElevenExactBytes) {
-    const std::string bytes = CMixXXtoString(WrapCommandFrame(CmdReadField(0).text));
+    const std::string bytes = CMixXXtoString(WrapCommandFrame(CmdReadField(0).text).text);
     EXPECT_EQ(bytes, std::string("\x11\x02\x37\x31\x30\x31\x30\x30\x03\x0D\x0A", 11));
 }
 
 TEST(HandleCommands, TypedEscapesReachTheWireAsCharacters) {
-    const std::string bytes = CMixXXtoString(WrapCommandFrame(CmdWriteField(4, "a<0D><0A>").text));
+    const std::string bytes =
+        CMixXXtoString(WrapCommandFrame(CmdWriteField(4, "a<0D><0A>").text).text);
     EXPECT_EQ(bytes, "\021\002610904"
                      "a<0D><0A>       "
                      "\x03\r\n");

@@ -26,7 +26,7 @@ using Ms = std::chrono::milliseconds;
 constexpr int kWaitMs = 200;
 
 std::string item(const std::string& body) {
-    return "T0" + std::to_string(kWaitMs) + ":" + WrapCommandFrame(body);
+    return "T0" + std::to_string(kWaitMs) + ":" + WrapCommandFrame(body).text;
 }
 std::string frameBytes(const std::string& body) {
     return std::string("\x11\x02") + body + "\x03\r\n";

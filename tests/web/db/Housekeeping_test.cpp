@@ -132,7 +132,7 @@ TEST_F(HousekeepingTest, AFinishedBackupGoesToTheCacheFolderAndIsAnswered) {
     std::filesystem::create_directories(folder.file("www/cache"));
     test::WriteFile(folder.file("www/cache/backup_1.dump"), "old");
     words.jobs.Proc_setBackupFlag = 1;
-    words.jobs.Proc_setBackupRequest = id + ",x";
+    words.jobs.Proc_setBackupRequest = {id, "x"};
     WriteIniValue("InstantBackup", "Stage", "1", folder.file("Backup/Setting.ini"));
     housekeeping.Timer4_Timer(false);
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1) << "the engine is still at work";
@@ -176,8 +176,8 @@ TEST_F(HousekeepingTest, FailedBackupsAndRestoresAreAnsweredFailNeverLeftPending
         const std::string id = client.Send(c.request);
         const bool isBackup = std::string(c.section) == "InstantBackup";
         (isBackup ? words.jobs.Proc_setBackupFlag : words.jobs.Proc_setRestoreFlag) = 1;
-        (isBackup ? words.jobs.Proc_setBackupRequest : words.jobs.Proc_setRestoreRequest) =
-            id + ",x";
+        (isBackup ? words.jobs.Proc_setBackupRequest : words.jobs.Proc_setRestoreRequest) = {id,
+                                                                                             "x"};
         WriteIniValue(c.section, "Stage", "0", folder.file("Backup/Setting.ini"));
         WriteIniValue(c.section, "File", c.file, folder.file("Backup/Setting.ini"));
         WriteIniValue("General", "Close", "0", folder.file("Backup/Setting.ini"));

@@ -183,18 +183,77 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     EXPECT_EQ(Serve(head + ",Zone\t1,Rack 7,front,654321,01,,,,,"),
               "server_response|setHandle_fail");
     EXPECT_EQ(Serve(twelve + ",0BADCAF"), "server_response|setHandle_fail");
+    // The door-sensor code is "00", "01" or empty, nothing else.
+    for (const std::string door : {"02", "0", "001", " 01", "FF<03><0D><0A><11><02>9200"}) {
+        EXPECT_EQ(Serve(head + ",Zone 1,Rack 7,front,654321," + door + ",,,,,"),
+                  "server_response|setHandle_fail")
+            << door;
+    }
+    std::string fiftyOneUserCards;
+    for (int card = 0; card < 51; ++card) {
+        fiftyOneUserCards += ",0BADCAFE";
+    }
+    EXPECT_EQ(Serve(twelve + fiftyOneUserCards), "server_response|setHandle_fail")
+        << "more user cards than user slots";
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
 
     const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
     broker.DoRequest_ResponseDB();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 1);
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, id + "," + twelve + ",0BADCAFE");
+    const WebRequestInHand accepted{id, twelve + ",0BADCAFE"};
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
     EXPECT_EQ(jobTimerStarts, 1);
 
     words.jobs.Proc_setHandleFlag = 2;
     EXPECT_EQ(Serve(twelve), "server_response|setHandle_fail,server_busy2");
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, id + "," + twelve + ",0BADCAFE");
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
+}
+
+// An id holding a comma or a control character could pass for another row: the row is answered
+// fail by its own whole id and nothing of it is carried out; the row its id imitates stays as it
+// was.
+TEST_F(Broker, AnIdWithACommaOrAControlCharacterIsAnsweredFailAndNothingElse) {
+    RunSql(connection(), "INSERT INTO request_response (transaction_id, transaction_time, "
+                         "transaction_request, transaction_stage) VALUES ('VICTIM-1', '" +
+                             At(0) + "', 'setCard,x,y', 'server_pending')");
+    const std::string sound = "setHandle,123456," + kHandleId + ",Zone 9,Rack 3,rear,,,,,,,";
+    const std::pair<std::string, std::string> rows[] = {
+        {"VICTIM-1,x",
+         "setHandle,123456," + kHandleId + ",Zone 9,Rack 3,rear,,FF<03><0D><0A><11><02>9200,,,,,"},
+        {"VICTIM-1,", sound},
+        {"VICTIM-1,y", "setBackup,nightly,"},
+        {"VICTIM-1,z", "setCard,x," + kHandleId + ",0BADCAFE"},
+        {"VICTIM-1\r\n", sound},
+        {"VICTIM-1\t", "checkConn,,"},
+        {std::string("VICTIM-1\x01", 9), sound},
+        {"VICTIM-1\x7F", sound},
+    };
+    for (const auto& [id, request] : rows) {
+        PgConnection(connection())
+            .exec({"INSERT INTO request_response (transaction_id, transaction_time, "
+                   "transaction_request, transaction_stage) VALUES ($1, $2, $3, 'client_request')",
+                   {id, At(0), request}});
+        broker.DoRequest_ResponseDB();
+        const auto found = client->Find(id);
+        ASSERT_TRUE(found.has_value()) << id;
+        const std::string cmd = request.substr(0, request.find(','));
+        EXPECT_EQ(found->stage + "|" + found->response.value_or("<null>"),
+                  "server_response|" + cmd + "_fail")
+            << id;
+    }
+    EXPECT_EQ(QueryRows(connection(), "SELECT transaction_stage, coalesce(transaction_response, "
+                                      "'<null>') FROM request_response WHERE transaction_id = "
+                                      "'VICTIM-1'"),
+              "server_pending|<null>\n");
+    EXPECT_TRUE(queue.empty()) << queue.items().front();
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
+    EXPECT_EQ(engine.starts, 0);
+    ASSERT_EQ(errors.size(), std::size(rows));
+    EXPECT_NE(errors[4].find("VICTIM-1<0D><0A> holds a comma or a control character"),
+              std::string::npos)
+        << errors[4];
 }
 
 TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
@@ -415,7 +474,7 @@ TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
     EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "1");
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1);
-    EXPECT_EQ(words.jobs.Proc_setBackupRequest, id + ",nightly");
+    EXPECT_EQ(words.jobs.Proc_setBackupRequest, (WebRequestInHand{id, "nightly"}));
     EXPECT_EQ(engine.starts, 1);
     const std::string second = client->Send("setBackup,again,", At(1));
     broker.DoRequest_ResponseDB();
@@ -473,7 +532,7 @@ TEST_F(Broker, RestoreTakesOnlyAFileOfTheAllowedFolders) {
     const std::string real = std::filesystem::canonical(folder.file("www/cache/good.dump"));
     EXPECT_EQ(ReadIniText("InstantRestore", "File", ini), real);
     EXPECT_EQ(ReadIniText("InstantRestore", "Stage", ini), "1");
-    EXPECT_EQ(words.jobs.Proc_setRestoreRequest, id + "," + real);
+    EXPECT_EQ(words.jobs.Proc_setRestoreRequest, (WebRequestInHand{id, real}));
     EXPECT_EQ(engine.starts, 1);
 }
 

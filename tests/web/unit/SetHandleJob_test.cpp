@@ -18,7 +18,7 @@ struct JobClock final : Clock {
 };
 
 const std::string kId = "TRA-1";
-const std::string kHead = kId + ",setHandle,pw,LMID-1,";
+const std::string kHead = "setHandle,pw,LMID-1,";
 
 // The job with its parts, recording what it answers.
 struct JobRig {
@@ -61,9 +61,9 @@ struct JobRig {
         }
         return out;
     }
-    void accept(const std::string& request) {
+    void accept(const std::string& request, const std::string& id = kId) {
         words.jobs.Proc_setHandleFlag = 1;
-        words.jobs.Proc_setHandleRequest = request;
+        words.jobs.Proc_setHandleRequest = {id, request};
     }
 };
 
@@ -72,7 +72,7 @@ struct Job : JobRig, ::testing::Test {};
 TEST_F(Job, EmptyJobWritesStampSummaryAndEmptiesWhatHoldsACard) {
     words.handle.CardSlot[3] = "0BADCAFE";
     words.handle.CardSlot[51] = "00000001";
-    job.StartsetHandle(kHead + ",,,,,,,,,");
+    job.StartsetHandle({kId, kHead + ",,,,,,,,,"});
     std::vector<std::string> expected{"61090820"
                                       "26/12/05 09:07",
                                       "710108",
@@ -99,7 +99,7 @@ TEST_F(Job, FieldsDoorSensorAndAdministratorMode) {
     models.ModelParameter3[9] = "0B";
     words.handle.HandleField[1] = "019"; // administrator-card option present
     words.handle.CardSlot[0] = "11111111";
-    job.StartsetHandle(kHead + "Zone 1,Rack 7,front,new pass,00,,,,,,11111111,,22222222");
+    job.StartsetHandle({kId, kHead + "Zone 1,Rack 7,front,new pass,00,,,,,,11111111,,22222222"});
     const std::vector<std::string> all = bodies();
     const std::vector<std::string> head(all.begin(), all.begin() + 16);
     EXPECT_EQ(head, (std::vector<std::string>{
@@ -120,7 +120,7 @@ TEST_F(Job, FieldsDoorSensorAndAdministratorMode) {
 
 TEST_F(Job, WithoutAnEightCharacterParameterNoMotorFrame) {
     models.ModelParameter1[9] = "0102";
-    job.StartsetHandle(kHead + ",,,,01,,,,,");
+    job.StartsetHandle({kId, kHead + ",,,,01,,,,,"});
     const std::vector<std::string> all = bodies();
     EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.begin() + 6),
               (std::vector<std::string>{"170100", "1900", "61090A00,01           ", "71010A"}));
@@ -128,7 +128,7 @@ TEST_F(Job, WithoutAnEightCharacterParameterNoMotorFrame) {
 
 TEST_F(Job, EndsWithTheReadOfSlot54WhateverMaxCardAddress) {
     settings.MaxCardAddress = 49;
-    job.StartsetHandle(kHead + ",,,,,,,,,");
+    job.StartsetHandle({kId, kHead + ",,,,,,,,,"});
     EXPECT_EQ(bodies().back(), "510136");
     EXPECT_EQ(bodies()[bodies().size() - 2], "510131");
 }
@@ -151,7 +151,7 @@ TEST_F(Job, RunsToTheStoredReadBackAndAnswers) {
     EXPECT_EQ(answers,
               (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_success"}}));
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, "");
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, WebRequestInHand{});
     EXPECT_EQ(cleanUps, 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Job, FailureAnswers) {
         {"reset by a port scan",
          [](JobRig& t) {
              t.words.jobs.Proc_setHandleFlag = 0;
-             t.words.jobs.Proc_setHandleRequest.clear();
+             t.words.jobs.Proc_setHandleRequest = {};
          }},
     };
     for (const Case& c : cases) {
@@ -194,10 +194,41 @@ TEST_F(Job, FailureAnswers) {
 }
 
 TEST_F(Job, AShortJobIsAnsweredFailAndQueuesNothing) {
-    accept(kHead + ",,,,,,,,"); // 13 job fields: one administrator card missing
+    accept(kHead + ",,,,,,,,"); // 12 request fields: one administrator card missing
     EXPECT_FALSE(job.Timer2_Timer(false));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(answers.at(0).second, "setHandle_fail");
+}
+
+// The row to answer travels beside the request: whatever its id holds, that id is answered, and a
+// value of the request that cannot travel in a frame fails the job before any frame is queued.
+TEST_F(Job, AnswersItsOwnRowAndQueuesAllOrNothing) {
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"control byte in a text", kHead + "Zone\x03,,,,,,,,,", "setHandle_fail"},
+        {"framing bytes as a card", kHead + ",,,,,FF<03><0D><0A><11><02>9200,,,,",
+         "setHandle_fail"},
+        {"sound request", kHead + "Zone 1,,,,,,,,,", "setHandle_success"},
+    };
+    for (const Case& c : cases) {
+        JobRig t;
+        t.words.handle.HandleField[1] = "019"; // administrator cards are written
+        t.accept(c.request, "VICTIM-1,x");
+        const bool sound = std::string(c.answer) == "setHandle_success";
+        EXPECT_EQ(t.job.Timer2_Timer(false), sound) << c.name << ": a refused job ends at once";
+        EXPECT_EQ(t.queue.empty(), !sound) << c.name;
+        if (sound) {
+            t.words.jobs.Proc_setHandleFlag = 6;
+            t.job.Timer2_Timer(false);
+        }
+        EXPECT_EQ(t.answers,
+                  (std::vector<std::pair<std::string, std::string>>{{"VICTIM-1,x", c.answer}}))
+            << c.name;
+    }
 }
 
 } // namespace
