@@ -121,7 +121,10 @@ MirrorWriteRunner QueuedHandleMirror::runner() {
             },
             [this, writes, generation, stored, handleRowStarting = std::move(handleRowStarting),
              done = std::move(done)](std::exception_ptr failure) {
-                const MirrorWriteOutcome outcome = failure ? outcomeOf(failure) : *stored;
+                MirrorWriteOutcome outcome = failure ? outcomeOf(failure) : *stored;
+                for (MirrorWriteFailure& f : outcome.failures) {
+                    f.repeat = f.repeat || f.unreachable; // the window's gate reports outages
+                }
                 if (!outcome.rowStored && generation == generation_) {
                     know(Known::Nothing); // the table is as it was: ask it
                 }
@@ -132,7 +135,7 @@ MirrorWriteRunner QueuedHandleMirror::runner() {
             },
             [this](std::exception_ptr failure) {
                 for (const MirrorWriteFailure& f : outcomeOf(failure).failures) {
-                    if (!f.repeat) {
+                    if (!f.unreachable) {
                         log_(kSynchronisation, f.tag, f.message);
                     }
                 }
@@ -165,7 +168,8 @@ void QueuedHandleMirror::report(const char* owner, const char* tag,
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        if (!IsRepeatedDbOutage(error)) {
+        // An outage is the window's gate's to report: the broker meets it within a second.
+        if (!dynamic_cast<const DbUnreachable*>(&error)) {
             const auto* dbError = dynamic_cast<const DbError*>(&error);
             log_(owner, tag,
                  std::string(tag) + "=" + std::to_string(dbError ? dbError->number() : 0L) + "," +

@@ -23,7 +23,9 @@ public:
     using ErrorLog = std::function<void(const std::string& owner, const std::string& tag,
                                         const std::string& message)>;
 
-    // log takes the failures to report (an outage once), on the window's thread.
+    // log takes the failures to report, on the window's thread: statements the server refused.
+    // A database that does not answer is reported once by the window's own way to it (the
+    // request broker meets it within a second), not again here.
     QueuedHandleMirror(DbWorker& worker, ErrorLog log);
 
     // Answers at once, or throws a repeat DbUnreachable while the database has not answered yet.

@@ -32,24 +32,22 @@ public:
     void UpdateHandleConnectedFieldOne(const std::string& fieldName, const std::string& value,
                                        const std::string& handleId) override {
         noteNulBytes("UpdateHandleConnectedFieldOne", {value, handleId});
-        queue("UpdateHandleConnectedFieldOne",
-              HandleConnectedFieldBatch(fieldName, value, handleId));
+        queue(HandleConnectedFieldBatch(fieldName, value, handleId));
     }
     void UpdateHandleField(const std::string& fieldName, const std::string& value,
                            const std::string& handleId) override {
         noteNulBytes("UpdateHandleField", {value, handleId});
-        queue("UpdateHandleField", HandleFieldBatch(fieldName, value, handleId));
+        queue(HandleFieldBatch(fieldName, value, handleId));
     }
     void UpdateLinkCardToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                    const std::string& handleId) override {
         noteNulBytes("UpdateLinkCardToHandleOne", {cardId, handleId});
-        queue("UpdateLinkCardToHandleOne", LinkCardToHandleBatch(cardAddress, cardId, handleId));
+        queue(LinkCardToHandleBatch(cardAddress, cardId, handleId));
     }
     void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                      const std::string& handleId) override {
         noteNulBytes("UpdateLinkMasterToHandleOne", {cardId, handleId});
-        queue("UpdateLinkMasterToHandleOne",
-              LinkMasterToHandleBatch(cardAddress, cardId, handleId));
+        queue(LinkMasterToHandleBatch(cardAddress, cardId, handleId));
     }
     std::string GenCardDataList(const std::string& handleId) override {
         return lokmar::GenCardDataList(handleId, handle_.CardSlot);
@@ -60,18 +58,18 @@ public:
     void UpdateCardDataToHandleConnectedOne(const std::string& handleId,
                                             const std::string& list) override {
         noteNulBytes("UpdateCardDataToHandleConnectedOne", {list, handleId});
-        queue("UpdateCardDataToHandleConnectedOne", CardDataBatch(handleId, list));
+        queue(CardDataBatch(handleId, list));
     }
     void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
                                                   const std::string& list) override {
         noteNulBytes("UpdateMasterCardDataToHandleConnectedOne", {list, handleId});
-        queue("UpdateMasterCardDataToHandleConnectedOne", MasterCardDataBatch(handleId, list));
+        queue(MasterCardDataBatch(handleId, list));
     }
 
 private:
-    // A failure is not reported to the parser; only the one that opens a database outage is
-    // logged, so the outage stands once in the log.
-    static void queue(const char* procedure, std::optional<SqlBatch> batch) {
+    // A failure is not reported to the parser (nor logged: an outage is the window's gate's to
+    // report, a refused statement is written again whole by the synchronisation).
+    static void queue(std::optional<SqlBatch> batch) {
         if (!batch) {
             return;
         }
@@ -79,23 +77,11 @@ private:
             [batch = std::move(*batch)](DbSession& session) {
                 session.connection().execBatch(batch);
             },
-            [procedure](std::exception_ptr failure) {
+            [](std::exception_ptr failure) {
                 if (failure) {
                     handleSync().MarkMirrorBehind();
-                    logOutage(procedure, failure);
                 }
             });
-    }
-    static void logOutage(const char* procedure, const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const DbUnreachable& error) {
-            if (error.opensOutage()) {
-                TrapError("mFunctions", std::string(procedure) + "Error", error.what());
-            }
-        } catch (const std::exception&) {
-            // A statement the server refused: the synchronisation writes the mirror again.
-        }
     }
     // The handle's text is outside input: a NUL byte is dropped on the way to the database.
     static void noteNulBytes(const char* procedure, std::initializer_list<std::string> values) {
