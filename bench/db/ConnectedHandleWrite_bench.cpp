@@ -1,14 +1,18 @@
 // One full write of the connected handle as the synchronisation does it after a complete read:
-// the tbhandle_connected row and the 55 card links (slots 0-54), one batch on a connection of
-// its own. Reports the median time and the share of it spent opening the connection.
+// the tbhandle_connected row and the 55 card links (slots 0-54), one batch. Measured on a
+// connection of its own per write (the login's share reported), through ExecuteSQLNow, on the
+// kept connection of a DbSession, and through the database thread (DbWorker) the program's
+// mirror uses, from giving the job to its outcome.
 //
 // Starts a private server with tests/db/pg-start.sh unless LOKMAR_PG_STATE names the state
 // file of a running one.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +21,8 @@
 #include <unistd.h>
 
 #include "BenchDatabase.h"
+#include "db/DbSession.h"
+#include "db/DbWorker.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/PgConnection.h"
 #include "db/SchemaAdmin.h"
@@ -102,6 +108,61 @@ void BM_ExecuteSQLNowFullWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExecuteSQLNowFullWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+constexpr PgWaitLimits kBenchLimits{std::chrono::milliseconds(2000),
+                                    std::chrono::milliseconds(3000)};
+
+// The same on one kept connection, as the mirror's writers now run.
+void BM_KeptConnectionFullWrite(benchmark::State& state) {
+    const std::string connectionString = benchDatabase().connectionString();
+    const SqlBatch batch = fullConnectedHandleWrite();
+    DbSession session([&] { return connectionString; }, RetryBackoff(), kBenchLimits);
+    session.connection(); // the login, once
+    for (auto _ : state) {
+        session.connection().execBatch(batch);
+    }
+}
+BENCHMARK(BM_KeptConnectionFullWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// Through the database thread: from giving the job to its outcome on the giver's thread.
+void BM_DatabaseThreadFullWrite(benchmark::State& state) {
+    const std::string connectionString = benchDatabase().connectionString();
+    const SqlBatch batch = fullConnectedHandleWrite();
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::vector<std::function<void()>> outcomes;
+    DbWorker worker([&] { return connectionString; },
+                    [&](std::function<void()> outcome) {
+                        std::lock_guard lock(mutex);
+                        outcomes.push_back(std::move(outcome));
+                        posted.notify_all();
+                    },
+                    RetryBackoff(), kBenchLimits);
+    for (auto _ : state) {
+        bool failed = false;
+        worker.enqueue([&batch](DbSession& session) { session.connection().execBatch(batch); },
+                       [&failed](std::exception_ptr failure) { failed = failure != nullptr; });
+        std::unique_lock lock(mutex);
+        posted.wait(lock, [&] { return !outcomes.empty(); });
+        for (auto& outcome : outcomes) {
+            outcome();
+        }
+        outcomes.clear();
+        if (failed) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DatabaseThreadFullWrite)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)

@@ -4,6 +4,7 @@
 
 #include "db/DBConnectSettings.h"
 #include "db/ExecuteSQLNow.h"
+#include "db/HandleText.h"
 #include "db/Schema.h"
 #include "platform/AsciiCase.h"
 
@@ -20,33 +21,43 @@ const ColumnDef* whitelistedColumn(std::string_view table, std::string_view fiel
     return it == def->columns.end() ? nullptr : &*it;
 }
 
-void run(SqlBatch batch) {
-    ExecuteSQLNow(batch, dbConnectSettings().ConnectionString);
+void run(const std::optional<SqlBatch>& batch) {
+    if (batch) {
+        ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString);
+    }
 }
 
-void updateColumn(std::string_view table, const std::string& field, const std::string& value,
-                  const std::string& handleId) {
+// The handle's values are written without the NUL bytes a database text cannot hold.
+SqlBatch cleaned(SqlBatch batch) {
+    for (auto& statement : batch) {
+        statement = WithoutNulBytes(std::move(statement));
+    }
+    return batch;
+}
+
+std::optional<SqlBatch> updateColumn(std::string_view table, const std::string& field,
+                                     const std::string& value, const std::string& handleId) {
     if (IsNoHandleId(handleId)) {
-        return;
+        return std::nullopt;
     }
     const ColumnDef* column = whitelistedColumn(table, field);
     if (!column) {
-        return;
+        return std::nullopt;
     }
     std::string stored = value;
     if (column->name == "field_data_2" && value.size() == 1) {
         stored = value == "0" ? "MiFARE" : "Proximity";
     }
     // Table and column are the program's own names from the schema, never the caller's text.
-    run({{"UPDATE " + std::string(table) + " SET " + std::string(column->name) +
-              " = $1 WHERE handle_id = $2",
-          {stored, handleId}}});
+    return cleaned({{"UPDATE " + std::string(table) + " SET " + std::string(column->name) +
+                         " = $1 WHERE handle_id = $2",
+                     {stored, handleId}}});
 }
 
-void replaceLink(std::string_view table, const std::string& cardAddress, const std::string& cardId,
-                 const std::string& handleId) {
+std::optional<SqlBatch> replaceLink(std::string_view table, const std::string& cardAddress,
+                                    const std::string& cardId, const std::string& handleId) {
     if (IsNoHandleId(handleId)) {
-        return;
+        return std::nullopt;
     }
     const std::string name(table);
     SqlBatch batch{{"DELETE FROM " + name + " WHERE handle_id = $1 AND card_address = $2",
@@ -56,7 +67,7 @@ void replaceLink(std::string_view table, const std::string& cardAddress, const s
             {"INSERT INTO " + name + " (handle_id, card_id, card_address) VALUES ($1, $2, $3)",
              {handleId, cardId, cardAddress}});
     }
-    run(std::move(batch));
+    return cleaned(std::move(batch));
 }
 
 } // namespace
@@ -69,33 +80,65 @@ bool IsNoCardId(const std::string& cardId) {
     return cardId.empty() || cardId == "-" || cardId == "FFFFFFFF";
 }
 
+std::optional<SqlBatch> HandleConnectedFieldBatch(const std::string& field,
+                                                  const std::string& value,
+                                                  const std::string& handleId) {
+    return updateColumn("tbhandle_connected", field, value, handleId);
+}
+
+std::optional<SqlBatch> HandleFieldBatch(const std::string& field, const std::string& value,
+                                         const std::string& handleId) {
+    return updateColumn("tbhandle", field, value, handleId);
+}
+
+std::optional<SqlBatch> LinkCardToHandleBatch(const std::string& cardAddress,
+                                              const std::string& cardId,
+                                              const std::string& handleId) {
+    return replaceLink("linkcardtohandle", cardAddress, cardId, handleId);
+}
+
+std::optional<SqlBatch> LinkMasterToHandleBatch(const std::string& cardAddress,
+                                                const std::string& cardId,
+                                                const std::string& handleId) {
+    return replaceLink("linkmastertohandle", cardAddress, cardId, handleId);
+}
+
+std::optional<SqlBatch> CardDataBatch(const std::string& handleId, const std::string& cardData) {
+    return updateColumn("tbhandle_connected", "card_data", cardData, handleId);
+}
+
+std::optional<SqlBatch> MasterCardDataBatch(const std::string& handleId,
+                                            const std::string& masterData) {
+    return updateColumn("tbhandle_connected", "master_card", masterData, handleId);
+}
+
 void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
                                    const std::string& handleId) {
-    updateColumn("tbhandle_connected", field, value, handleId);
+    run(HandleConnectedFieldBatch(field, value, handleId));
 }
 
 void UpdateHandleField(const std::string& field, const std::string& value,
                        const std::string& handleId) {
-    updateColumn("tbhandle", field, value, handleId);
+    run(HandleFieldBatch(field, value, handleId));
 }
 
 void UpdateLinkCardToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                const std::string& handleId) {
-    replaceLink("linkcardtohandle", cardAddress, cardId, handleId);
+    run(LinkCardToHandleBatch(cardAddress, cardId, handleId));
 }
 
 void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                  const std::string& handleId) {
-    replaceLink("linkmastertohandle", cardAddress, cardId, handleId);
+    run(LinkMasterToHandleBatch(cardAddress, cardId, handleId));
 }
 
 void UpdateCardDataToHandleConnectedOne(const std::string& handleId, const std::string& cardData) {
-    updateColumn("tbhandle_connected", "card_data", cardData, handleId);
+    run(CardDataBatch(handleId, cardData));
 }
 
 void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
                                               const std::string& masterData) {
-    updateColumn("tbhandle_connected", "master_card", masterData, handleId);
+    run(MasterCardDataBatch(handleId, masterData));
 }
 
 } // namespace lokmar

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/PgConnection.h"
+
+#include <optional>
 #include <string>
 
 namespace lokmar {
@@ -7,7 +10,8 @@ namespace lokmar {
 // Single-change writers that keep the database in step with the handle on the bus while replies
 // arrive outside a full read. Each runs one batch through ExecuteSQLNow on ConnectionString of
 // dbConnectSettings() (so nothing happens in the utility identity) and reports nothing: the
-// next reply writes again. Every value is a bound parameter.
+// next reply writes again. Every value is a bound parameter; a NUL byte in a value (the
+// handle's text is outside input) is dropped, since a database text cannot hold it.
 //
 // Handle-ID guard: a handleId of "", "-" or "FFFFFFFFFFFFFFFF" writes nothing.
 // Card guard: a cardId of "", "-" or "FFFFFFFF" inserts no link row.
@@ -37,5 +41,22 @@ void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::stri
 void UpdateCardDataToHandleConnectedOne(const std::string& handleId, const std::string& cardData);
 void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
                                               const std::string& masterData);
+
+// The batch each writer runs, or nothing when its guard (or an unknown column) writes nothing:
+// for a caller that runs it on a connection of its own choosing.
+std::optional<SqlBatch> HandleConnectedFieldBatch(const std::string& field,
+                                                  const std::string& value,
+                                                  const std::string& handleId);
+std::optional<SqlBatch> HandleFieldBatch(const std::string& field, const std::string& value,
+                                         const std::string& handleId);
+std::optional<SqlBatch> LinkCardToHandleBatch(const std::string& cardAddress,
+                                              const std::string& cardId,
+                                              const std::string& handleId);
+std::optional<SqlBatch> LinkMasterToHandleBatch(const std::string& cardAddress,
+                                                const std::string& cardId,
+                                                const std::string& handleId);
+std::optional<SqlBatch> CardDataBatch(const std::string& handleId, const std::string& cardData);
+std::optional<SqlBatch> MasterCardDataBatch(const std::string& handleId,
+                                            const std::string& masterData);
 
 } // namespace lokmar

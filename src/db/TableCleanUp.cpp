@@ -13,8 +13,8 @@ namespace {
 
 // Counts each table's rows and deletes all rows of those that hold any, in one batch.
 // lastStatement follows the statement being prepared, for the error text.
-void emptyTables(std::initializer_list<std::string_view> tables, std::string& lastStatement) {
-    PgConnection connection(dbConnectSettings().ConnectionString, kAdministrationWaitLimits);
+void emptyTables(PgConnection& connection, std::initializer_list<std::string_view> tables,
+                 std::string& lastStatement) {
     SqlBatch deletes;
     for (std::string_view table : tables) {
         lastStatement = "SELECT count(*) FROM " + std::string(table);
@@ -26,6 +26,11 @@ void emptyTables(std::initializer_list<std::string_view> tables, std::string& la
         lastStatement = BatchText(deletes);
         connection.execBatch(deletes);
     }
+}
+
+void emptyTables(std::initializer_list<std::string_view> tables, std::string& lastStatement) {
+    PgConnection connection(dbConnectSettings().ConnectionString, kAdministrationWaitLimits);
+    emptyTables(connection, tables, lastStatement);
 }
 
 std::string cleanUpLinks(std::string_view procedure, std::string_view linkTable,
@@ -90,6 +95,18 @@ std::string InitialDBonConnected() {
                                  "," + error.what() + ",SQL=" + lastStatement;
         TrapError("mFunctions", "InitialDBonConnectedError", text);
         return text;
+    }
+}
+
+void EmptyTablesOnConnect(PgConnection& connection) {
+    std::string lastStatement;
+    try {
+        emptyTables(connection, {"tbhandle_connected", "tbcomlog"}, lastStatement);
+    } catch (const DbUnreachable& error) {
+        throw DbUnreachable(std::string(error.what()) + ",SQL=" + lastStatement,
+                            error.opensOutage());
+    } catch (const DbError& error) {
+        throw DbError(error.number(), error.description() + ",SQL=" + lastStatement);
     }
 }
 

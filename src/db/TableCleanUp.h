@@ -19,6 +19,9 @@ std::string CleanUpDB();
 // "InitialDBonConnectedError=" + number + "," + description + ",SQL=" + the statement prepared
 // last.
 std::string InitialDBonConnected();
+// The same two tables emptied on a connection the caller keeps; throws DbError (its text ends
+// with ",SQL=" and the statement prepared last) and logs nothing.
+void EmptyTablesOnConnect(PgConnection& connection);
 
 // Delete the link rows whose card holder (tbuser, resp. tbmaster) or handle (tbhandle) no longer
 // exists. "" on success, else "<name>Error=" + number + "," + description.

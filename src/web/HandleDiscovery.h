@@ -26,7 +26,7 @@ struct HandleDiscoveryParts {
     MainWindowControls& mainWindow; // the panel, labNotics, labUtility(5), cmdUtilityApply
     FieldEngineHost& bufferView;    // its lists and its synchronisation timer
     CommandQueue& queue;            // List2
-    HandleMirrorStore* store;       // the manager identity's database; null in the utility identity
+    ConnectedHandleCheck* store;    // the manager identity's database; null in the utility identity
     // A trapped error of procedure tag ("PollHandleNowError") of FormCheckHandle.
     std::function<void(const std::string& tag, const std::string& message)> logError;
     DiscoveryMemory* memory = nullptr; // the program's, kept across ticks

@@ -6,18 +6,21 @@
 
 namespace lokmar {
 
-// The database side of the handle mirror of the manager identity: the connected-handle table
-// that the discovery asks and the rows the synchronisation writes. Each operation opens its own
-// connection and throws (DbError or std::exception) when the database refuses; the message
-// names the statement that failed.
-class HandleMirrorStore {
+// What the discovery asks of the database: whether tbhandle_connected holds a row of handleId.
+// When it does not, every row of the table is deleted, since the handle on the bus is a new
+// one. Throws (DbError or std::exception) when the answer cannot be had.
+class ConnectedHandleCheck {
 public:
-    virtual ~HandleMirrorStore() = default;
-
-    // Whether tbhandle_connected holds a row of handleId. When it does not, every row of the
-    // table is deleted, since the handle on the bus is a new one.
+    virtual ~ConnectedHandleCheck() = default;
     virtual bool KeepConnectedHandle(const std::string& handleId) = 0;
+};
 
+// The database side of the handle mirror of the manager identity: the connected-handle table
+// that the discovery asks and the rows the synchronisation writes. Each operation throws
+// (DbError or std::exception) when the database refuses; the message names the statement that
+// failed.
+class HandleMirrorStore : public ConnectedHandleCheck {
+public:
     // Replaces every row of tbhandle_connected by the one row of the handle image, in one
     // transaction, so the table is never left empty or doubled.
     virtual void RewriteConnectedHandle(const HandleBuffer& handle, int maxCardAddress) = 0;

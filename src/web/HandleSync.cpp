@@ -1,6 +1,6 @@
 #include "web/HandleSync.h"
 
-#include "db/PgConnection.h"
+#include "db/HandleText.h"
 #include "link/fieldengine/SyncTimer.h"
 
 namespace lokmar {
@@ -16,92 +16,106 @@ constexpr std::int16_t kSetHandleFinished = 6;
 
 HandleSync::HandleSync(LinkWords& words, const AppSettings& settings, HandleMirrorStore& store,
                        SyncErrorLog log)
-    : words_(words), settings_(settings), store_(store), log_(std::move(log)) {}
+    : HandleSync(words, settings, WriteAtOnce(store), std::move(log)) {}
+
+HandleSync::HandleSync(LinkWords& words, const AppSettings& settings, MirrorWriteRunner runner,
+                       SyncErrorLog log)
+    : words_(words), settings_(settings), runner_(std::move(runner)), log_(std::move(log)) {}
 
 void HandleSync::Timer1_Timer() {
     if (settings_.optLiteModeNoDB == 1) {
         SyncTimerTickWithoutDatabase(words_);
         return;
     }
-    if (words_.link.UpdateHandleConnectedFlag == kStateFullReadDone) {
+    // Each step starts only when the one before has ended, so the writes keep their order.
+    if (!writing_ && words_.link.UpdateHandleConnectedFlag == kStateFullReadDone) {
         storeFullRead();
     }
-    if (words_.jobs.Proc_setHandleFlag == kSetHandleReadBackDone) {
+    if (!writing_ && words_.jobs.Proc_setHandleFlag == kSetHandleReadBackDone) {
         storeSetHandleReadBack();
     }
-    if (mirrorBehind_ && words_.link.UpdateHandleConnectedFlag == kStateIdle &&
+    if (!writing_ && mirrorBehind_ && words_.link.UpdateHandleConnectedFlag == kStateIdle &&
         !words_.handle.HandleField[0].empty()) {
         storeFullRead();
     }
 }
 
 void HandleSync::storeFullRead() {
-    // A connected row that could not be written leaves the state where it was, so the next
-    // tick writes everything again; the links follow the row.
-    if (!UpdateHandleConnectedDB()) {
-        return;
-    }
-    mirrorBehind_ = false;
-    if (autoCreateCardHolders()) {
-        UpdateLinkCardToHandleDB();
-        CheckAndCreateCardHolderRecord("0");
-    }
+    // A connected row that could not be written puts the state back, so a later tick writes
+    // everything again; the links follow the row.
+    const std::int16_t before = startRowWrite();
+    const bool links = autoCreateCardHolders();
+    MirrorWrites writes{settings_.MaxCardAddress, false, links, links, true};
+    runner_(
+        writes, words_.handle, [] {},
+        [this, before](MirrorWriteOutcome outcome) {
+            logFailures(outcome);
+            if (outcome.rowStored) {
+                mirrorBehind_ = false;
+            }
+            endRowWrite(before, outcome.rowStored);
+        });
 }
 
 void HandleSync::storeSetHandleReadBack() {
     words_.jobs.Proc_setHandleFlag = kSetHandleStoring;
-    firstFailure_.clear();
-    UpdateHandleConnectedDB();
-    UpdateHandleDB();
-    UpdateLinkCardToHandleDB();
-    if (autoCreateCardHolders()) {
-        CheckAndCreateCardHolderRecord("0");
-    }
-    setHandleResult_ = {!firstFailure_.empty(), firstFailure_};
-    words_.jobs.Proc_setHandleFlag = kSetHandleFinished;
+    const std::int16_t before = startRowWrite();
+    MirrorWrites writes{settings_.MaxCardAddress, true, true, autoCreateCardHolders(), false};
+    runner_(
+        writes, words_.handle, [this] { words_.jobs.Proc_setHandleFlag = kSetHandleWritingHandle; },
+        [this, before](MirrorWriteOutcome outcome) {
+            logFailures(outcome);
+            const bool failed = !outcome.failures.empty();
+            setHandleResult_ = {failed, failed ? outcome.failures.front().tag + ": " +
+                                                     outcome.failures.front().message
+                                               : std::string()};
+            endRowWrite(before, outcome.rowStored);
+            words_.jobs.Proc_setHandleFlag = kSetHandleFinished;
+        });
 }
 
-bool HandleSync::UpdateHandleConnectedDB() {
+std::int16_t HandleSync::startRowWrite() {
+    writing_ = true;
+    logNulBytes(words_.handle);
     std::int16_t& state = words_.link.UpdateHandleConnectedFlag;
     const std::int16_t before = state;
     state = kStateWritingRow;
-    const bool stored = trapped("UpdateHandleConnectedDBError", [this] {
-        store_.RewriteConnectedHandle(words_.handle, settings_.MaxCardAddress);
-    });
-    // A failed write must not park the handle in "row being written" for good: the state it
-    // came from asks again (a finished read is written on the next tick).
-    state = stored ? std::int16_t(kStateIdle) : before;
-    return stored;
+    return before;
 }
 
-bool HandleSync::UpdateHandleDB() {
-    words_.jobs.Proc_setHandleFlag = kSetHandleWritingHandle;
-    return trapped("UpdateHandleDBError", [this] { store_.UpsertHandle(words_.handle); });
+void HandleSync::endRowWrite(std::int16_t before, bool stored) {
+    writing_ = false;
+    std::int16_t& state = words_.link.UpdateHandleConnectedFlag;
+    // A write that ran while the link moved on (the handle lost meanwhile) leaves the link's
+    // state alone. A failed write must not park the handle in "row being written" for good:
+    // the state it came from asks again (a finished read is written on a later tick).
+    if (state == kStateWritingRow) {
+        state = stored ? std::int16_t(kStateIdle) : before;
+    }
 }
 
-bool HandleSync::UpdateLinkCardToHandleDB() {
-    return trapped("UpdateLinkCardToHandleDBError",
-                   [this] { store_.RebuildCardLinks(words_.handle, settings_.MaxCardAddress); });
-}
-
-bool HandleSync::CheckAndCreateCardHolderRecord(const std::string&) {
-    return trapped("CheckAndCreateCardHolderRecordError", [this] {
-        store_.CreateMissingCardHolders(words_.handle, settings_.MaxCardAddress);
-    });
-}
-
-bool HandleSync::trapped(const char* tag, const std::function<void()>& write) {
-    try {
-        write();
-        return true;
-    } catch (const std::exception& error) {
-        if (firstFailure_.empty()) {
-            firstFailure_ = std::string(tag) + ": " + error.what();
+void HandleSync::logFailures(const MirrorWriteOutcome& outcome) {
+    for (const MirrorWriteFailure& failure : outcome.failures) {
+        if (!failure.repeat) {
+            log_(failure.tag, failure.message);
         }
-        if (!IsRepeatedDbOutage(error)) {
-            log_(tag, error.what());
+    }
+}
+
+void HandleSync::logNulBytes(const HandleBuffer& image) {
+    for (std::size_t field = 0; field < image.HandleField.size(); ++field) {
+        if (HoldsNulByte(image.HandleField[field])) {
+            log_("UpdateHandleConnectedDB", "Field " + std::to_string(field) +
+                                                " of the handle holds a NUL byte; it is stored "
+                                                "without it");
         }
-        return false;
+    }
+    for (std::size_t slot = 0; slot < image.CardSlot.size(); ++slot) {
+        if (HoldsNulByte(image.CardSlot[slot])) {
+            log_("UpdateHandleConnectedDB", "Card slot " + std::to_string(slot) +
+                                                " of the handle holds a NUL byte; it is stored "
+                                                "without it");
+        }
     }
 }
 

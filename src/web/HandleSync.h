@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "link/engine/ProgramWords.h"
 #include "web/HandleMirrorStore.h"
+#include "web/MirrorWrites.h"
 
 #include <functional>
 #include <string>
@@ -23,19 +24,23 @@ struct SetHandleStoreResult {
 // The handle-to-database synchronisation of the manager identity (Timer1 of the buffer view):
 // after a full read, the connected handle's row, and with the option on, the card links and
 // placeholder card holders; after a setHandle job's read-back, also the handle's tbhandle row.
+//
+// The writes run through a MirrorWriteRunner: at once, or on the database's own thread. While
+// they run the words hold the writing states (connected row 3, setHandle 4 and 5) and the
+// ticks start nothing new; the outcome moves the words on as the writers' ends do.
 class HandleSync {
 public:
+    // Writes at once on store.
     HandleSync(LinkWords& words, const AppSettings& settings, HandleMirrorStore& store,
+               SyncErrorLog log);
+    HandleSync(LinkWords& words, const AppSettings& settings, MirrorWriteRunner runner,
                SyncErrorLog log);
 
     // One tick. The utility identity keeps no database and only moves the words on.
     void Timer1_Timer();
 
-    // Each writer traps and logs its own failure and returns whether it stored its rows.
-    bool UpdateHandleConnectedDB();
-    bool UpdateHandleDB();
-    bool UpdateLinkCardToHandleDB();
-    bool CheckAndCreateCardHolderRecord(const std::string& unused = "0");
+    // Whether writes are under way.
+    bool writing() const { return writing_; }
 
     const SetHandleStoreResult& setHandleStoreResult() const { return setHandleResult_; }
 
@@ -48,18 +53,22 @@ public:
 private:
     void storeFullRead();
     void storeSetHandleReadBack();
-    bool trapped(const char* tag, const std::function<void()>& write);
+    // The connected row is being written (state 3); the outcome puts the state back.
+    std::int16_t startRowWrite();
+    void endRowWrite(std::int16_t before, bool stored);
+    void logFailures(const MirrorWriteOutcome& outcome);
+    void logNulBytes(const HandleBuffer& image);
     bool autoCreateCardHolders() const {
         return settings_.optAutoCreateRecordForUnregisteredCard == 1;
     }
 
     LinkWords& words_;
     const AppSettings& settings_;
-    HandleMirrorStore& store_;
+    MirrorWriteRunner runner_;
     SyncErrorLog log_;
     SetHandleStoreResult setHandleResult_;
-    std::string firstFailure_;
     bool mirrorBehind_ = false;
+    bool writing_ = false;
 };
 
 } // namespace lokmar

@@ -1,7 +1,7 @@
 #include "web/PgHandleMirrorStore.h"
 
-#include "db/DBConnectSettings.h"
 #include "db/DbGate.h"
+#include "db/HandleText.h"
 #include "db/PgConnection.h"
 #include "web/HandleRecord.h"
 
@@ -44,12 +44,21 @@ SqlStatement insertRow(const std::string& table, const ColumnValues& columns) {
     return statement;
 }
 
-// A failure of one statement, with its text, as the error logs show it.
+// A failure of one statement, with its text, as the error logs show it. A lost server stays
+// a lost server, so that an outage is still logged once.
 [[noreturn]] void rethrowWithStatement(const DbError& error, const SqlBatch& batch) {
-    throw DbError(error.number(), error.description() + " SQL=" + BatchText(batch));
+    const std::string description = error.description() + " SQL=" + BatchText(batch);
+    if (const auto* unreachable = dynamic_cast<const DbUnreachable*>(&error)) {
+        throw DbUnreachable(description, unreachable->opensOutage());
+    }
+    throw DbError(error.number(), description);
 }
 
-void runBatch(PgConnection& connection, const SqlBatch& batch) {
+// Every value comes from the handle image (or is a fixed text): a NUL byte in it is dropped.
+void runBatch(PgConnection& connection, SqlBatch batch) {
+    for (auto& statement : batch) {
+        statement = WithoutNulBytes(std::move(statement));
+    }
     try {
         connection.execBatch(batch);
     } catch (const DbError& error) {
@@ -57,7 +66,8 @@ void runBatch(PgConnection& connection, const SqlBatch& batch) {
     }
 }
 
-PgResult run(PgConnection& connection, const SqlStatement& statement) {
+PgResult run(PgConnection& connection, const SqlStatement& given) {
+    const SqlStatement statement = WithoutNulBytes(given);
     try {
         return connection.exec(statement);
     } catch (const DbError& error) {
@@ -67,17 +77,8 @@ PgResult run(PgConnection& connection, const SqlStatement& statement) {
 
 } // namespace
 
-PgHandleMirrorStore::PgHandleMirrorStore(std::function<std::string()> connectionString,
-                                         DbGate& gate)
-    : connectionString_(std::move(connectionString)), gate_(gate) {}
-
-PgHandleMirrorStore PgHandleMirrorStore::ForProgram() {
-    return PgHandleMirrorStore([] { return dbConnectSettings().ConnectionString; },
-                               ProgramDbGate());
-}
-
 bool PgHandleMirrorStore::KeepConnectedHandle(const std::string& handleId) {
-    PgConnection connection = connect();
+    PgConnection& connection = connect();
     const PgResult rows = run(
         connection, {"SELECT handle_id FROM tbhandle_connected WHERE handle_id = $1", {handleId}});
     if (rows.rows() > 0) {
@@ -93,7 +94,7 @@ void PgHandleMirrorStore::RewriteConnectedHandle(const HandleBuffer& handle, int
         columns.push_back(std::move(column));
     }
     columns.emplace_back("card_data", CardDataColumn(handle, maxCardAddress));
-    PgConnection connection = connect();
+    PgConnection& connection = connect();
     runBatch(connection,
              {{"DELETE FROM tbhandle_connected", {}}, insertRow("tbhandle_connected", columns)});
 }
@@ -101,7 +102,7 @@ void PgHandleMirrorStore::RewriteConnectedHandle(const HandleBuffer& handle, int
 void PgHandleMirrorStore::UpsertHandle(const HandleBuffer& handle) {
     const std::string& handleId = handle.HandleField[0];
     const ColumnValues columns = HandleColumns(handle);
-    PgConnection connection = connect();
+    PgConnection& connection = connect();
     const PgResult found =
         run(connection, {"SELECT handle_id FROM tbhandle WHERE handle_id = $1", {handleId}});
     if (found.rows() == 0) {
@@ -131,12 +132,12 @@ void PgHandleMirrorStore::RebuildCardLinks(const HandleBuffer& handle, int maxCa
                              " (handle_id, card_id, card_address) VALUES ($1, $2, $3)",
                          {handleId, link.cardId, link.cardAddress}});
     }
-    PgConnection connection = connect();
+    PgConnection& connection = connect();
     runBatch(connection, batch);
 }
 
 void PgHandleMirrorStore::CreateMissingCardHolders(const HandleBuffer& handle, int maxCardAddress) {
-    PgConnection connection = connect();
+    PgConnection& connection = connect();
     for (const CardHolderCard& card : CardHolderCards(handle, maxCardAddress)) {
         const std::string table = cardHolderTable(card.table);
         const PgResult found = run(

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "db/DbGate.h"
-#include "db/PgConnection.h"
+#include "db/DbSession.h"
 #include "web/HandleMirrorStore.h"
 
-#include <functional>
 #include <string>
 
 namespace lokmar {
@@ -12,12 +10,8 @@ namespace lokmar {
 // The handle mirror on PostgreSQL. Every value travels as a bound parameter.
 class PgHandleMirrorStore final : public HandleMirrorStore {
 public:
-    // connectionString is read at each operation (the settings may be changed while we run);
-    // every connection goes through gate, so the timers wait after a failure.
-    PgHandleMirrorStore(std::function<std::string()> connectionString, DbGate& gate);
-
-    // The program's store on ConnectionString of dbConnectSettings().
-    static PgHandleMirrorStore ForProgram();
+    // Every operation runs on the session's kept connection, which waits after a failure.
+    explicit PgHandleMirrorStore(DbSession& session) : session_(session) {}
 
     bool KeepConnectedHandle(const std::string& handleId) override;
     void RewriteConnectedHandle(const HandleBuffer& handle, int maxCardAddress) override;
@@ -26,10 +20,9 @@ public:
     void CreateMissingCardHolders(const HandleBuffer& handle, int maxCardAddress) override;
 
 private:
-    PgConnection connect() { return PgConnection(connectionString_(), gate_); }
+    PgConnection& connect() { return session_.connection(); }
 
-    std::function<std::string()> connectionString_;
-    DbGate& gate_;
+    DbSession& session_;
 };
 
 } // namespace lokmar

@@ -1,6 +1,7 @@
 // The real program in the manager identity keeps the handle link at its pace while its
-// database stops answering (a frozen server, a stopped one, a network path gone dead), and
-// catches the mirror up by itself once the database answers again.
+// database stops answering (a frozen server, a stopped one, a network path gone dead), reads a
+// handle that comes back meanwhile in full without waiting for the database, and has the
+// mirror right soon after the database answers again.
 #include "Catalogue.h"
 #include "LinkPace.h"
 #include "ManagerFolder.h"
@@ -21,14 +22,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kOutage = 50s;
 constexpr auto kHandleSilence = 8s;
-constexpr auto kLongestGapAllowed = 3s;
-constexpr auto kCatchUpWithin = 60s;
+constexpr auto kLongestGapAllowed = 2500ms;
+constexpr auto kCatchUpWithin = 30s;
 
 // The procedures that log a failure of the program's database.
-const std::vector<std::string> kDatabaseTags{
-    "ChecktbHandleConnectedError",   "UpdateHandleConnectedDBError",        "UpdateHandleDBError",
-    "UpdateLinkCardToHandleDBError", "CheckAndCreateCardHolderRecordError", "DoRequest_ResponseDB",
-    "CheckUpdateStatusError"};
+const std::vector<std::string> kDatabaseTags{"ChecktbHandleConnectedError",
+                                             "UpdateHandleConnectedDBError",
+                                             "UpdateHandleDBError",
+                                             "UpdateLinkCardToHandleDBError",
+                                             "CheckAndCreateCardHolderRecordError",
+                                             "DoRequest_ResponseDB",
+                                             "CheckUpdateStatusError",
+                                             "InitialDBonConnectedError",
+                                             "UpdateHandleFieldError",
+                                             "UpdateHandleConnectedFieldOneError",
+                                             "UpdateLinkCardToHandleOneError",
+                                             "UpdateLinkMasterToHandleOneError",
+                                             "UpdateCardDataToHandleConnectedOneError",
+                                             "UpdateMasterCardDataToHandleConnectedOneError"};
 
 std::size_t databaseErrorEntries(const RoadFolder& folder) {
     std::istringstream log(folder.errorLog());
@@ -49,8 +60,9 @@ struct Outage {
     std::function<void()> end;
 };
 
-// The handle is mirrored; the database goes; the handle falls silent and comes back renamed;
-// the database comes back: the link never stood still and the mirror holds the new name.
+// The handle is mirrored; the database goes; the handle falls silent and comes back under the
+// same ID with a new name; the database comes back: the link never stood still, the handle was
+// read again in full while the database was out, and the mirror holds the new name soon after.
 void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnection,
                    const std::string& testConnection, const Outage& outage) {
     RoadFolder folder(
@@ -87,10 +99,18 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
         return frame.at >= answersFrom && frame.at <= to && frame.answered;
     });
     EXPECT_GE(answered, 10) << "the handle was found again and heard while the database was out";
+    std::vector<std::string> whileOut;
+    for (const sim::ReceivedFrame& frame : frames) {
+        if (frame.at >= answersFrom && frame.at <= to) {
+            whileOut.push_back(frame.bytes);
+        }
+    }
+    EXPECT_TRUE(fullReadAt(whileOut, 0).has_value())
+        << "the handle that came back was not read again while the database was out";
     EXPECT_FALSE(folder.exited()) << "the program ended during the outage";
 
     EXPECT_TRUE(waitFor([&] { return handleName() == "Rack door B\n"; }, kCatchUpWithin))
-        << "the mirror did not catch up: " << handleName();
+        << "the mirror was not right soon after the database answered: " << handleName();
     EXPECT_EQ(databaseErrorEntries(folder), 1u) << "one log line for the outage";
     EXPECT_FALSE(folder.exited());
     EXPECT_EQ(folder.stop(), std::optional<int>(0));

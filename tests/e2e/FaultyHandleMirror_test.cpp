@@ -92,6 +92,33 @@ TEST_P(FaultyHandleMirror, MirrorHoldsExactlyTheHandlesValues) {
     EXPECT_EQ(filesHolding(fs::path(folder.file("")), kPassword), std::vector<std::string>{});
 }
 
+// A handle field holding a NUL byte (the rack, field 07, as the database's eighth column): the
+// mirror is written with the byte dropped, and the log says so.
+TEST(FaultyHandleField, ANulByteIsDroppedAndTheMirrorStillWritten) {
+    test::TestDatabase db;
+    ASSERT_EQ(myDBCreate(db.login()), "");
+    const std::string connection = db.connectionString();
+    RoadFolder folder(
+        std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
+    WriteIniValue("DEBUG", "optEnableLog_Process", "1", folder.file("Setting.ini"));
+    writeDbConnect(folder, db);
+
+    sim::HandleState state = configuredHandle();
+    state.setField(0x07, std::string("Rack\0 7", 7));
+    sim::SimulatedHandle handle(folder.dosdevices(), 7, state);
+    handle.start();
+    folder.start();
+
+    const auto row = [&] {
+        return test::QueryRows(
+            connection, "SELECT handle_id, field_data_5, field_data_8 FROM tbhandle_connected");
+    };
+    EXPECT_TRUE(waitFor([&] { return row() == kHandleId + "|Rack door A|Rack 7\n"; }, 150s))
+        << "tbhandle_connected: " << row();
+    EXPECT_NE(folder.errorLog().find("NUL byte"), std::string::npos) << folder.errorLog();
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+}
+
 const std::string kInjected = std::string("\x02\x11") + "717110INJECTEDINJECTED\x03\r\n";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "app/forms/HandleMirror.h"
 
+#include "app/forms/DatabaseThread.h"
 #include "app/forms/FormCommunication.h"
 #include "app/forms/FormDBControl.h"
 #include "app/shell/ShellState.h"
@@ -7,42 +8,46 @@
 #include "core/ErrorTrap.h"
 #include "db/CardDataList.h"
 #include "db/ConnectedHandleWriters.h"
-#include "db/DbGate.h"
+#include "db/HandleText.h"
 #include "link/engine/ConnectedHandleStore.h"
 #include "ui/forms/Forms.h"
 #include "web/HandleDiscovery.h"
 #include "web/HandleSync.h"
-#include "web/PgHandleMirrorStore.h"
 
 namespace lokmar {
 
 namespace {
 
-// The reply parser's single-value writes of the manager identity, on the database layer. A
-// write that met a database outage leaves the mirror behind; the synchronisation catches up.
+QueuedHandleMirror& programMirror() {
+    return programDatabaseThread()->mirror();
+}
+
+// The reply parser's single-value writes of the manager identity, queued on the database
+// thread. A write that could not reach the database leaves the mirror behind; the
+// synchronisation catches up from the image.
 class ProgramConnectedHandleStore final : public ConnectedHandleStore {
 public:
     explicit ProgramConnectedHandleStore(const HandleBuffer& handle) : handle_(handle) {}
 
     void UpdateHandleConnectedFieldOne(const std::string& fieldName, const std::string& value,
                                        const std::string& handleId) override {
-        lokmar::UpdateHandleConnectedFieldOne(fieldName, value, handleId);
-        noteOutage();
+        noteNulBytes("UpdateHandleConnectedFieldOne", {value, handleId});
+        queue(HandleConnectedFieldBatch(fieldName, value, handleId));
     }
     void UpdateHandleField(const std::string& fieldName, const std::string& value,
                            const std::string& handleId) override {
-        lokmar::UpdateHandleField(fieldName, value, handleId);
-        noteOutage();
+        noteNulBytes("UpdateHandleField", {value, handleId});
+        queue(HandleFieldBatch(fieldName, value, handleId));
     }
     void UpdateLinkCardToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                    const std::string& handleId) override {
-        lokmar::UpdateLinkCardToHandleOne(cardAddress, cardId, handleId);
-        noteOutage();
+        noteNulBytes("UpdateLinkCardToHandleOne", {cardId, handleId});
+        queue(LinkCardToHandleBatch(cardAddress, cardId, handleId));
     }
     void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::string& cardId,
                                      const std::string& handleId) override {
-        lokmar::UpdateLinkMasterToHandleOne(cardAddress, cardId, handleId);
-        noteOutage();
+        noteNulBytes("UpdateLinkMasterToHandleOne", {cardId, handleId});
+        queue(LinkMasterToHandleBatch(cardAddress, cardId, handleId));
     }
     std::string GenCardDataList(const std::string& handleId) override {
         return lokmar::GenCardDataList(handleId, handle_.CardSlot);
@@ -52,29 +57,45 @@ public:
     }
     void UpdateCardDataToHandleConnectedOne(const std::string& handleId,
                                             const std::string& list) override {
-        lokmar::UpdateCardDataToHandleConnectedOne(handleId, list);
-        noteOutage();
+        noteNulBytes("UpdateCardDataToHandleConnectedOne", {list, handleId});
+        queue(CardDataBatch(handleId, list));
     }
     void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
                                                   const std::string& list) override {
-        lokmar::UpdateMasterCardDataToHandleConnectedOne(handleId, list);
-        noteOutage();
+        noteNulBytes("UpdateMasterCardDataToHandleConnectedOne", {list, handleId});
+        queue(MasterCardDataBatch(handleId, list));
     }
 
 private:
-    static void noteOutage() {
-        if (ProgramDbGate().backoff().inOutage()) {
-            handleSync().MarkMirrorBehind();
+    // A failure is not reported to the parser (nor logged: an outage is the window's gate's to
+    // report, a refused statement is written again whole by the synchronisation).
+    static void queue(std::optional<SqlBatch> batch) {
+        if (!batch) {
+            return;
+        }
+        programDatabaseThread()->worker().enqueue(
+            [batch = std::move(*batch)](DbSession& session) {
+                session.connection().execBatch(batch);
+            },
+            [](std::exception_ptr failure) {
+                if (failure) {
+                    handleSync().MarkMirrorBehind();
+                }
+            });
+    }
+    // The handle's text is outside input: a NUL byte is dropped on the way to the database.
+    static void noteNulBytes(const char* procedure, std::initializer_list<std::string> values) {
+        for (const std::string& value : values) {
+            if (HoldsNulByte(value)) {
+                TrapError("mFunctions", std::string(procedure) + "Error",
+                          "A value from the handle holds a NUL byte; it is stored without it");
+                return;
+            }
         }
     }
 
     const HandleBuffer& handle_;
 };
-
-HandleMirrorStore& programStore() {
-    static PgHandleMirrorStore store = PgHandleMirrorStore::ForProgram();
-    return store;
-}
 
 } // namespace
 
@@ -84,6 +105,10 @@ ConnectedHandleStore* connectedHandleStore() {
     }
     static ProgramConnectedHandleStore store(shellState().words.handle);
     return &store;
+}
+
+void EmptyConnectedTablesOnConnect() {
+    programMirror().EmptyOnConnect();
 }
 
 bool RunHandleDiscoveryTick(bool closing) {
@@ -96,7 +121,7 @@ bool RunHandleDiscoveryTick(bool closing) {
     HandleDiscovery discovery(
         shellState().words, appSettings(), appMessages(),
         HandleDiscoveryParts{*mainWindow, Forms::Default<FormDBControl>(), mainWindow->List2(),
-                             manager ? &programStore() : nullptr,
+                             manager ? &programMirror() : nullptr,
                              [](const std::string& tag, const std::string& message) {
                                  TrapError("FormCheckHandle", tag, message);
                              },
@@ -105,7 +130,7 @@ bool RunHandleDiscoveryTick(bool closing) {
 }
 
 HandleSync& handleSync() {
-    static HandleSync sync(shellState().words, appSettings(), programStore(),
+    static HandleSync sync(shellState().words, appSettings(), programMirror().runner(),
                            [](const std::string& tag, const std::string& message) {
                                TrapError("FormDBControl", tag, message);
                            });

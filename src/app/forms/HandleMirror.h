@@ -11,6 +11,10 @@ class HandleSync;
 // The reply parser's single-value writes in the manager identity; null in the utility identity.
 ConnectedHandleStore* connectedHandleStore();
 
+// The connect action's emptying of tbhandle_connected and tbcomlog (manager identity), queued
+// behind the mirror's writes.
+void EmptyConnectedTablesOnConnect();
+
 // One discovery tick; false when FormCheckHandle.Timer1 must stop.
 bool RunHandleDiscoveryTick(bool closing);
 

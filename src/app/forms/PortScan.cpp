@@ -1,12 +1,12 @@
 #include "app/forms/PortScan.h"
 
 #include "app/forms/FormCommunication.h"
+#include "app/forms/HandleMirror.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/forms/SerialConnectionControls.h"
 #include "app/shell/ShellState.h"
 #include "core/AppSettings.h"
 #include "core/mSerialPortSearch.h"
-#include "db/TableCleanUp.h"
 #include "ui/forms/Waits.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ PortScan::PortScan(FormCommunication& window, SerialConnectionControls& controls
         shellState().log,
         [] { return EnumSerialPorts(appPaths().AppPath); },
         [&window] { return window.ServicePaused; },
-        [] { InitialDBonConnected(); },
+        [] { EmptyConnectedTablesOnConnect(); },
     };
     discovery_ = std::make_unique<PortDiscovery>(shellState().words, appSettings(), appMessages(),
                                                  appPaths().SettingIniPath, std::move(parts));

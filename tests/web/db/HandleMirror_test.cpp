@@ -48,8 +48,8 @@ HandleBuffer polledHandle() {
 struct Mirror : ::testing::Test {
     test::TestDatabase db;
     std::string connection = db.connectionString();
-    DbGate gate; // first wait 2 s
-    PgHandleMirrorStore store{[this] { return connection; }, gate};
+    DbSession session{[this] { return connection; }, RetryBackoff(), kWindowWaitLimits}; // 2 s
+    PgHandleMirrorStore store{session};
     LinkWords words;
     AppSettings settings;
     std::vector<std::string> errors;
@@ -144,7 +144,7 @@ TEST_F(Mirror, AnUnreachableDatabaseIsRetriedUntilItAnswers) {
     }
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
     EXPECT_EQ(count("tbhandle_connected"), "1");
-    EXPECT_FALSE(gate.backoff().inOutage());
+    EXPECT_FALSE(session.backoff().inOutage());
     EXPECT_EQ(errors.size(), 1u) << "still one log line for the outage";
 }
 
@@ -156,6 +156,23 @@ TEST_F(Mirror, AFailingInsertKeepsThePreviousRow) {
     EXPECT_EQ(rows("SELECT handle_id, field_data_5 FROM tbhandle_connected"),
               kHandleId + "|Rack door A")
         << "the delete of the failed rewrite is undone";
+}
+
+// The handle's text is outside input: a NUL byte in a field or a card slot is dropped and
+// logged, and every row is still written.
+TEST_F(Mirror, ANulByteFromTheHandleIsDroppedAndTheRowsStillWritten) {
+    settings.optAutoCreateRecordForUnregisteredCard = 1;
+    words.handle.HandleField[7] = std::string("Rack\0 7", 7);
+    words.handle.CardSlot[7] = std::string("0BAD\0CAFE", 9);
+    words.jobs.Proc_setHandleFlag = 3;
+    sync.Timer1_Timer();
+    EXPECT_FALSE(sync.setHandleStoreResult().failed) << sync.setHandleStoreResult().failure;
+    EXPECT_EQ(rows("SELECT field_data_8 FROM tbhandle_connected"), "Rack 7");
+    EXPECT_EQ(rows("SELECT field_data_8 FROM tbhandle"), "Rack 7");
+    EXPECT_EQ(rows("SELECT card_id FROM linkcardtohandle WHERE card_address = '07'"), "0BADCAFE");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Field 7 of the handle holds a NUL byte"), std::string::npos);
+    EXPECT_NE(errors[1].find("Card slot 7 of the handle holds a NUL byte"), std::string::npos);
 }
 
 TEST_F(Mirror, SetHandleReadBackInsertsThenUpdatesTheHandleRow) {

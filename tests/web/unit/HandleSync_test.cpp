@@ -119,6 +119,75 @@ TEST_F(Sync, AFailedSetHandleWriteIsRememberedForTheAnswer) {
     EXPECT_FALSE(sync.setHandleStoreResult().failed) << "the next job starts clean";
 }
 
+// Writes that run on the database's own thread: the runner keeps them until the test ends them.
+struct DeferredSync : ::testing::Test {
+    LinkWords words;
+    AppSettings settings;
+    testing::RecordingStore store;
+    std::vector<std::string> errors;
+    std::vector<std::function<void()>> running;
+    std::vector<MirrorWrites> given;
+    HandleSync sync{words, settings,
+                    [this](const MirrorWrites& writes, const HandleBuffer& image,
+                           std::function<void()> handleRowStarting,
+                           std::function<void(MirrorWriteOutcome)> done) {
+                        given.push_back(writes);
+                        running.push_back([=, this] {
+                            if (writes.handleRow) {
+                                handleRowStarting();
+                            }
+                            done(RunMirrorWrites(store, writes, image, [] {}));
+                        });
+                    },
+                    [this](const std::string& tag, const std::string&) { errors.push_back(tag); }};
+
+    DeferredSync() {
+        settings.MaxCardAddress = 54;
+        words.handle.HandleField[0] = "LMID-0000000007A";
+    }
+    void finishWrites() {
+        auto now = std::move(running);
+        running.clear();
+        for (auto& end : now) {
+            end();
+        }
+    }
+};
+
+TEST_F(DeferredSync, TheWritingStatesHoldUntilTheWritesEndAndNothingOvertakesThem) {
+    words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+    words.jobs.Proc_setHandleFlag = 3;
+    sync.Timer1_Timer();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateWritingRow);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 3) << "the job's writes wait for the poll's";
+    sync.Timer1_Timer();
+    EXPECT_EQ(given.size(), 1u) << "one step at a time";
+
+    finishWrites();
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    sync.Timer1_Timer();
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_TRUE(given[1].handleRow);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 4);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateWritingRow);
+    finishWrites();
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Rewrite", "Upsert", "Links"}));
+}
+
+TEST_F(DeferredSync, AStateTheLinkSetWhileTheRowWasWrittenIsKept) {
+    for (const bool stored : {true, false}) {
+        store.failing = stored ? std::set<std::string>{} : std::set<std::string>{"Rewrite"};
+        words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+        sync.Timer1_Timer();
+        words.link.UpdateHandleConnectedFlag = kStateNoHandle; // the handle was lost meanwhile
+        finishWrites();
+        EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle) << stored;
+        EXPECT_FALSE(sync.writing());
+    }
+}
+
 TEST_F(Sync, UtilityIdentityOnlyMovesTheWords) {
     settings.optLiteModeNoDB = 1;
     words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
