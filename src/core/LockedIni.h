@@ -14,11 +14,16 @@
 namespace lokmar {
 
 // Holds the exclusive lock on "<iniPath>.lock" (created when missing) for its lifetime. When
-// the lock file cannot be opened (folder missing), locked() is false and the caller's write
-// fails on its own; when another holder keeps it longer than the wait, locked() is false too.
+// the lock file cannot be opened (folder missing) or another holder keeps it longer than the
+// wait, locked() is false.
 class IniFileLock {
 public:
-    explicit IniFileLock(const std::string& iniPath, int waitMilliseconds = 5000);
+    // A holder keeps the lock for one rewrite of a small file; on a loaded machine (a full disk
+    // queue, a starved process) that can take seconds, so the wait allows for far more.
+    static constexpr int kRewriteWaitMilliseconds = 30000;
+
+    explicit IniFileLock(const std::string& iniPath,
+                         int waitMilliseconds = kRewriteWaitMilliseconds);
     IniFileLock(const IniFileLock&) = delete;
     IniFileLock& operator=(const IniFileLock&) = delete;
 
@@ -32,13 +37,17 @@ private:
 
 // An INI file opened for a locked read-modify-write: reads and writes go through the INI
 // functions while the lock is held, so several keys change together and nobody's write in
-// between is lost.
+// between is lost. Without the lock nothing is written: an unlocked rewrite could erase another
+// process's write in silence. The failure is logged and WriteValue returns 0, so the caller
+// keeps its value and writes it again later.
 class LockedIniFile {
 public:
-    explicit LockedIniFile(std::string iniPath);
+    explicit LockedIniFile(std::string iniPath,
+                           int waitMilliseconds = IniFileLock::kRewriteWaitMilliseconds);
 
     std::string ReadValue(std::string_view section, std::string_view key) const; // "0" if missing
     std::string ReadText(std::string_view section, std::string_view key) const;  // "" if missing
+    // 1 when written; 0 when the lock was not had or the file could not be written.
     int WriteValue(std::string_view section, std::string_view key, std::string_view value);
 
     bool locked() const { return lock_.locked(); }
@@ -49,7 +58,7 @@ private:
     IniFileLock lock_;
 };
 
-// WriteIniValue under the file's lock.
+// WriteIniValue under the file's lock; 0 (nothing written) without the lock.
 int WriteIniValueLocked(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& iniPath);
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -234,24 +235,36 @@ bool BackupEngineRun::Restore(const std::string& file) {
 // File before its Stage, so the program never reads a finished Stage with a stale File.
 bool BackupEngineRun::Step() {
     bool worked = false;
-    if (ReadIniText(BackupHandOver::kBackup, kStage, settingIniPath_) == "1") {
-        const std::string file = Backup();
-        LockedIniFile hand(settingIniPath_);
-        hand.WriteValue(BackupHandOver::kBackup, kFile, file);
-        hand.WriteValue(BackupHandOver::kBackup, kStage, "0");
+    if (unwrittenBackup_ || ReadIniText(BackupHandOver::kBackup, kStage, settingIniPath_) == "1") {
+        const std::string file = unwrittenBackup_ ? *std::exchange(unwrittenBackup_, {}) : Backup();
+        if (!handBackupResult(file))
+            unwrittenBackup_ = file;
         worked = true;
     }
-    if (ReadIniText(BackupHandOver::kRestore, kStage, settingIniPath_) == "1") {
-        const std::string file = ReadIniText(BackupHandOver::kRestore, kFile, settingIniPath_);
-        const bool restored = Restore(file);
-        LockedIniFile hand(settingIniPath_);
-        if (restored) {
-            hand.WriteValue(BackupHandOver::kRestore, kFile, "");
-        }
-        hand.WriteValue(BackupHandOver::kRestore, kStage, "0");
+    if (unwrittenRestore_ ||
+        ReadIniText(BackupHandOver::kRestore, kStage, settingIniPath_) == "1") {
+        const bool restored =
+            unwrittenRestore_
+                ? *std::exchange(unwrittenRestore_, {})
+                : Restore(ReadIniText(BackupHandOver::kRestore, kFile, settingIniPath_));
+        if (!handRestoreResult(restored))
+            unwrittenRestore_ = restored;
         worked = true;
     }
     return worked;
+}
+
+bool BackupEngineRun::handBackupResult(const std::string& file) {
+    LockedIniFile hand(settingIniPath_);
+    return hand.WriteValue(BackupHandOver::kBackup, kFile, file) == 1 &&
+           hand.WriteValue(BackupHandOver::kBackup, kStage, "0") == 1;
+}
+
+bool BackupEngineRun::handRestoreResult(bool restored) {
+    LockedIniFile hand(settingIniPath_);
+    if (restored && hand.WriteValue(BackupHandOver::kRestore, kFile, "") != 1)
+        return false;
+    return hand.WriteValue(BackupHandOver::kRestore, kStage, "0") == 1;
 }
 
 bool BackupEngineRun::CloseAsked() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ public:
                     std::string connectionString);
 
     // Serves what the hand-over file asks for (a backup, then a restore). True when it did
-    // something.
+    // something. A result that could not be written (the program held the file's lock too long)
+    // is kept and written at the next step instead of running the work again.
     bool Step();
     // Whether the program asked the engine to close; the request is taken (Close back to "0").
     bool CloseAsked();
@@ -40,6 +42,11 @@ public:
 
 private:
     int runTool(const std::string& tool, std::vector<std::string> arguments);
+    bool handBackupResult(const std::string& file);
+    bool handRestoreResult(bool restored);
+
+    std::optional<std::string> unwrittenBackup_;
+    std::optional<bool> unwrittenRestore_;
 
     std::string settingIniPath_;
     std::string backupFolder_;

@@ -62,10 +62,11 @@ std::string BackupHandOver::File(const char* section) const {
     return ReadIniText(section, "File", settingIniPath_);
 }
 
-void BackupHandOver::Ask(const char* section, const std::string& file) {
+bool BackupHandOver::Ask(const char* section, const std::string& file) {
     LockedIniFile hand(settingIniPath_); // the engine rewrites the file too
-    hand.WriteValue(section, "Stage", "1");
-    hand.WriteValue(section, "File", file);
+    // The file first: the engine acts on Stage, and must never find a stale File beside it.
+    return hand.WriteValue(section, "File", file) == 1 &&
+           hand.WriteValue(section, "Stage", "1") == 1;
 }
 
 void BackupHandOver::AskToClose() {

@@ -46,8 +46,9 @@ public:
 
     std::string Stage(const char* section) const;
     std::string File(const char* section) const;
-    // Asks the engine for a backup or a restore of file: Stage "1" and File.
-    void Ask(const char* section, const std::string& file);
+    // Asks the engine for a backup or a restore of file: Stage "1" and File. False when the
+    // request could not be written (the engine held the file's lock too long): nothing is asked.
+    bool Ask(const char* section, const std::string& file);
     // Asks the engine to close after it has handed its result over.
     void AskToClose();
     // Starts the engine unless the one started last still runs. Returns whether one runs now.

@@ -189,7 +189,9 @@ void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
         waitingTurn_.insert(row.id);
         return;
     }
-    backup.Ask(BackupHandOver::kBackup, "");
+    if (!backup.Ask(BackupHandOver::kBackup, "")) {
+        return; // not handed over: the request waits for the next tick
+    }
     parts_.table.MarkPending(row.id);
     words_.jobs.Proc_setBackupRequest = {row.id, fields[1]};
     words_.jobs.Proc_setBackupFlag = 1;
@@ -212,7 +214,9 @@ void RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) 
         waitingTurn_.insert(row.id);
         return;
     }
-    backup.Ask(BackupHandOver::kRestore, *file);
+    if (!backup.Ask(BackupHandOver::kRestore, *file)) {
+        return; // not handed over: the request waits for the next tick
+    }
     parts_.table.MarkPending(row.id);
     words_.jobs.Proc_setRestoreRequest = {row.id, *file};
     words_.jobs.Proc_setRestoreFlag = 1;

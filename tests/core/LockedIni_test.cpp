@@ -1,5 +1,6 @@
 #include "core/LockedIni.h"
 
+#include "LogFolderFixture.h"
 #include "core/Ini.h"
 #include "support/TempFolder.h"
 
@@ -89,9 +90,15 @@ TEST(LockedIni, AWriterWaitsForTheHolderAndSeesItsWrite) {
     ::close(ready[1]);
 }
 
-TEST(LockedIni, GivesUpWaitingForAStuckHolder) {
-    TempFolder folder;
+// A holder that keeps the lock past the wait: the writer writes nothing rather than erase the
+// holder's rewrite, says so in the error log and in its answer, and writes once the lock is free.
+class LockedIniStuckHolder : public testing::LogFolderFixture {};
+
+TEST_F(LockedIniStuckHolder, TheWriterWritesNothingLogsItAndWritesOnceFree) {
     const std::string ini = folder.file("Setting.ini");
+    WriteIniValue("General", "Close", "0", ini);
+    const std::string before = folder.read("Setting.ini");
+    appSettings().optEnableLog_Process = 1;
     int ready[2];
     int release[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -104,10 +111,21 @@ TEST(LockedIni, GivesUpWaitingForAStuckHolder) {
     });
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_FALSE(IniFileLock(ini, 100).locked());
+    {
+        LockedIniFile file(ini, 100);
+        EXPECT_FALSE(file.locked());
+        EXPECT_EQ(file.WriteValue("General", "Close", "1"), 0);
+    }
+    EXPECT_EQ(folder.read("Setting.ini"), before);
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1);
+    EXPECT_NE(folder.read("2026120509_Debug.ini").find("IniFileLockError"), std::string::npos);
+
     ASSERT_EQ(::write(release[1], &c, 1), 1);
     EXPECT_EQ(ExitCode(holder), 0);
-    EXPECT_TRUE(IniFileLock(ini, 100).locked());
+    LockedIniFile file(ini, 100);
+    EXPECT_TRUE(file.locked());
+    EXPECT_EQ(file.WriteValue("General", "Close", "1"), 1);
+    EXPECT_EQ(ReadIniText("General", "Close", ini), "1");
     for (int fd : {ready[0], ready[1], release[0], release[1]})
         ::close(fd);
 }

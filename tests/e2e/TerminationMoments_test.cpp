@@ -1,6 +1,7 @@
-// SIGTERM at random moments of the program's life against the simulated handle: during the port
-// scan's probe of a silent port (its nested waits), during a full read and right after a first
-// termination request. The program ends with status 0 every time and leaves its settings whole.
+// SIGTERM at random moments of the program's life against the simulated handle: during the
+// start-up (its waits and the main window's creation), during the port scan's probe of a silent
+// port (its nested waits), during a full read and right after a first termination request. The
+// program ends with status 0 every time and leaves its settings whole.
 #include "RoadFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,17 @@ using namespace road;
 
 struct Moment {
     const char* phase;
+    bool fromStart;        // the moment is counted from the start, nothing awaited
     bool handleSilent;     // the scan probes a port that never answers
     bool waitForFullRead;  // the moment is counted from the first frame of the full read
     bool secondTermSignal; // a second SIGTERM while the first close runs
 };
 
 constexpr Moment kPhases[] = {
-    {"port scan", true, false, false},
-    {"full read", false, true, false},
-    {"shutdown", false, false, true},
+    {"start-up", true, false, false, false},
+    {"port scan", false, true, false, false},
+    {"full read", false, false, true, false},
+    {"shutdown", false, false, false, true},
 };
 
 // Every key of Setting.ini still reads back, and Restart.ini is a readable file.
@@ -41,10 +44,11 @@ TEST(TerminationMoments, SigtermAtRandomMomentsEndsWithStatusZeroAndSettingsWhol
     // A fixed seed: a failure names its moment and repeats.
     std::mt19937 random(17);
     std::uniform_int_distribution<int> delayMs(0, 2500);
-    constexpr int kRuns = 21;
+    std::uniform_int_distribution<int> startUpDelayMs(0, 4000);
+    constexpr int kRuns = 24;
     for (int run = 0; run < kRuns; ++run) {
         const Moment& moment = kPhases[run % std::size(kPhases)];
-        const int delay = delayMs(random);
+        const int delay = moment.fromStart ? startUpDelayMs(random) : delayMs(random);
         const std::string context = std::string(moment.phase) + ", run " + std::to_string(run) +
                                     ", +" + std::to_string(delay) + " ms";
         RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
@@ -56,7 +60,7 @@ TEST(TerminationMoments, SigtermAtRandomMomentsEndsWithStatusZeroAndSettingsWhol
             ASSERT_TRUE(
                 waitFor([&] { return countOf(receivedFrames(handle), "710104") >= 1; }, 60s))
                 << context << ": no full read began";
-        } else {
+        } else if (!moment.fromStart) {
             ASSERT_TRUE(waitFor([&] { return !handle.received().empty(); }, 60s))
                 << context << ": the probe never reached the handle";
         }

@@ -67,6 +67,29 @@ protected:
             road::waitFor([&] { return ReadIniValue("Restart", "StartOK", restart) == "1"; }, 90s))
             << folder.standardError();
     }
+    // Ends the program without its close, as a crash or SIGKILL does: the server stays.
+    void EndWithoutClose() {
+        folder.signal(SIGKILL);
+        ASSERT_EQ(folder.waitExit(60s), std::optional<int>(128 + SIGKILL));
+    }
+    // After a close: the script's STOP ran once, no process of the server is left and nothing
+    // listens on its port; the starter the close handed over to has ended by itself.
+    void ExpectServerStoppedAndStarterDone() {
+        // The script runs detached from the program; it returns once no server process is left.
+        ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("STOP:") == 1; }, 60s))
+            << test::ReadFile(folder.file("services/apache2/logs/servicesrun.log"));
+        EXPECT_EQ(ScriptLogCount("STOP: Vorlane httpd service stopped"), 1u);
+        EXPECT_EQ(ScriptLogCount("START:"), 1u);
+        EXPECT_TRUE(test::ProcessesRunning(server).empty());
+        EXPECT_TRUE(test::ListeningAddresses(port).empty());
+        EXPECT_EQ(ServedStatus("/index.php"), 0) << "nothing answers on the port";
+        EXPECT_TRUE(road::waitFor(
+            [&] { return test::ProcessesRunning(folder.file("Restart/Lokmar_Starter")).empty(); },
+            60s));
+        const std::string restart = folder.file("Restart/Restart.ini");
+        EXPECT_EQ(ReadIniValue("Restart", "Stage", restart), "2");
+        EXPECT_FALSE(ReadIniText("StartQVX", "2", restart).empty()) << "the starter ran and closed";
+    }
     int ServedStatus(const std::string& path) { return HttpGet(port, path).status; }
     bool Serving() {
         return road::waitFor([&] { return ServedStatus("/index.php") == 200; }, 60s);
@@ -106,11 +129,11 @@ TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning
     EXPECT_EQ(test::ReadFile(browser.string() + ".opened"),
               "http://127.0.0.1:" + std::to_string(port) + "/index.php?Menu=Login&action=Logout\n");
 
-    // A close by the system leaves the server running, as a service outlives its program; the
+    // A program that ends without its close (killed outright) leaves the server running; the
     // next start finds it healthy and starts nothing.
     const pid_t master = Master();
     ASSERT_GT(master, 0);
-    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EndWithoutClose();
     EXPECT_EQ(ServedStatus("/index.php"), 200);
     Start();
     std::this_thread::sleep_for(2s); // a script started by mistake has had time to act
@@ -123,7 +146,7 @@ TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning
 TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted) {
     Start();
     ASSERT_TRUE(Serving());
-    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EndWithoutClose();
 
     const pid_t stopped = Master();
     ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
@@ -134,7 +157,7 @@ TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted)
     EXPECT_LT(log.find("STOP:"), log.rfind("START:")) << log;
     ASSERT_TRUE(Serving());
     EXPECT_NE(Master(), stopped);
-    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+    EndWithoutClose();
 
     // A master killed outright leaves its workers holding the port.
     const auto before = test::ProcessesRunning(server);
@@ -166,21 +189,21 @@ TEST_F(ManagerWebServer, ClosingTheProgramStopsTheServer) {
         << test::ReadFile(folder.file("robot.log")) << folder.standardError();
     EXPECT_EQ(test::ReadFile(folder.file("robot.log")),
               "waitfile:" + go + "\npress:cmdClose\nanswer:YES\n");
-    // The script runs detached from the program; it returns once no server process is left.
-    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("STOP:") == 1; }, 60s))
-        << test::ReadFile(folder.file("services/apache2/logs/servicesrun.log"));
-    EXPECT_EQ(ScriptLogCount("STOP: Vorlane httpd service stopped"), 1u);
-    EXPECT_EQ(ScriptLogCount("START:"), 1u);
-    EXPECT_TRUE(test::ProcessesRunning(server).empty());
-    EXPECT_TRUE(test::ListeningAddresses(port).empty());
-    EXPECT_EQ(ServedStatus("/index.php"), 0) << "nothing answers on the port";
-    // The starter the shutdown handed over to ends by itself.
-    EXPECT_TRUE(road::waitFor(
-        [&] { return test::ProcessesRunning(folder.file("Restart/Lokmar_Starter")).empty(); },
-        60s));
-    const std::string restart = folder.file("Restart/Restart.ini");
-    EXPECT_EQ(ReadIniValue("Restart", "Stage", restart), "2");
-    EXPECT_FALSE(ReadIniText("StartQVX", "2", restart).empty()) << "the starter ran and closed";
+    ExpectServerStoppedAndStarterDone();
+}
+
+// A termination request (a logout, kill, a service manager) ends the manager as its close does,
+// without the question: the server is stopped and the starter takes over.
+TEST_F(ManagerWebServer, ATerminationRequestStopsTheServerAsTheCloseDoes) {
+    road::InstallStarter(folder, {{"StartDelay", "1"}});
+    Start();
+    ASSERT_TRUE(Serving()) << test::ReadFile(folder.file("services/apache2/logs/error.log"));
+    ASSERT_FALSE(test::ProcessesRunning(server).empty());
+    ASSERT_TRUE(road::waitFor([&] { return ScriptLogCount("START:") == 1; }, 60s));
+
+    folder.signal(SIGTERM);
+    ASSERT_EQ(folder.waitExit(60s), std::optional<int>(0)) << folder.standardError();
+    ExpectServerStoppedAndStarterDone();
 }
 
 } // namespace

@@ -18,8 +18,8 @@ int main(int argc, char* argv[]) {
     lokmar::TerminationSignals termination([](int) { lokmar::CloseProgramOnRequest(); });
 
     // The start-up runs inside the event loop, so that a termination request arriving during
-    // its waits and message boxes can end the loop.
-    QTimer::singleShot(0, [] { lokmar::Forms::Default<lokmar::FormScreenSizeSelection>(); });
+    // its waits and message boxes can end the loop; the form may be gone when its load returns.
+    QTimer::singleShot(0, [] { lokmar::Forms::Load<lokmar::FormScreenSizeSelection>(); });
     const int status = app.exec();
     return status != 0 ? status : lokmar::ProgramExitStatus();
 }

@@ -308,10 +308,12 @@ void FormScreenSizeSelection::LaunchMainForm() {
     // Closed while it waited (the user, or a termination request): no main window.
     if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
         return;
-    // The main window's load unloads this form; nothing of it is touched afterwards.
-    FormCommunication& main = Forms::Default<FormCommunication>();
-    if (settings.optLiteModeNoDB != 0)
-        main.show();
+    // The main window's load unloads this form; nothing of it is touched afterwards. A
+    // termination request during that load may end the main window before it is shown.
+    FormCommunication* main = Forms::Load<FormCommunication>();
+    if (main && settings.optLiteModeNoDB != 0 &&
+        FormState()(FormStateIndex::FormCommunication) == FormLoaded)
+        main->show();
 }
 
 void FormScreenSizeSelection::LoadStartupComPortList() {

@@ -1,13 +1,17 @@
 #include "app/shell/ProgramClose.h"
 
 #include "app/forms/FormCommunication.h"
+#include "core/AppSettings.h"
 #include "ui/forms/Forms.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace lokmar {
 
 namespace {
+constexpr int kRetryWhileLoadingMs = 50;
+
 int& ExitStatus() {
     static int status = 0;
     return status;
@@ -22,6 +26,21 @@ void SetProgramExitStatus(int status) {
     ExitStatus() = status;
 }
 
+namespace {
+
+// The main window once its load has finished; nullptr before that and after its close.
+FormCommunication* LoadedMainWindow() {
+    return Forms::IfLoaded<FormCommunication>();
+}
+
+// The main window is being created: its load runs events (message boxes) and may be the one
+// running this request.
+bool MainWindowLoading() {
+    return !LoadedMainWindow() && Forms::collection().find(QStringLiteral("FormCommunication"));
+}
+
+} // namespace
+
 void CloseProgramOnRequest() {
     // A message box or dialog open at this moment ends first, so the code that waits for it
     // can see its form closing and stop.
@@ -30,8 +49,19 @@ void CloseProgramOnRequest() {
         if (!modal || !modal->close())
             break;
     }
-    if (auto* main = Forms::IfLoaded<FormCommunication>())
-        Forms::collection().unload(main);
+    if (MainWindowLoading()) {
+        // Half a main window cannot shut down: the request is taken up once its load is over.
+        QTimer::singleShot(kRetryWhileLoadingMs, [] { CloseProgramOnRequest(); });
+        return;
+    }
+    if (auto* main = LoadedMainWindow()) {
+        // The manager ends as its close does, without the question: its web server stops and
+        // the starter takes over. The utility ends as a window the system closes.
+        if (appSettings().optLiteModeNoDB != 1)
+            main->ShutDwonApplication(true);
+        else
+            Forms::collection().unload(main);
+    }
     if (Forms::collection().count() > 0)
         UnloadOtherForms(QString());
     if (Forms::collection().count() == 0)

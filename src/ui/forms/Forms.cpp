@@ -64,6 +64,10 @@ QString Forms::nameOf(const QWidget* form) {
 
 void Forms::added(QWidget* form) {
     loaded_.emplace_back(form);
+    if (creating_ && !creating_->joined) {
+        creating_->form = form;
+        creating_->joined = true;
+    }
     // A form freed without being unloaded (its owner went first) leaves the collection too.
     connect(form, &QObject::destroyed, this, [this] { prune(); });
 }

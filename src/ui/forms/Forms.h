@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace lokmar {
@@ -21,16 +22,35 @@ class Forms final : public QObject {
 public:
     static Forms& collection();
 
-    // The default instance of F, loaded on first use.
-    template <class F> static F& Default() {
+    // The default instance of F, loaded on first use. Only for forms whose load cannot free them
+    // (no waits, no message boxes); the others are loaded through Load<F>().
+    template <class F> static F& Default() { return *Load<F>(); }
+
+    // The default instance of F, loaded on first use; nullptr when the form was unloaded and
+    // freed during its own load (a termination request while the load waited). A form's load may
+    // run events, so the form can be freed before its constructor has returned: it is followed from
+    // the moment it joins the collection, never through the pointer new gave back.
+    template <class F> static F* Load() {
         if (auto* form = IfLoaded<F>()) {
-            return *form;
+            return form;
+        }
+        Creation creation;
+        Creation* const outer = std::exchange(collection().creating_, &creation);
+        try {
+            new F(); // owned by the collection; freed when unloaded
+        } catch (...) {
+            collection().creating_ = outer;
+            throw;
+        }
+        collection().creating_ = outer;
+        auto* form = qobject_cast<F*>(creation.form.data());
+        if (!form) {
+            return nullptr;
         }
         // A form's constructor may load other default forms and so reorganise the table: the
         // entry is looked up only once the form exists.
-        auto* form = new F(); // owned by the collection; freed when unloaded
         collection().defaults_.insert(QString::fromLatin1(F::staticMetaObject.className()), form);
-        return *form;
+        return form;
     }
 
     // The default instance of F when it is loaded, else nullptr; never loads it.
@@ -74,7 +94,15 @@ private:
     Forms() = default;
     void prune();
 
+    // The form Load<F>() is creating: the first form that joins the collection meanwhile (the
+    // forms it loads from its constructor join later).
+    struct Creation {
+        QPointer<QWidget> form;
+        bool joined = false;
+    };
+
     std::vector<QPointer<QWidget>> loaded_;
+    Creation* creating_ = nullptr;
     QHash<QString, QPointer<QWidget>> defaults_;
 };
 
