@@ -137,9 +137,12 @@ bool FormCommunication::txtCardNoAssignment_Validate(int index) {
     QLineEdit* box = p.txtCardNoAssignment.at(static_cast<std::size_t>(index));
     const CardBoxes texts = p.CardTexts();
     const std::size_t slot = static_cast<std::size_t>(index);
-    const CardOrigin origin = !texts[slot].empty() && texts[slot] == PresentedCards[slot]
-                                  ? CardOrigin::Presented
-                                  : CardOrigin::Typed;
+    // A card the handle presented, or holds already, was not typed: it is judged as the handle
+    // reports cards, as Apply judges it.
+    const std::string& text = texts[slot];
+    const bool fromHandle = !text.empty() && (text == PresentedCards[slot] ||
+                                              text == shell_.words.handle.CardSlot[slot]);
+    const CardOrigin origin = fromHandle ? CardOrigin::Presented : CardOrigin::Typed;
     const CardVerdict verdict =
         CheckCardSlotText(texts, index, Bytes(p.txtUtilityCardNo->text()), origin);
     if (verdict.accepted) {

@@ -338,8 +338,11 @@ void FormDBControl::BuildStatusAndRequestFrames() {
     monitorRequests_->setChecked(true);
     connect(monitorRequests_, &QCheckBox::clicked, this, &FormDBControl::Check1_Click);
 
-    frame10_ = Make<QGroupBox>(this, "Frame10", 120, 8400, 10695, 3015);
+    // Shown over the lower part of the window, opaque, so the lists under it do not show
+    // through; its foot stays inside the window.
+    frame10_ = Make<QGroupBox>(this, "Frame10", 120, 6600, 10695, 3015);
     frame10_->setTitle(QStringLiteral("response_request DEBUG"));
+    frame10_->setAutoFillBackground(true);
     frame10_->hide();
     auto* close = MakeButton(frame10_, "Command6", "X", 9960, 120, 735);
     connect(close, &QPushButton::clicked, frame10_, &QWidget::hide);

@@ -5,6 +5,7 @@
 #include "app/forms/WebBridge.h"
 #include "app/shell/ShellState.h"
 #include "db/DBConnectFile.h"
+#include "link/queue/CommandQueue.h"
 
 #include <QPushButton>
 #include <QTimer>

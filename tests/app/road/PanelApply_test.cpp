@@ -200,8 +200,11 @@ TEST_F(PanelApply, PasswordOfLettersIsRefusedByTheTickAsByApply) {
     EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(53));
 
     // New codes typed twice: both say ready.
-    for (int box : {0, 1, 2, 3})
+    for (int box : {0, 1, 2})
         p.txtUtilityK32[static_cast<std::size_t>(box)]->setText(QStringLiteral("246810"));
+    p.txtUtilityK32[3]->clear();
+    TypeInto(p.txtUtilityK32[3], QStringLiteral("246810"));
+    EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("246810"));
     window.Timer4_Timer();
     EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(51));
     EXPECT_FALSE(window.CardInputError);

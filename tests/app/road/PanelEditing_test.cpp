@@ -148,6 +148,14 @@ TEST_F(PanelEditing, CardBoxChecksRunWhenTheFocusMovesOn) {
     p.txtCardNoAssignment[21]->setFocus();
     ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[21]->hasFocus(); }, 2000));
     EXPECT_EQ(Status(), AppMsg(24));
+
+    // A card the handle holds, hex digits and all, was not typed: leaving its box passes.
+    p.txtCardNoAssignment[0]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[0]->hasFocus(); }, 2000));
+    p.txtCardNoAssignment[21]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[21]->hasFocus(); }, 2000))
+        << "the held card 0BADCAFE was refused";
+    EXPECT_EQ(Status(), AppMsg(24));
     EXPECT_FALSE(StatusRed());
     EXPECT_FALSE(window.CardInputError);
     EXPECT_TRUE(p.txtCardNoAssignment[21]->font().bold());
@@ -378,7 +386,7 @@ TEST_F(PanelEditing, HandleLostInCardEditModeLeavesAFreshPanel) {
     EXPECT_FALSE(p.cmdStopAutoAdd->isEnabled());
     EXPECT_FALSE(p.txtCardNoAssignment[0]->font().bold());
     EXPECT_EQ(window.HighlightedCardSlot, -1);
-    EXPECT_EQ(Status(), AppMsg(51));
+    EXPECT_TRUE(PumpUntil([&] { return Status() == AppMsg(51); }, 5000)) << Status();
 }
 
 // Cancel claims "done" only for a reload that happened: with the handle gone while the question
