@@ -36,11 +36,11 @@ program=\$!
 sleep 30
 "$build/tools/lokmar-grab-screen" "$root/docs/images/main-window.png" 0 0 1024 680
 # Card Edit, then seven digits in the fourth card box, then a click on the fifth: refused.
-xdotool mousemove 689 70 click 1
+xdotool mousemove 829 62 click 1
 sleep 2
-xdotool mousemove 628 162 click 1
+xdotool mousemove 628 156 click 1
 xdotool type --delay 100 1234567
-xdotool mousemove 628 186 click 1
+xdotool mousemove 628 179 click 1
 sleep 2
 "$build/tools/lokmar-grab-screen" "$root/docs/images/panel-edit-refused-card.png" 0 0 1024 680
 kill \$program \$sim

@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -82,6 +83,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ostringstream content;
     content << file.rdbuf();
     return std::move(content).str();
+}
+
+BoundedRead ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    std::string content;
+    std::array<char, 65536> chunk{};
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        if (content.size() + got > maxBytes) {
+            return {std::nullopt, true};
+        }
+        content.append(chunk.data(), got);
+    }
+    if (file.bad()) {
+        return {};
+    }
+    return {std::move(content), false};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Whole-file reads and atomic replacement: other programs read our INI and configuration files
 // while we run, so a file is never seen half written.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ bool WriteAllBytes(int fd, std::string_view bytes);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// A file read that stops after maxBytes: content holds the whole file when it is no longer,
+// nothing when it cannot be read or is longer (tooLarge), so a file chosen by mistake (a disk
+// image, a log of gigabytes) is refused without being held in memory.
+struct BoundedRead {
+    std::optional<std::string> content;
+    bool tooLarge = false;
+};
+BoundedRead ReadFileUpTo(const std::string& path, std::size_t maxBytes);
 
 // Replaces the file at path (following a symbolic link) with content through a temporary file
 // in the same folder and a rename, keeping the old file's mode and owner. False, and nothing

@@ -19,11 +19,11 @@ struct Spot {
 };
 constexpr Spot kZone{279, 182};
 constexpr Spot kDoorSensorDisable{294, 313};
-constexpr Spot kCardEdit{689, 70};
-constexpr Spot kComplete{759, 70};
+constexpr Spot kCardEdit{829, 62};
+constexpr Spot kComplete{899, 62};
 constexpr Spot kApply{407, 605};
 constexpr Spot CardBox(int index) {
-    return {628, 90 + 24 * index};
+    return {628, 87 + 23 * index};
 }
 // The models 9-11 layout.
 constexpr Spot kName{294, 256};
@@ -35,8 +35,10 @@ constexpr Spot kConfirmUserCode{269, 526};
 
 // One thing the technician does; a click is followed by a short pause, a settle lets the
 // indicator tick (twice a second) judge what was typed, show a confirmation box and unlock Apply.
+// Present: a card held to the handle's reader (text is its number), until the program has read
+// it and an auto-assign tick has placed it.
 struct Step {
-    enum class Kind { Click, Type, Key, Settle } kind;
+    enum class Kind { Click, Type, Key, Settle, Present } kind;
     Spot spot{};
     std::string text;
 };
@@ -52,8 +54,25 @@ Step Key(std::string keys) {
 Step Settle() {
     return {Step::Kind::Settle, {}, {}};
 }
+Step Present(std::string card) {
+    return {Step::Kind::Present, {}, std::move(card)};
+}
 
-bool Perform(const VirtualDisplay& display, const Step& step) {
+// The card is read by the next "8100" after it was presented; the read after that one comes a
+// tick later, so the card has been placed by then.
+bool PresentCard(sim::SimulatedHandle& handle, const std::string& card) {
+    const std::size_t from = handle.received().size();
+    handle.presentCard(card);
+    return waitFor(
+        [&] {
+            const auto frames = receivedFrames(handle);
+            return std::count(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
+                              frame("8100")) >= 3;
+        },
+        30s);
+}
+
+bool Perform(const VirtualDisplay& display, sim::SimulatedHandle& handle, const Step& step) {
     switch (step.kind) {
     case Step::Kind::Click: {
         const bool done = display.click(step.spot.x, step.spot.y);
@@ -67,6 +86,8 @@ bool Perform(const VirtualDisplay& display, const Step& step) {
     case Step::Kind::Settle:
         std::this_thread::sleep_for(2s);
         return true;
+    case Step::Kind::Present:
+        return PresentCard(handle, step.text);
     }
     return false;
 }
@@ -211,6 +232,23 @@ std::vector<ApplyRoadCase> Cases() {
           {{0, "0BADCAFE"}, {7, "00000001"}, {50, "FFFFFFFF"}},
           "00",
           true}},
+        // Card Edit starts auto-assign; the handle presents a card with letters in it, which
+        // goes into the first empty box and is written as the handle presented it.
+        {"PresentedHexCardPlacedByAutoAssign",
+         editableHandle(),
+         {Click(kCardEdit), Present("0A1B2C3D"), Click(kComplete), Settle()},
+         {Fixed("1900"),
+          {"610908", kMinuteShape},
+          Fixed("710108"),
+          Fixed("61090A10,01           "),
+          Fixed("71010A"),
+          Fixed("510100"),
+          Fixed("4105010A1B2C3D"),
+          Fixed("510101"),
+          Fixed("510107"),
+          Fixed("410536FFFFFFFF"),
+          Fixed("510136")},
+         {{{0x0A, "10,01"}}, {{0, "0BADCAFE"}, {1, "0A1B2C3D"}, {7, "00000001"}}, "00", false}},
     };
 }
 
@@ -238,7 +276,8 @@ TEST_P(PanelApplyRoad, EditedPanelWritesExactlyItsBatch) {
     std::this_thread::sleep_for(1s);
 
     for (std::size_t i = 0; i < row.edits.size(); ++i)
-        ASSERT_TRUE(Perform(display, row.edits[i])) << "step " << i << " (xdotool, Debian package)";
+        ASSERT_TRUE(Perform(display, handle, row.edits[i]))
+            << "step " << i << " (xdotool, Debian package)";
 
     const std::size_t from = handle.received().size();
     ASSERT_TRUE(display.click(kApply.x, kApply.y));

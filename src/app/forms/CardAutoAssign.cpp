@@ -113,6 +113,7 @@ void FormCommunication::CheckCardExist(const std::string& cardNo) {
                 false);
             p.txtCardNoAssignment.at(static_cast<std::size_t>(placement.slot))
                 ->setText(Latin1(cardNo));
+            PresentedCards.at(static_cast<std::size_t>(placement.slot)) = cardNo;
             DoCardSlotSetFocus(placement.slot);
             whitenPrevious();
             HighlightedCardSlot = placement.slot;

@@ -53,29 +53,34 @@ void FormCommunication::EnterEditCardSlotMode(bool bEdit) {
             Timer4->stop();
         else
             Timer4->start();
-        for (QGroupBox* frame :
-             {p.frmUtilityUIv2, p.frmDoorSensor, p.frmUtilituMasterMode, p.frmUtilityK32[3],
-              p.frmUtilityK32[2], p.frmUtilityK32[0], p.frmUtilityK32[1]})
-            frame->setEnabled(!bEdit);
-        p.Frame3[0]->setEnabled(bEdit);
-        p.Frame3[1]->setEnabled(bEdit);
-        for (QWidget* button :
-             {p.cmdSaveConf, p.cmdLoadConf, p.cmdEditMode, p.cmdUtilityFirmwareUpgrade})
-            button->setEnabled(!bEdit);
-        for (QWidget* button : {p.cmdUtilityCancel, p.cmdUtilityApply, p.cmdClear})
-            button->setEnabled(true);
-        p.cmdCompleteEditCardSlot->setEnabled(bEdit);
-        for (int i = 0; i < kUserCardSlots; ++i) {
-            QLineEdit* box = p.txtCardNoAssignment[static_cast<std::size_t>(i)];
-            QFont font = box->font();
-            font.setBold(bEdit);
-            box->setFont(font);
-            p.SetCardBoxColours(i, kBlack, kWhite);
-        }
+        SetCardEditControls(bEdit);
         UtilityConfigPanel::SetTextRed(p.labUtility[5], false);
         if (bEdit)
             p.labUtility[5]->setText(PanelMessage(kMsgTypeOrPresent));
     });
+}
+
+void FormCommunication::SetCardEditControls(bool bEdit) {
+    UtilityConfigPanel& p = *frmUtilityUI;
+    for (QGroupBox* frame :
+         {p.frmUtilityUIv2, p.frmDoorSensor, p.frmUtilituMasterMode, p.frmUtilityK32[3],
+          p.frmUtilityK32[2], p.frmUtilityK32[0], p.frmUtilityK32[1]})
+        frame->setEnabled(!bEdit);
+    p.Frame3[0]->setEnabled(bEdit);
+    p.Frame3[1]->setEnabled(bEdit);
+    for (QWidget* button :
+         {p.cmdSaveConf, p.cmdLoadConf, p.cmdEditMode, p.cmdUtilityFirmwareUpgrade})
+        button->setEnabled(!bEdit);
+    for (QWidget* button : {p.cmdUtilityCancel, p.cmdUtilityApply, p.cmdClear})
+        button->setEnabled(true);
+    p.cmdCompleteEditCardSlot->setEnabled(bEdit);
+    for (int i = 0; i < kUserCardSlots; ++i) {
+        QLineEdit* box = p.txtCardNoAssignment[static_cast<std::size_t>(i)];
+        QFont font = box->font();
+        font.setBold(bEdit);
+        box->setFont(font);
+        p.SetCardBoxColours(i, kBlack, kWhite);
+    }
 }
 
 void FormCommunication::StartCardEdit() {
@@ -130,8 +135,16 @@ bool FormCommunication::txtCardNoAssignment_Validate(int index) {
         return false;
     UtilityConfigPanel& p = *frmUtilityUI;
     QLineEdit* box = p.txtCardNoAssignment.at(static_cast<std::size_t>(index));
+    const CardBoxes texts = p.CardTexts();
+    const std::size_t slot = static_cast<std::size_t>(index);
+    // A card the handle presented, or holds already, was not typed: it is judged as the handle
+    // reports cards, as Apply judges it.
+    const std::string& text = texts[slot];
+    const bool fromHandle = !text.empty() && (text == PresentedCards[slot] ||
+                                              text == shell_.words.handle.CardSlot[slot]);
+    const CardOrigin origin = fromHandle ? CardOrigin::Presented : CardOrigin::Typed;
     const CardVerdict verdict =
-        CheckCardSlotText(p.CardTexts(), index, Bytes(p.txtUtilityCardNo->text()));
+        CheckCardSlotText(texts, index, Bytes(p.txtUtilityCardNo->text()), origin);
     if (verdict.accepted) {
         p.ShowStatus(PanelMessage(verdict.message), false);
         UtilityConfigPanel::SetTextRed(box, false);
@@ -219,6 +232,11 @@ void FormCommunication::WirePanelEditing() {
     });
     OnPictureButtonAction(p.cmdStartAutoAdd, [this] { SetAutoAddCard(false); });
     OnPictureButtonAction(p.cmdStopAutoAdd, [this] { SetAutoAddCard(true); });
+    // A held refusal stands until the technician changes something on the panel.
+    for (QLineEdit* box : p.findChildren<QLineEdit*>())
+        connect(box, &QLineEdit::textEdited, this, &FormCommunication::ReleaseStatus);
+    for (QCheckBox* box : p.findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::clicked, this, &FormCommunication::ReleaseStatus);
     connect(Timer3, &QTimer::timeout, this, &FormCommunication::Timer3_Timer);
     connect(Timer4, &QTimer::timeout, this, &FormCommunication::Timer4_Timer);
     connect(qApp, &QApplication::focusChanged, this, &FormCommunication::OnFocusChanged);

@@ -33,6 +33,8 @@ enum ConfigFileMessage {
 };
 
 constexpr unsigned kOwnerOnly = 0600;
+// A configuration file is a few kB; anything past this bound is not one.
+constexpr std::size_t kMaxConfigFileBytes = 1024 * 1024;
 
 ConfigFileExport ReadExportPanel(const UtilityConfigPanel& p, bool models9to11) {
     ConfigFileExport out;
@@ -59,12 +61,24 @@ void HideAdminCardBox(UtilityConfigPanel& p) {
 
 } // namespace
 
+// Both run from a button's event: whatever fails inside is trapped here, shown and logged, and
+// never reaches the event loop. What was already put into the panel stays.
 void FormCommunication::DoSaveConf() {
-    SaveConf(IsModel9to11(shell_.words.panel.ModelIndex));
+    try {
+        SaveConf(IsModel9to11(shell_.words.panel.ModelIndex));
+    } catch (const std::exception& error) {
+        TrapError("FormCommunication", "DoSaveConfError", error.what());
+        HoldStatus(ErrorStatusText("DoSaveConf", error.what()), nullptr);
+    }
 }
 
 void FormCommunication::DoLoadConf() {
-    LoadConf(IsModel9to11(shell_.words.panel.ModelIndex));
+    try {
+        LoadConf(IsModel9to11(shell_.words.panel.ModelIndex));
+    } catch (const std::exception& error) {
+        TrapError("FormCommunication", "DoLoadConfError", error.what());
+        HoldStatus(ErrorStatusText("DoLoadConf", error.what()), nullptr);
+    }
 }
 
 void FormCommunication::SaveConf(bool models9to11) {
@@ -102,11 +116,20 @@ void FormCommunication::LoadConf(bool models9to11) {
     std::error_code error;
     if (!path || !std::filesystem::is_regular_file(*path, error))
         return;
-    const std::optional<std::string> content = ReadWholeFile(*path);
-    if (!content)
+    const BoundedRead read = ReadFileUpTo(*path, kMaxConfigFileBytes);
+    if (read.tooLarge) {
+        const std::string why = *path + " is larger than 1 MB: not a configuration file";
+        TrapError("FormCommunication", "DoLoadConfError", why);
+        HoldStatus(Latin1("The file is larger than 1 MB and is not a configuration file; "
+                          "nothing was imported."),
+                   nullptr);
         return;
+    }
+    if (!read.content)
+        return;
+    ReleaseStatus();
     p.ShowStatus(PanelMessage(kMsgReading), p.StatusIsRed());
-    const ConfigFileImport file = ParseConfigFile(*content);
+    const ConfigFileImport file = ParseConfigFile(*read.content);
     const auto setText = [this](int config, int k32, const std::string& value) {
         if (!value.empty())
             SetPanelTextField(config, k32, value);

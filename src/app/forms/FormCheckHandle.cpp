@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace lokmar {
@@ -24,6 +25,12 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Timer4 = MakeTimer(this, "Timer4", 10000);
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 36, 300, 20);
+    Check1->setGeometry(8, 8, 220, 20);
+    Command1 = new QPushButton(tr("Close"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(236, 6, 72, 24);
+    connect(Command1, &QPushButton::clicked, this, &FormCheckHandle::Command1_Click);
     connect(Timer1, &QTimer::timeout, this, &FormCheckHandle::Timer1_Timer);
     connect(Timer4, &QTimer::timeout, this, &FormCheckHandle::Timer4_Timer);
     connect(Timer2, &QTimer::timeout, this, &FormCheckHandle::Timer2_Timer);
@@ -73,11 +80,20 @@ void FormCheckHandle::Timer3_Timer() {
     AutoBackupTransactionToDB(maxRecords);
 }
 
+void FormCheckHandle::Command1_Click() {
+    hide();
+}
+
 void FormCheckHandle::Form_QueryUnload(bool& cancel) {
     (void)cancel;
     FormState()(FormStateIndex::FormCheckHandle) = FormClosing;
     Timer1->stop();
-    Timer2->stop();
+    // The setHandle timer ends with a closing tick of its own, which still answers a job that
+    // has finished (state 6). The form is freed right after its unload, so that tick runs now:
+    // stopping the timer instead would leave the web application without its answer until the
+    // broker archives the row 180 s later.
+    if (Timer2->isActive())
+        Timer2_Timer();
 }
 
 void FormCheckHandle::Form_Unload() {

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace lokmar {
@@ -21,8 +22,10 @@ public:
     void Timer2_Timer();
     void Timer3_Timer();
     void Timer4_Timer();
+    void Command1_Click();
 
-    QCheckBox* Check1 = nullptr; // "Check Handle connected": switches Timer1
+    QCheckBox* Check1 = nullptr;     // "Check Handle connected": switches Timer1
+    QPushButton* Command1 = nullptr; // "Close": hides the form, which keeps working
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr; // archiving

@@ -481,8 +481,17 @@ void FormCommunication::EnableUIInputs(bool bEnable) {
 }
 
 void FormCommunication::ClearUtilityData() {
+    // The panel returns to the state of a fresh load: a card edit mode or auto-assign that ran
+    // when the handle was lost ends here, or the next handle's panel would keep its settings
+    // frames greyed until Card Edit and Complete were pressed again.
+    if (Timer3->isActive())
+        SetAutoAddCard(true);
+    SetCardEditControls(false);
     Timer4->stop();
     fieldStates = {};
+    CardInputError = false;
+    PresentedCards = {};
+    ReleaseStatus();
     frmUtilityUI->ClearData();
     // Last: frames not yet sent belong to the handle that is gone.
     queue_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/forms/WidgetControls.h"
+#include "app/panel/CardSlotVerdicts.h"
 #include "app/panel/FieldVerdicts.h"
 #include "link/engine/MainWindowControls.h"
 #include "link/queue/CommandQueue.h"
@@ -98,6 +99,15 @@ public:
     bool CardInputError = false;
     PanelFieldStates fieldStates;
     int HighlightedCardSlot = -1; // the card box auto-assign last pointed out, -1 none
+    // The card auto-assign placed into each box, as the handle presented it (empty: none).
+    CardBoxes PresentedCards;
+
+    // A refusal or failure on the status line in red that the indicator tick leaves standing
+    // until the technician changes something on the panel; box (may be null) is kept red
+    // meanwhile.
+    void HoldStatus(const QString& text, QWidget* box);
+    void ReleaseStatus();
+    bool StatusHeld() const { return statusHeld_; }
 
     // The configuration panel: indicators and status line (Timer4).
     void Timer4_Timer();
@@ -209,7 +219,11 @@ private:
     void SetPanelTextField(int configIndex, int k32Index, const std::string& value);
     void ReloadCodes(bool adminPair, bool userPair);
     void ReloadAdminCard();
-    void ReloadFromHandle(); // the Cancel's reload
+    void ReloadFromHandle(); // the Cancel's reload; throws when there is no handle image
+    void SetCardEditControls(bool bEdit);
+    QWidget* OffendingBox(int box, int index) const;
+    bool statusHeld_ = false;
+    QPointer<QWidget> heldBox_;
     bool AskYesNo(QWidget* button, int message);
     void SaveConf(bool models9to11);
     void LoadConf(bool models9to11);

@@ -2,8 +2,12 @@
 
 #include "app/forms/ControlNames.h"
 #include "core/AppSettings.h"
+#include "core/ByteText.h"
+#include "core/Clock.h"
+#include "core/DateFormat.h"
 #include "db/DBConnectFile.h"
 #include "db/DBConnectSettings.h"
+#include "db/ExecuteSQLNow.h"
 #include "link/fieldengine/BufferViewRows.h"
 #include "link/fieldengine/EngineeringCommands.h"
 #include "link/fieldengine/ModelDefaults.h"
@@ -27,6 +31,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace lokmar {
 namespace {
@@ -332,17 +338,71 @@ void FormDBControl::BuildStatusAndRequestFrames() {
     monitorRequests_->setChecked(true);
     connect(monitorRequests_, &QCheckBox::clicked, this, &FormDBControl::Check1_Click);
 
-    frame10_ = Make<QGroupBox>(this, "Frame10", 120, 8400, 10695, 3015);
+    // Shown over the lower part of the window, opaque, so the lists under it do not show
+    // through; its foot stays inside the window.
+    frame10_ = Make<QGroupBox>(this, "Frame10", 120, 6600, 10695, 3015);
     frame10_->setTitle(QStringLiteral("response_request DEBUG"));
+    frame10_->setAutoFillBackground(true);
     frame10_->hide();
     auto* close = MakeButton(frame10_, "Command6", "X", 9960, 120, 735);
     connect(close, &QPushButton::clicked, frame10_, &QWidget::hide);
+    struct TestBox {
+        const char* label;
+        const char* start;
+    };
+    static const TestBox kTestBoxes[] = {
+        {"transaction_id", "TRA20130225163145-8912"},
+        {"transaction_time", "2013/02/25 16:31:45"},
+        {"transaction_request",
+         "setHandle,123456123456,LMID-0000000007A,Zone1,Rack7,front,123456123456,01,,,,,"},
+        {"transaction_response", ""},
+        {"transaction_stage", "client_request"},
+        {"transaction_from", ""},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const int top = 300 + 420 * i;
+        MakeLabel(frame10_, IndexedName("labdbPar", i), QString::fromLatin1(kTestBoxes[i].label),
+                  120, top + 30, 2200, 255);
+        txtdbPar_[static_cast<std::size_t>(i)] =
+            Make<QLineEdit>(frame10_, IndexedName("txtdbPar", i), 2400, top, 7200, 315);
+        txtdbPar_[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(kTestBoxes[i].start));
+    }
+    auto* update = MakeButton(frame10_, "Command4", "Update", 9840, 2400, 855);
+    connect(update, &QPushButton::clicked, this, &FormDBControl::Command4_Click);
     auto* show =
         MakeButton(frame_, "Command7", "response_request test", 6120, 2160, kCommandColumnWidth);
     connect(show, &QPushButton::clicked, frame10_, [this] {
         frame10_->show();
         frame10_->raise();
     });
+}
+
+void FormDBControl::Command4_Click() {
+    const LocalDateTime now = systemClock().localNow();
+    if (txtdbPar(1)->text().isEmpty()) {
+        txtdbPar(1)->setText(Q(FormatDateText(now, "YYYY/MM/DD HH:NN:SS")));
+    }
+    const auto box = [this](int index) {
+        return std::optional<std::string>(S(txtdbPar(index)->text()));
+    };
+    SqlStatement statement;
+    if (txtdbPar(0)->text().isEmpty()) {
+        const long seconds =
+            std::lround(now.hour * 3600 + now.minute * 60 + now.second + now.millisecond / 1000.0);
+        const std::string tail = "0000" + DecToHex(std::to_string(seconds));
+        txtdbPar(0)->setText(
+            Q("TRA" + FormatDateText(now, "YYYYMMDDHHNNSS") + "-" + tail.substr(tail.size() - 4)));
+        statement = {"INSERT INTO request_response (transaction_id, transaction_time, "
+                     "transaction_request, transaction_response, transaction_stage, "
+                     "transaction_from) VALUES ($1, $2, $3, $4, $5, $6)",
+                     {box(0), box(1), box(2), box(3), box(4), box(5)}};
+    } else {
+        statement = {"UPDATE request_response SET transaction_request = $1, "
+                     "transaction_response = $2, transaction_stage = $3 "
+                     "WHERE transaction_id = $4",
+                     {box(2), box(3), box(4), box(0)}};
+    }
+    ExecuteSQLNow({statement}, dbConnectSettings().ConnectionString);
 }
 
 // --- Life cycle ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <array>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,8 +79,16 @@ public:
     void List5_Click(int index, int row);
     void Command3_Click(); // export IOLog
     void Check1_Click();
+    // The request test frame's "Update": inserts a request_response row from the six boxes, or
+    // updates the row whose id box 0 names.
+    void Command4_Click();
     void OptionClick(PanelOption option, int index);
     void cmbModelList_Click();
+
+    // The request test frame Frame10 and its boxes: transaction_id, transaction_time,
+    // transaction_request, transaction_response, transaction_stage, transaction_from.
+    QGroupBox* Frame10() const { return frame10_; }
+    QLineEdit* txtdbPar(int index) const { return txtdbPar_.at(static_cast<std::size_t>(index)); }
 
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
@@ -132,6 +142,7 @@ private:
     QCheckBox* monitorRequests_;
     QGroupBox* frame3_;
     QGroupBox* frame10_;
+    std::array<QLineEdit*, 6> txtdbPar_{};
     QComboBox* modelList_;
     std::map<PanelOption, std::pair<QRadioButton*, QRadioButton*>> options_;
     std::map<int, QLineEdit*> cells_;

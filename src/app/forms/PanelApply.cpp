@@ -29,7 +29,7 @@ enum ApplyMessage {
     kMsgApplyQuestion = 38,
 };
 
-ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p) {
+ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p, const CardBoxes& presented) {
     ApplyPanel panel;
     panel.doorSensorDisabled = p.chkDS[0]->isChecked();
     panel.normalCardMode = p.chkMC[0]->isChecked();
@@ -47,6 +47,7 @@ ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p) {
     panel.rackK32 = Bytes(p.txtUtilityK32[8]->text());
     panel.calendarSync = p.chkUtilityK32->isChecked();
     panel.cards = p.CardTexts();
+    panel.presented = presented;
     return panel;
 }
 
@@ -59,6 +60,29 @@ ApplyModelRow ModelRow(int model) {
 
 } // namespace
 
+QWidget* FormCommunication::OffendingBox(int box, int index) const {
+    const UtilityConfigPanel& p = *frmUtilityUI;
+    const bool k32 = IsModel9to11(shell_.words.panel.ModelIndex);
+    switch (box) {
+    case ApplyOffender::UserCard:
+        return p.txtCardNoAssignment.at(static_cast<std::size_t>(index));
+    case ApplyOffender::AdminCard:
+        return p.txtUtilityCardNo;
+    case ApplyOffender::AdminCode:
+        return p.txtUtilityK32[0];
+    case ApplyOffender::UserCode:
+        return p.txtUtilityK32[2];
+    case ApplyOffender::Name:
+        return k32 ? p.txtUtilityK32[7] : p.txtUtilityConfig[2];
+    case ApplyOffender::Zone:
+        return p.txtUtilityConfig[0];
+    case ApplyOffender::Rack:
+        return k32 ? p.txtUtilityK32[8] : p.txtUtilityConfig[1];
+    default:
+        return nullptr;
+    }
+}
+
 bool FormCommunication::AskYesNo(QWidget* button, int message) {
     ShowYesNo(ButtonCaption(button), PanelMessage(message));
     return DialogArgs().DialogAnswer == QLatin1String("YES");
@@ -68,7 +92,7 @@ void FormCommunication::DocmdUtilityApply() {
     UtilityConfigPanel& p = *frmUtilityUI;
     LinkWords& words = shell_.words;
     if (p.txtUtilityCardNo->text().isEmpty() && p.chkMC[1]->isChecked()) {
-        p.ShowStatus(PanelMessage(kMsgCardNotEightDigits), true);
+        HoldStatus(PanelMessage(kMsgCardNotEightDigits), p.txtUtilityCardNo);
         return;
     }
     if (!AskYesNo(p.cmdUtilityApply, kMsgApplyQuestion))
@@ -79,14 +103,14 @@ void FormCommunication::DocmdUtilityApply() {
     const int model = words.panel.ModelIndex;
     // One clock reading stamps field 08, the clock frame and the sync label alike.
     const ApplyBatch batch =
-        BuildApplyBatch(ReadApplyPanel(p), words.handle, model, ModelRow(model),
+        BuildApplyBatch(ReadApplyPanel(p, PresentedCards), words.handle, model, ModelRow(model),
                         settings_.MaxCardAddress, systemClock().localNow());
     if (batch.refusal) {
         const CardVerdict& refusal = *batch.refusal;
-        p.ShowStatus(PanelMessage(refusal.message,
-                                  {{"[CardNo]", refusal.cardNo},
-                                   {"[CardSlotIndex]", std::to_string(refusal.slotNumber)}}),
-                     true);
+        HoldStatus(PanelMessage(refusal.message,
+                                {{"[CardNo]", refusal.cardNo},
+                                 {"[CardSlotIndex]", std::to_string(refusal.slotNumber)}}),
+                   OffendingBox(batch.offender.box, batch.offender.index));
         return;
     }
     if (Timer3->isActive()) {
@@ -102,6 +126,7 @@ void FormCommunication::DocmdUtilityApply() {
     progress.ApplyInProgress = 1;
     progress.ApplyCmdCount = 0;
     progress.ApplyReplyCount = 0;
+    ReleaseStatus();
     p.ShowStatus(PanelMessage(kMsgWriting, {{"[LM71LMRF(0)]", words.handle.HandleField[0]}}),
                  false);
     try {
@@ -115,10 +140,10 @@ void FormCommunication::DocmdUtilityApply() {
                                 p.cmdEditMode, p.cmdClear, p.cmdLoadConf, p.cmdSaveConf})
             button->setEnabled(true);
         progress.ApplyInProgress = 0;
-        p.ShowStatus(
+        HoldStatus(
             PanelMessage(kMsgApplyFailed,
                          {{"[LM71LMRF(0)]", linktext::trimBlanks(words.handle.HandleField[0])}}),
-            true);
+            nullptr);
         TrapError("FormCommunication", "cmdUtilityApplyError", error.what());
         return;
     }

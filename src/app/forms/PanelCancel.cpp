@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <stdexcept>
 
 namespace lokmar {
 
@@ -90,6 +91,10 @@ void FormCommunication::ReloadAdminCard() {
 void FormCommunication::ReloadFromHandle() {
     UtilityConfigPanel& p = *frmUtilityUI;
     const HandleBuffer& handle = shell_.words.handle;
+    // The handle was lost (for example while the question was open): there is nothing to show
+    // again, and an emptied panel must not pass for the handle's settings.
+    if (linktext::trimBlanks(handle.HandleField[0]).empty())
+        throw std::runtime_error("no handle image to reload: the handle is not connected");
     const bool k32 = IsModel9to11(shell_.words.panel.ModelIndex);
     UtilityConfigPanel::TickPair(p.chkDS, handle.SensorDetection == "01" ? 0 : 1);
     SetPanelTextField(2, k32 ? 7 : -1, SetField(handle, 4).value_or(""));
@@ -115,10 +120,18 @@ void FormCommunication::DocmdUtilityCancel() {
         SetAutoAddCard(true);
         EnterEditCardSlotMode(false);
     }
+    ReleaseStatus();
     p.ShowStatus(PanelMessage(kMsgDiscarding), false);
     LinkWords& words = shell_.words;
     words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));
-    RunTrapped("FormCommunication", "cmdUtilityCancel", [this] { ReloadFromHandle(); });
+    try {
+        ReloadFromHandle();
+    } catch (const std::exception& error) {
+        // Done is claimed only for a reload that happened.
+        TrapError("FormCommunication", "cmdUtilityCancelError", error.what());
+        HoldStatus(ErrorStatusText("cmdUtilityCancel", error.what()), nullptr);
+        return;
+    }
     p.ShowStatus(PanelMessage(kMsgDiscarded), false);
 }
 
@@ -126,6 +139,7 @@ void FormCommunication::DocmdUtilityDiscardChange() {
     UtilityConfigPanel& p = *frmUtilityUI;
     if (!AskYesNo(p.cmdUtilityCancel, kMsgCancelQuestion))
         return;
+    ReleaseStatus();
     p.ShowStatus(PanelMessage(kMsgDiscarding), false);
     LinkWords& words = shell_.words;
     words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));

@@ -39,6 +39,21 @@ void FormCommunication::Timer4_Timer() {
         CheckAndUpdateNameTextRackTextIcon(1, Bytes(p.txtUtilityK32[8]->text()));
     }
     ShowStatusMessage(model);
+    if (statusHeld_ && heldBox_)
+        UtilityConfigPanel::SetTextRed(heldBox_, true);
+}
+
+void FormCommunication::HoldStatus(const QString& text, QWidget* box) {
+    frmUtilityUI->ShowStatus(text, true);
+    if (box)
+        UtilityConfigPanel::SetTextRed(box, true);
+    statusHeld_ = true;
+    heldBox_ = box;
+}
+
+void FormCommunication::ReleaseStatus() {
+    statusHeld_ = false;
+    heldBox_ = nullptr;
 }
 
 void FormCommunication::CheckAndUpdateZoneTextRackTextIcon(int index, const std::string& text) {
@@ -79,7 +94,10 @@ void FormCommunication::CheckAndUpdateAdminCodeUserCodeIcon(int pair, const std:
     const bool admin = pair == 0 || pair == 1;
     const int newBox = admin ? 0 : 2;
     UtilityConfigPanel& p = *frmUtilityUI;
-    const int code = PasscodePairState(newCode, confirmCode, shell_.words.handle.HandleField[9]);
+    // The current code is what Apply writes for an empty pair: the tick judges it as Apply does.
+    const std::string current = Bytes(p.txtUtilityK32[admin ? 4 : 5]->text());
+    const int code =
+        PasscodePairState(newCode, confirmCode, current, shell_.words.handle.HandleField[9]);
     // The confirmation box is asked for once anything stands in the pair, or the handle wants
     // its codes set.
     QLineEdit* confirmation = p.txtUtilityK32[newBox + 1];
@@ -118,7 +136,8 @@ void FormCommunication::ShowStatusMessage(int model) {
     }
     const StatusVerdict verdict =
         PanelStatus(model, fieldStates, Bytes(p.txtUtilityCardNo->text()));
-    p.ShowStatus(PanelMessage(verdict.message, {{"[CardNo]", verdict.cardNo}}), !verdict.valid);
+    if (!statusHeld_)
+        p.ShowStatus(PanelMessage(verdict.message, {{"[CardNo]", verdict.cardNo}}), !verdict.valid);
     CardInputError = !verdict.valid;
 
     const ActionButtonStates buttons =

@@ -5,6 +5,10 @@
 
 namespace lokmar {
 
+QString ErrorStatusText(std::string_view procedure, std::string_view description) {
+    return Latin1("Error : " + std::string(description) + " (9999) " + std::string(procedure));
+}
+
 QString PanelMessage(int number,
                      std::initializer_list<std::pair<const char*, std::string>> tokens) {
     std::string text = AppMsg(number);

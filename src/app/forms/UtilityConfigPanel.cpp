@@ -288,10 +288,18 @@ void UtilityConfigPanel::BuildPasscodeFrames() {
 
 void UtilityConfigPanel::BuildCardArea() {
     Label3 = MakeLabel(this, QStringLiteral("Label3"), tr("Card Assignment  ( Max. 50 )"),
-                       {472, 60, 180, 20});
-    // Design places (twips 7080, 1200, 8055); LayoutCardSlots sets the rows and the height.
-    Frame3[0] = MakeFrame(this, IndexedName("Frame3", 0), QString(), {472, 80, 537, 580});
-    Frame3[1] = MakeFrame(this, IndexedName("Frame3", 1), QString(), {472, 80, 537, 0});
+                       {472, 52, 180, 20});
+    // Design places (twips 7080, 1200, 8055), a little higher so the auto-assign row fits under
+    // the boxes; LayoutCardSlots sets the rows and the height.
+    Frame3[0] = MakeFrame(this, IndexedName("Frame3", 0), QString(), {472, 76, 537, 580});
+    Frame3[1] = MakeFrame(this, IndexedName("Frame3", 1), QString(), {472, 76, 537, 0});
+    // The auto-assign row: its caption, then Start and Stop (BuildActionButtons).
+    Frame2 = new QWidget(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(472, 658, 537, 22);
+    labUtility[4] =
+        MakeLabel(Frame2, IndexedName("labUtility", 4),
+                  tr("Auto assign last presented [Card No.] from Handle"), {8, 2, 330, 18});
     Frame3[1]->hide();
     for (int i = 0; i < 50; ++i) {
         const int column = i / 25;
@@ -319,6 +327,7 @@ void UtilityConfigPanel::LayoutCardSlots(int rowHeight, int rowGap) {
     for (auto* frame : Frame3)
         frame->resize(frame->width(), height);
     Frame3[1]->hide();
+    Frame2->move(Frame2->x(), Frame3[0]->y() + height + 1);
 }
 
 void UtilityConfigPanel::ShowStatus(const QString& text, bool red) {
@@ -393,12 +402,13 @@ void UtilityConfigPanel::BuildActionButtons() {
         {Frame4, &cmdSaveConf, "cmdSaveConf", "Export", {108, 2, 100, 26}},
         {Frame4, &cmdUtilityCancel, "cmdUtilityCancel", "Cancel", {225, 2, 100, 26}},
         {Frame4, &cmdUtilityApply, "cmdUtilityApply", "Apply", {333, 2, 100, 26}},
-        // The card area's buttons share the row of its heading.
-        {this, &cmdEditMode, "cmdEditMode", "Card Edit", {656, 58, 66, 24}},
-        {this, &cmdCompleteEditCardSlot, "cmdCompleteEditCardSlot", "Complete", {726, 58, 66, 24}},
-        {this, &cmdClear, "cmdClear", "Delete", {796, 58, 66, 24}},
-        {this, &cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {866, 58, 66, 24}},
-        {this, &cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {936, 58, 66, 24}},
+        // The card area's buttons share the row of its heading, right-aligned; Start and Stop
+        // stand in the auto-assign row beside their caption.
+        {this, &cmdEditMode, "cmdEditMode", "Card Edit", {796, 50, 66, 24}},
+        {this, &cmdCompleteEditCardSlot, "cmdCompleteEditCardSlot", "Complete", {866, 50, 66, 24}},
+        {this, &cmdClear, "cmdClear", "Delete", {936, 50, 66, 24}},
+        {Frame2, &cmdStartAutoAdd, "cmdStartAutoAdd", "Start", {394, 0, 66, 22}},
+        {Frame2, &cmdStopAutoAdd, "cmdStopAutoAdd", "Stop", {464, 0, 66, 22}},
     };
     for (const auto& place : places) {
         *place.slot = MakePictureButton(place.parent, QLatin1String(place.name), tr(place.caption));

@@ -94,6 +94,8 @@ public:
     QGroupBox* frmUtilituMasterMode = nullptr;
     QGroupBox* frmInitialization = nullptr;
     QWidget* Frame4 = nullptr;
+    QWidget* Frame2 =
+        nullptr; // the auto-assign row under the card boxes: labUtility(4), Start, Stop
     QLabel* Label3 = nullptr;
     QComboBox* cmbModelList = nullptr;
     QWidget* cmdInitialization = nullptr;

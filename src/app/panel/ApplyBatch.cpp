@@ -26,15 +26,17 @@ public:
     explicit BatchWriter(ApplyBatch& batch) : batch_(batch) {}
 
     void queue(std::string body) { batch_.bodies.push_back(std::move(body)); }
-    void queue(const CommandBody& body, int refusalMessage) {
+    void queue(const CommandBody& body, int refusalMessage, ApplyOffender offender = {}) {
         if (body.ok())
             queue(body.text);
         else
-            refuse({false, refusalMessage, {}, 0});
+            refuse({false, refusalMessage, {}, 0}, offender);
     }
-    void refuse(CardVerdict refusal) {
-        if (!batch_.refusal)
+    void refuse(CardVerdict refusal, ApplyOffender offender = {}) {
+        if (!batch_.refusal) {
             batch_.refusal = std::move(refusal);
+            batch_.offender = offender;
+        }
     }
     bool refused() const { return batch_.refusal.has_value(); }
 
@@ -82,18 +84,19 @@ std::string QueueAdminMode(BatchWriter& out, const ApplyPanel& panel, const Hand
     return mode;
 }
 
-void QueueField(BatchWriter& out, int field, const std::string& value, int refusalMessage) {
-    out.queue(CmdWriteField(field, value), refusalMessage);
-    out.queue(CmdReadField(field), refusalMessage);
+void QueueField(BatchWriter& out, int field, const std::string& value, int refusalMessage,
+                ApplyOffender offender = {}) {
+    out.queue(CmdWriteField(field, value), refusalMessage, offender);
+    out.queue(CmdReadField(field), refusalMessage, offender);
 }
 
 // A text field is written when it differs from what the handle holds (an empty box empties it).
 void QueueTextField(BatchWriter& out, int field, const std::string& text,
-                    const HandleBuffer& handle) {
+                    const HandleBuffer& handle, ApplyOffender::Box box) {
     const std::string stored = trimBlanks(handle.HandleField[static_cast<std::size_t>(field)]);
     const bool changed = text.empty() ? !stored.empty() : stored != text;
     if (changed)
-        QueueField(out, field, text, kMsgFieldRefused);
+        QueueField(out, field, text, kMsgFieldRefused, {box, -1});
 }
 
 void QueueCodes(BatchWriter& out, const ApplyPanel& panel) {
@@ -101,16 +104,19 @@ void QueueCodes(BatchWriter& out, const ApplyPanel& panel) {
         panel.newAdminCode.empty() ? panel.currentAdminCode : panel.newAdminCode;
     const std::string& user = panel.newUserCode.empty() ? panel.currentUserCode : panel.newUserCode;
     if (!IsPasscodeText(admin) || !IsPasscodeText(user)) {
-        out.refuse({false, kMsgPasscodeIncomplete, {}, 0});
+        out.refuse(
+            {false, kMsgPasscodeIncomplete, {}, 0},
+            {IsPasscodeText(admin) ? ApplyOffender::UserCode : ApplyOffender::AdminCode, -1});
         return;
     }
     QueueField(out, 9, admin + user, kMsgPasscodeIncomplete);
 }
 
-void QueueSlot(BatchWriter& out, int slot, const std::string& card, bool write) {
+void QueueSlot(BatchWriter& out, int slot, const std::string& card, bool write,
+               ApplyOffender offender = {}) {
     if (write)
-        out.queue(CmdWriteCardSlot(slot, card), kMsgNotEightDigits);
-    out.queue(CmdReadCardSlot(slot), kMsgNotEightDigits);
+        out.queue(CmdWriteCardSlot(slot, card), kMsgNotEightDigits, offender);
+    out.queue(CmdReadCardSlot(slot), kMsgNotEightDigits, offender);
 }
 
 void QueueUserSlots(BatchWriter& out, const ApplyPanel& panel, const HandleBuffer& handle,
@@ -120,13 +126,18 @@ void QueueUserSlots(BatchWriter& out, const ApplyPanel& panel, const HandleBuffe
         const std::string& stored = handle.CardSlot[static_cast<std::size_t>(i)];
         if (!box.empty()) {
             const bool changed = box != stored;
-            // What the handle already holds goes back as it is; only a new number is judged.
+            const ApplyOffender offender{ApplyOffender::UserCard, i};
+            // What the handle already holds goes back as it is; only a new number is judged,
+            // a presented one as the handle reported it.
             if (changed) {
-                CardVerdict verdict = CheckCardSlotText(panel.cards, i, panel.adminCard);
+                const CardOrigin origin = box == panel.presented[static_cast<std::size_t>(i)]
+                                              ? CardOrigin::Presented
+                                              : CardOrigin::Typed;
+                CardVerdict verdict = CheckCardSlotText(panel.cards, i, panel.adminCard, origin);
                 if (!verdict.accepted)
-                    out.refuse(std::move(verdict));
+                    out.refuse(std::move(verdict), offender);
             }
-            QueueSlot(out, i, box, changed);
+            QueueSlot(out, i, box, changed, offender);
         } else if (stored != kEmptyCard && !stored.empty()) {
             QueueSlot(out, i, std::string(kEmptyCard), true);
         }
@@ -145,9 +156,9 @@ void QueueAdministratorSlots(BatchWriter& out, const ApplyPanel& panel, const Ha
                 if (!panel.adminCard.empty()) {
                     CardVerdict verdict = CheckAdminCardText(panel.cards, panel.adminCard);
                     if (!verdict.accepted)
-                        out.refuse(std::move(verdict));
+                        out.refuse(std::move(verdict), {ApplyOffender::AdminCard, -1});
                 }
-                QueueSlot(out, 50, card, true);
+                QueueSlot(out, 50, card, true, {ApplyOffender::AdminCard, -1});
             }
         }
     }
@@ -166,7 +177,7 @@ ApplyBatch BuildApplyBatch(const ApplyPanel& panel, const HandleBuffer& handle, 
     BatchWriter out(batch);
     const bool models9to11 = IsModel9to11(model);
     if (panel.dualCard && panel.adminCard.empty())
-        out.refuse({false, kMsgNotEightDigits, {}, 0});
+        out.refuse({false, kMsgNotEightDigits, {}, 0}, {ApplyOffender::AdminCard, -1});
 
     const std::string s = panel.doorSensorDisabled ? "01" : "00";
     QueueDoorSensor(out, s, handle, row);
@@ -179,10 +190,10 @@ ApplyBatch BuildApplyBatch(const ApplyPanel& panel, const HandleBuffer& handle, 
     QueueField(out, 10, charAt(trimBlanks(handle.HandleField[1]), 2) + mode + "," + detectionOn,
                kMsgFieldRefused);
 
-    QueueTextField(out, 4, models9to11 ? panel.nameK32 : panel.name, handle);
-    QueueTextField(out, 6, panel.zone, handle);
-    QueueTextField(out, 7, models9to11 ? panel.rackK32 : panel.rack, handle);
-    QueueTextField(out, 5, panel.front ? "front" : "rear", handle);
+    QueueTextField(out, 4, models9to11 ? panel.nameK32 : panel.name, handle, ApplyOffender::Name);
+    QueueTextField(out, 6, panel.zone, handle, ApplyOffender::Zone);
+    QueueTextField(out, 7, models9to11 ? panel.rackK32 : panel.rack, handle, ApplyOffender::Rack);
+    QueueTextField(out, 5, panel.front ? "front" : "rear", handle, ApplyOffender::None);
 
     if (models9to11 && panel.calendarSync) {
         batch.clockTag = "( " + FormatDateText(now, "MMM-DD-YYYY  HH:NN:SS") + " )";

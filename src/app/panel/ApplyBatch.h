@@ -32,6 +32,9 @@ struct ApplyPanel {
     std::string rackK32;             // txtUtilityK32(8)
     bool calendarSync = false;       // chkUtilityK32
     CardBoxes cards;                 // txtCardNoAssignment(0..49)
+    // The card auto-assign placed into each box as the handle presented it (empty: none). A
+    // box still holding its presented card is written as presented.
+    CardBoxes presented;
 };
 
 // The model row's parameters (model table).
@@ -41,11 +44,19 @@ struct ApplyModelRow {
     std::string parameter3; // administrator-mode time-out
 };
 
+// The box whose value a refusal names, for the window to mark red.
+struct ApplyOffender {
+    enum Box { None, UserCard, AdminCard, AdminCode, UserCode, Name, Zone, Rack } box = None;
+    int index = -1; // the user card box
+    bool operator==(const ApplyOffender&) const = default;
+};
+
 struct ApplyBatch {
     std::vector<std::string> bodies;    // command bodies in the order they go to the handle
     bool setsClock = false;             // the batch holds "1C06"
     std::string clockTag;               // "( MMM-DD-YYYY  HH:NN:SS )" for the sync label
     std::optional<CardVerdict> refusal; // set: nothing may be queued
+    ApplyOffender offender;             // the box the refusal names
 };
 
 // Builds the batch for the handle `model` (ModelOfField01). `now` stamps field 08, the clock

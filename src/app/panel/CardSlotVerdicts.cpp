@@ -19,9 +19,13 @@ enum CardMessage {
     kMsgAdminAccepted = 47,
 };
 
-// The checks both boxes share: eight digits, not eight zeros. Nothing when they pass.
-std::optional<CardVerdict> FormRefusal(std::string_view text) {
-    if (!IsCardNumberText(text) || text.find('.') != std::string_view::npos)
+// The checks both boxes share: eight digits (hexadecimal for a presented card), not eight
+// zeros. Nothing when they pass.
+std::optional<CardVerdict> FormRefusal(std::string_view text,
+                                       CardOrigin origin = CardOrigin::Typed) {
+    const bool form = origin == CardOrigin::Presented ? IsHexCardText(text) && text != "FFFFFFFF"
+                                                      : IsCardNumberText(text);
+    if (!form || text.find('.') != std::string_view::npos)
         return CardVerdict{false, kMsgNotEightDigits, {}, 0};
     if (text == "00000000")
         return CardVerdict{false, kMsgZeros, {}, 0};
@@ -51,11 +55,12 @@ int FindCardNoSlot(const CardBoxes& boxes, std::string_view cardNo, int excludeI
     return -1;
 }
 
-CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_view adminCardText) {
+CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_view adminCardText,
+                              CardOrigin origin) {
     const std::string& text = boxes.at(static_cast<std::size_t>(index));
     if (text.empty())
         return {true, kMsgAccepted, {}, 0};
-    if (auto refusal = FormRefusal(text))
+    if (auto refusal = FormRefusal(text, origin))
         return *refusal;
     if (text == adminCardText)
         return {false, kMsgIsAdminCard, text, 0};

@@ -28,8 +28,13 @@ struct CardVerdict {
     bool operator==(const CardVerdict&) const = default;
 };
 
-// The text of user box `index`, with the administrator card box's text beside it.
-CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_view adminCardText);
+// The text of user box `index`, with the administrator card box's text beside it. A typed
+// number must be eight decimal digits; a card the handle presented (placed by auto-assign) is
+// taken as the handle reported it, eight hexadecimal digits. Both are then checked against
+// "00000000", the administrator card and the other boxes.
+enum class CardOrigin { Typed, Presented };
+CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_view adminCardText,
+                              CardOrigin origin = CardOrigin::Typed);
 // The text of the administrator card box (dual-card mode).
 CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text);
 

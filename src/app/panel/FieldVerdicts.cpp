@@ -3,6 +3,8 @@
 #include "core/InputValidation.h"
 #include "link/engine/Text.h"
 
+#include <algorithm>
+
 namespace lokmar {
 
 namespace {
@@ -54,6 +56,12 @@ bool IsCardNumberText(std::string_view text) {
     return IsValidText(text, Digits, kCardDigits, kCardDigits);
 }
 
+bool IsHexCardText(std::string_view text) {
+    return text.size() == kCardDigits && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+}
+
 bool IsPasscodeText(std::string_view text) {
     return IsValidText(text, Digits, kCodeDigits, kCodeDigits);
 }
@@ -83,9 +91,10 @@ int PasscodePairCode(std::string_view newCode, std::string_view confirmation) {
 }
 
 int PasscodePairState(std::string_view newCode, std::string_view confirmation,
-                      std::string_view field09) {
+                      std::string_view currentCode, std::string_view field09) {
     const int code = PasscodePairCode(newCode, confirmation);
-    if (code == 0 && linktext::charAt(linktext::trimBlanks(field09), 13) == "1")
+    if (code == 0 && (!IsPasscodeText(currentCode) ||
+                      linktext::charAt(linktext::trimBlanks(field09), 13) == "1"))
         return 6;
     return code;
 }

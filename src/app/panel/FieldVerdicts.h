@@ -26,6 +26,9 @@ int TextFieldState(std::string_view text);
 
 // A card number as the panel takes it: exactly eight decimal digits.
 bool IsCardNumberText(std::string_view text);
+// A card number as a handle reports a presented card: exactly eight hexadecimal digits
+// (upper case), as the card slots hold them.
+bool IsHexCardText(std::string_view text);
 // A passcode: exactly six decimal digits.
 bool IsPasscodeText(std::string_view text);
 
@@ -43,10 +46,12 @@ int CheckAdminCardNo(const AdminCardFacts& facts);
 
 // The pair code of a new code and its confirmation (0 both empty ... 9 valid but different).
 int PasscodePairCode(std::string_view newCode, std::string_view confirmation);
-// The same, but an empty pair becomes 6 when the handle's configuration password (field 09)
-// marks the codes as still to be set: its 13th character, trimmed, is "1".
+// The same, but an empty pair becomes 6 when Apply would have no code to write for it: the
+// current code it then keeps (txtUtilityK32(4) or (5)) is not six digits, or the handle's
+// configuration password (field 09) marks the codes as still to be set (its 13th character,
+// trimmed, is "1").
 int PasscodePairState(std::string_view newCode, std::string_view confirmation,
-                      std::string_view field09);
+                      std::string_view currentCode, std::string_view field09);
 // Both empty, or both valid and equal.
 bool CheckPasscodePair(std::string_view newCode, std::string_view confirmation);
 

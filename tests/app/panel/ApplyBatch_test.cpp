@@ -106,30 +106,61 @@ TEST(ApplyBatch, EmptyAdministratorBoxEqualsAnEmptySlot50) {
     EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "510132"), 0);
 }
 
-TEST(ApplyBatch, RefusalsQueueNothing) {
+// Each refusal queues nothing and names the box the window marks red.
+TEST(ApplyBatch, RefusalsQueueNothingAndNameTheirBox) {
     struct Case {
         const char* what;
         void (*edit)(Fixture&);
         int message;
+        ApplyOffender offender;
     };
     const Case cases[] = {
-        {"seven digits", [](Fixture& f) { f.panel.cards[3] = "1234567"; }, 32},
-        {"eight zeros", [](Fixture& f) { f.panel.cards[3] = "00000000"; }, 31},
-        {"duplicate", [](Fixture& f) { f.panel.cards[3] = "12345678"; }, 27},
+        {"seven digits",
+         [](Fixture& f) { f.panel.cards[3] = "1234567"; },
+         32,
+         {ApplyOffender::UserCard, 3}},
+        {"eight zeros",
+         [](Fixture& f) { f.panel.cards[3] = "00000000"; },
+         31,
+         {ApplyOffender::UserCard, 3}},
+        {"duplicate",
+         [](Fixture& f) { f.panel.cards[3] = "12345678"; },
+         27,
+         {ApplyOffender::UserCard, 3}},
+        {"typed hex card",
+         [](Fixture& f) { f.panel.cards[3] = "0A1B2C3D"; },
+         32,
+         {ApplyOffender::UserCard, 3}},
+        {"hex card edited after it was presented",
+         [](Fixture& f) {
+             f.panel.presented[3] = "0A1B2C3D";
+             f.panel.cards[3] = "0A1B2C3E";
+         },
+         32,
+         {ApplyOffender::UserCard, 3}},
         {"administrator card",
          [](Fixture& f) {
              f.panel.dualCard = true;
              f.panel.normalCardMode = false;
              f.panel.adminCard = "12345678";
          },
-         33},
+         33,
+         {ApplyOffender::AdminCard, -1}},
         {"dual card without a card",
          [](Fixture& f) {
              f.panel.dualCard = true;
              f.panel.normalCardMode = false;
          },
-         32},
-        {"a control byte in the zone", [](Fixture& f) { f.panel.zone = "A\rB"; }, 48},
+         32,
+         {ApplyOffender::AdminCard, -1}},
+        {"a control byte in the zone",
+         [](Fixture& f) { f.panel.zone = "A\rB"; },
+         48,
+         {ApplyOffender::Zone, -1}},
+        {"a character outside Latin-1 in the name",
+         [](Fixture& f) { f.panel.name = "Rack\x1A"; },
+         48,
+         {ApplyOffender::Name, -1}},
         {"a short passcode",
          [](Fixture& f) {
              f.handle.HandleField[1] = "01:";
@@ -138,7 +169,18 @@ TEST(ApplyBatch, RefusalsQueueNothing) {
              f.panel.newAdminCode = "12345";
              f.panel.currentUserCode = "222222";
          },
-         53},
+         53,
+         {ApplyOffender::AdminCode, -1}},
+        {"a current user code of letters",
+         [](Fixture& f) {
+             f.handle.HandleField[1] = "01:";
+             f.panel.nameK32 = "Name";
+             f.panel.rackK32 = "Rack 7";
+             f.panel.currentAdminCode = "111111";
+             f.panel.currentUserCode = "GHIJKL";
+         },
+         53,
+         {ApplyOffender::UserCode, -1}},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -146,8 +188,21 @@ TEST(ApplyBatch, RefusalsQueueNothing) {
         const ApplyBatch batch = f.Build();
         ASSERT_TRUE(batch.refusal) << c.what;
         EXPECT_EQ(batch.refusal->message, c.message) << c.what;
+        EXPECT_EQ(batch.offender, c.offender) << c.what;
         EXPECT_TRUE(batch.bodies.empty()) << c.what;
     }
+}
+
+// A card the handle presented and auto-assign placed is written as presented, letters and all.
+TEST(ApplyBatch, APresentedHexCardIsWrittenAsPresented) {
+    Fixture f;
+    f.panel.cards[1] = "0A1B2C3D";
+    f.panel.presented[1] = "0A1B2C3D";
+    const ApplyBatch batch = f.Build();
+    ASSERT_FALSE(batch.refusal);
+    const auto write = std::find(batch.bodies.begin(), batch.bodies.end(), "4105010A1B2C3D");
+    ASSERT_NE(write, batch.bodies.end());
+    EXPECT_EQ(*(write + 1), "510101");
 }
 
 TEST(ApplyBatch, ACardTheHandleHoldsIsReadBackWhateverItsDigits) {

@@ -49,6 +49,30 @@ TEST(CardSlotVerdicts, SlotBoxChecks) {
     }
 }
 
+// A card the handle presented is taken as the handle reported it: hexadecimal digits pass, the
+// other checks stay. A typed number keeps the decimal rule.
+TEST(CardSlotVerdicts, PresentedCardIsJudgedAsHexadecimal) {
+    struct Case {
+        const char* text;
+        CardVerdict verdict;
+    };
+    const Case cases[] = {
+        {"0A1B2C3D", {true, 24, "", 0}},          {"87654321", {true, 24, "", 0}},
+        {"0a1b2c3d", {false, 32, "", 0}},         {"0A1B2C3", {false, 32, "", 0}},
+        {"FFFFFFFF", {false, 32, "", 0}}, // the empty-slot mark is no card
+        {"00000000", {false, 31, "", 0}},         {"5555AAAA", {false, 30, "5555AAAA", 0}},
+        {"ABCDEF01", {false, 27, "ABCDEF01", 8}},
+    };
+    for (const Case& c : cases) {
+        CardBoxes boxes = Boxes({{7, "ABCDEF01"}});
+        boxes[20] = c.text;
+        EXPECT_EQ(CheckCardSlotText(boxes, 20, "5555AAAA", CardOrigin::Presented), c.verdict)
+            << c.text;
+    }
+    CardBoxes typed = Boxes({{20, "0A1B2C3D"}});
+    EXPECT_EQ(CheckCardSlotText(typed, 20, "", CardOrigin::Typed), (CardVerdict{false, 32, "", 0}));
+}
+
 TEST(CardSlotVerdicts, AdministratorBoxChecks) {
     const CardBoxes boxes = Boxes({{4, "12345678"}});
     EXPECT_EQ(CheckAdminCardText(boxes, ""), (CardVerdict{true, 47, "", 0}));

@@ -67,9 +67,29 @@ TEST(FieldVerdicts, PasscodePairCodes) {
         EXPECT_EQ(CheckPasscodePair(c.fresh, c.confirmation), c.code <= 1);
     }
     // The 13th character of the trimmed password marks codes that must be set.
-    EXPECT_EQ(PasscodePairState("", "", "  1234561234561  "), 6);
-    EXPECT_EQ(PasscodePairState("", "", "1234561234560"), 0);
-    EXPECT_EQ(PasscodePairState("123456", "", "1234561234561"), 3);
+    EXPECT_EQ(PasscodePairState("", "", "123456", "  1234561234561  "), 6);
+    EXPECT_EQ(PasscodePairState("", "", "123456", "1234561234560"), 0);
+    EXPECT_EQ(PasscodePairState("123456", "", "123456", "1234561234561"), 3);
+}
+
+// An empty pair keeps the current code, which Apply then writes: the tick refuses the pair when
+// that code is not six digits, as Apply refuses the batch.
+TEST(FieldVerdicts, EmptyPairIsJudgedByTheCodeApplyKeeps) {
+    const struct {
+        const char* current;
+        int state;
+    } cases[] = {{"123456", 0}, {"ABCDEF", 6}, {"12345", 6}, {"", 6}, {"12 456", 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PasscodePairState("", "", c.current, "ABCDEFGHIJKL"), c.state) << c.current;
+    EXPECT_EQ(PasscodePairState("654321", "654321", "ABCDEF", "ABCDEFGHIJKL"), 1)
+        << "a new code replaces the current one";
+}
+
+TEST(FieldVerdicts, HexCardNumbers) {
+    for (const char* accepted : {"0A1B2C3D", "12345678", "FFFFFFFF"})
+        EXPECT_TRUE(IsHexCardText(accepted)) << accepted;
+    for (const char* refused : {"0a1b2c3d", "0A1B2C3", "0A1B2C3D4", "0A1B2C3G", "0A1B 2C3"})
+        EXPECT_FALSE(IsHexCardText(refused)) << refused;
 }
 
 TEST(FieldVerdicts, PasscodeDisplayFollowsTheCode) {

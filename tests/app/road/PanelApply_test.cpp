@@ -161,5 +161,80 @@ TEST_F(PanelApply, NoAnswerAndDualCardWithoutCardQueueNothing) {
     EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.labUtility[5]));
 }
 
+// Apply's refusal stays on the status line through the indicator ticks, with the box at fault
+// red, until the technician changes something on the panel.
+TEST_F(PanelApply, RefusalStandsUntilTheTechnicianChangesSomething) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    p.txtCardNoAssignment[3]->setText(QStringLiteral("1234567"));
+    AnswerNextYesNo(true);
+    window.DocmdUtilityApply();
+    for (int tick = 0; tick < 3; ++tick) {
+        window.Timer4_Timer();
+        EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(32)) << "tick " << tick;
+        EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.labUtility[5]));
+        EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.txtCardNoAssignment[3]));
+    }
+    TypeInto(p.txtUtilityConfig[0], QStringLiteral("2"));
+    window.Timer4_Timer();
+    EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(51));
+    EXPECT_FALSE(UtilityConfigPanel::TextIsRed(p.labUtility[5]));
+}
+
+// Models 9-11 with a configuration password of letters: the tick and Apply give one verdict.
+TEST_F(PanelApply, PasswordOfLettersIsRefusedByTheTickAsByApply) {
+    sim::HandleState state = GeneralHandle();
+    state.setField(0x01, "01:");
+    state.setField(0x04, "Door10");
+    state.setField(0x09, "ABCDEFGHIJKL");
+    FormCommunication& window = LoadWithHandle(state, {}, 53);
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    EXPECT_TRUE(window.CardInputError);
+    EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.labUtility[5]));
+    EXPECT_FALSE(p.cmdUtilityApply->isEnabled());
+    window.Timer2->stop();
+    window.List2().clear();
+    AnswerNextYesNo(true);
+    window.DocmdUtilityApply();
+    EXPECT_TRUE(window.List2().empty());
+    EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(53));
+
+    // New codes typed twice: both say ready.
+    for (int box : {0, 1, 2})
+        p.txtUtilityK32[static_cast<std::size_t>(box)]->setText(QStringLiteral("246810"));
+    p.txtUtilityK32[3]->clear();
+    TypeInto(p.txtUtilityK32[3], QStringLiteral("246810"));
+    EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("246810"));
+    window.Timer4_Timer();
+    EXPECT_EQ(p.labUtility[5]->text().toStdString(), AppMsg(51));
+    EXPECT_FALSE(window.CardInputError);
+}
+
+// A card the handle presents with letters in it, placed by auto-assign, is written as presented.
+TEST_F(PanelApply, APresentedHexCardIsWrittenAndReadBack) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    Press(p.cmdEditMode);
+    handle->updateState([](sim::HandleState& s) { s.lastPresentedCard = "FFFFFFFF"; });
+    ASSERT_TRUE(PumpUntil([&] { return shellState().words.panel.PresentedCardReady; }, 10000));
+    handle->presentCard("0A1B2C3D");
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[1]->text() == "0A1B2C3D"; }, 10000))
+        << "the first empty box";
+    const std::size_t from = handle->received().size();
+    AnswerNextYesNo(true);
+    Press(p.cmdUtilityApply);
+    ASSERT_EQ(shellState().words.progress.ApplyInProgress, 1)
+        << p.labUtility[5]->text().toStdString();
+    const int queued = shellState().words.progress.ApplyCmdCount;
+    const std::vector<std::string> batch = BatchFrames(from, "1900", queued);
+    const auto write = std::find(batch.begin(), batch.end(), Frame("4105010A1B2C3D"));
+    ASSERT_NE(write, batch.end());
+    EXPECT_EQ(*(write + 1), Frame("510101"));
+    ASSERT_TRUE(PumpUntil([&] { return shellState().words.progress.ApplyInProgress == 0; }, 30000));
+    EXPECT_EQ(test::SlotOf(handle->state(), 1), "0A1B2C3D");
+    EXPECT_EQ(shellState().words.handle.CardSlot[1], "0A1B2C3D");
+    EXPECT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[1]->text() == "0A1B2C3D"; }, 5000));
+}
+
 } // namespace
 } // namespace lokmar

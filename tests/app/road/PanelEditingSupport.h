@@ -71,8 +71,10 @@ protected:
     }
 
     // The window loaded in the utility identity with the handle on COM7, read and unlocked.
+    // readyMessage: the status line the first indicator tick shows for this handle.
     FormCommunication& LoadWithHandle(const sim::HandleState& state,
-                                      std::map<std::string, std::string> extra = {}) {
+                                      std::map<std::string, std::string> extra = {},
+                                      int readyMessage = 51) {
         handle.emplace(folder.path() / "dosdevices", 7, state);
         handle->start();
         std::map<std::string, std::string> keys{
@@ -93,8 +95,10 @@ protected:
                 // Read, answering, and judged valid by an indicator tick.
                 return shellState().words.handle.CardSlot[54] == "FFFFFFFF" &&
                        shellState().words.link.HandleConnectionFlag == 1 &&
-                       window.frmUtilityUI->cmdUtilityApply->isEnabled() &&
-                       window.frmUtilityUI->labUtility[5]->text().toStdString() == AppMsg(51);
+                       window.Timer4->isActive() &&
+                       (readyMessage != 51 || window.frmUtilityUI->cmdUtilityApply->isEnabled()) &&
+                       window.frmUtilityUI->labUtility[5]->text().toStdString() ==
+                           AppMsg(readyMessage);
             },
             60000))
             << "the handle was not read and the panel not unlocked";
@@ -124,6 +128,14 @@ protected:
             }
         });
         poll->start(10);
+    }
+
+    // A key typed into a box as the technician types it (the box's edit signals follow).
+    static void TypeInto(QWidget* box, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
     }
 
     // Enter on a picture button: its action runs as the form runs it.

@@ -5,11 +5,13 @@
 #include "app/forms/ConfigFileChooser.h"
 #include "app/forms/PanelText.h"
 #include "core/AtomicFile.h"
+#include "core/CodeText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <fstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace lokmar {
@@ -145,6 +147,14 @@ TEST_F(PanelEditing, CardBoxChecksRunWhenTheFocusMovesOn) {
     box->setText(QStringLiteral("24681357"));
     p.txtCardNoAssignment[21]->setFocus();
     ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[21]->hasFocus(); }, 2000));
+    EXPECT_EQ(Status(), AppMsg(24));
+
+    // A card the handle holds, hex digits and all, was not typed: leaving its box passes.
+    p.txtCardNoAssignment[0]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[0]->hasFocus(); }, 2000));
+    p.txtCardNoAssignment[21]->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return p.txtCardNoAssignment[21]->hasFocus(); }, 2000))
+        << "the held card 0BADCAFE was refused";
     EXPECT_EQ(Status(), AppMsg(24));
     EXPECT_FALSE(StatusRed());
     EXPECT_FALSE(window.CardInputError);
@@ -341,6 +351,185 @@ TEST_F(PanelEditing, ExportThatCannotWriteSaysSo) {
     CloseNextConfirm(&message);
     Press(window.frmUtilityUI->cmdSaveConf);
     EXPECT_EQ(message.toStdString(), AppMsg(45));
+}
+
+// A handle lost in card edit mode and found again: the panel is as after a fresh load, the
+// settings frames enabled, card edit mode and auto-assign over.
+TEST_F(PanelEditing, HandleLostInCardEditModeLeavesAFreshPanel) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    Press(p.cmdEditMode);
+    ASSERT_TRUE(p.Frame3[0]->isEnabled());
+    ASSERT_FALSE(p.frmUtilityUIv2->isEnabled());
+    ASSERT_TRUE(window.Timer3->isActive());
+
+    handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+    ASSERT_TRUE(PumpUntil([&] { return p.labUtilityHandleID->text() == "Disconnected"; }, 30000));
+    EXPECT_FALSE(window.Timer3->isActive()) << "auto-assign ends with the handle";
+    handle->updateFaults([](sim::Faults& f) { f.silent = false; });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return p.labUtilityHandleID->text() == "LMID-0000000007A" &&
+                   p.cmdUtilityApply->isEnabled() && window.Timer4->isActive();
+        },
+        60000))
+        << "the handle was not read again";
+    for (QWidget* frame :
+         {static_cast<QWidget*>(p.frmUtilityUIv2), static_cast<QWidget*>(p.frmDoorSensor),
+          static_cast<QWidget*>(p.frmUtilituMasterMode)})
+        EXPECT_TRUE(frame->isEnabled()) << frame->objectName().toStdString();
+    EXPECT_TRUE(p.txtUtilityConfig[0]->isEnabled());
+    EXPECT_FALSE(p.Frame3[0]->isEnabled()) << "card boxes locked until Card Edit";
+    EXPECT_FALSE(p.cmdCompleteEditCardSlot->isEnabled());
+    EXPECT_TRUE(p.cmdEditMode->isEnabled());
+    EXPECT_TRUE(p.cmdStartAutoAdd->isEnabled());
+    EXPECT_FALSE(p.cmdStopAutoAdd->isEnabled());
+    EXPECT_FALSE(p.txtCardNoAssignment[0]->font().bold());
+    EXPECT_EQ(window.HighlightedCardSlot, -1);
+    EXPECT_TRUE(PumpUntil([&] { return Status() == AppMsg(51); }, 5000)) << Status();
+}
+
+// Cancel claims "done" only for a reload that happened: with the handle gone while the question
+// was open there is nothing to reload, and the line says so in red.
+TEST_F(PanelEditing, CancelWithoutAHandleImageSaysItFailed) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+    ASSERT_TRUE(PumpUntil([&] { return p.labUtilityHandleID->text() == "Disconnected"; }, 30000));
+    AnswerNextYesNo(true);
+    window.DocmdUtilityCancel();
+    EXPECT_NE(Status(), AppMsg(37));
+    EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
+    EXPECT_NE(Status().find("cmdUtilityCancel"), std::string::npos) << Status();
+    EXPECT_TRUE(StatusRed());
+}
+
+// Text outside Latin-1 is judged as typed: the red cross and the refusal, never a "?" that
+// passes and reaches the handle.
+TEST_F(PanelEditing, TextOutsideLatin1IsRefusedAsTyped) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    p.txtUtilityConfig[0]->setText(QString::fromUtf8("Zone\u20AC"));
+    p.txtUtilityConfig[1]->setText(QString::fromUtf8("\u0420\u0430\u043A"));
+    window.Timer4_Timer();
+    EXPECT_EQ(window.fieldStates.ZoneState, 2);
+    EXPECT_EQ(window.fieldStates.RackState, 2);
+    EXPECT_TRUE(p.imgShowText[9]->isVisibleTo(&p));
+    EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.txtUtilityConfig[0]));
+    EXPECT_EQ(Status(), AppMsg(48));
+    EXPECT_TRUE(window.CardInputError);
+
+    // Apply, asked all the same, refuses and queues nothing.
+    p.txtUtilityConfig[1]->setText(QStringLiteral("Rack7"));
+    window.Timer2->stop();
+    window.List2().clear();
+    AnswerNextYesNo(true);
+    window.DocmdUtilityApply();
+    EXPECT_TRUE(window.List2().empty());
+    EXPECT_EQ(Status(), AppMsg(48));
+    EXPECT_TRUE(UtilityConfigPanel::TextIsRed(p.txtUtilityConfig[0]));
+}
+
+// A chooser whose dialog fails, as a platform dialog can.
+class FailingChooser final : public ConfigFileChooser {
+public:
+    std::optional<std::string> saveFileName(QWidget*, const QString&, const QString&) override {
+        throw std::runtime_error("the file dialog failed");
+    }
+    std::optional<std::string> openFileName(QWidget*, const QString&) override {
+        throw std::runtime_error("the file dialog failed");
+    }
+};
+
+// Import reads at most 1 MB: a larger file is refused with a message and leaves the panel as it
+// was. A failure inside Import or Export is shown and logged, never thrown out of the button.
+TEST_F(PanelEditing, ImportRefusesAHugeFileAndTrapsFailures) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    const std::string huge = folder.file("huge.txt");
+    {
+        std::ofstream out(huge, std::ios::binary);
+        out << "[Lokmar]\r\nzone=FromHugeFile\r\n";
+        out << std::string(1024 * 1024, ' ');
+    }
+    ConfigFileChooserFactory() = [huge] { return std::make_unique<FixedChooser>(huge); };
+    AnswerNextYesNo(true);
+    Press(p.cmdLoadConf);
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
+    EXPECT_NE(Status().find("1 MB"), std::string::npos) << Status();
+    EXPECT_TRUE(StatusRed());
+    window.Timer4_Timer();
+    EXPECT_NE(Status().find("1 MB"), std::string::npos) << "the refusal stays on screen";
+
+    ConfigFileChooserFactory() = [] { return std::make_unique<FailingChooser>(); };
+    AnswerNextYesNo(true);
+    Press(p.cmdLoadConf);
+    EXPECT_EQ(Status().rfind("Error : the file dialog failed", 0), 0u) << Status();
+    AnswerNextYesNo(true);
+    Press(p.cmdSaveConf);
+    EXPECT_EQ(Status().rfind("Error : the file dialog failed", 0), 0u) << Status();
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
+}
+
+// The models 9-11 layout through the window: Export writes what the boxes show, Import decodes
+// the codes into the new-code boxes, sets the calendar, forces Front and normal card mode and
+// takes the zone into both zone boxes.
+TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
+    sim::HandleState state = GeneralHandle();
+    state.setField(0x01, "01:");
+    state.setField(0x04, "Door10");
+    state.setField(0x06, "Zone10");
+    state.setField(0x09, "111111222222");
+    FormCommunication& window = LoadWithHandle(state);
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    ASSERT_EQ(shellState().words.panel.ModelIndex, 10);
+    const std::string path = folder.file("model10.txt");
+    ConfigFileChooserFactory() = [path] { return std::make_unique<FixedChooser>(path); };
+    p.txtUtilityK32[6]->setText(QStringLiteral("ZoneK32"));
+    p.chkUtilityK32->setChecked(true);
+    p.txtCardNoAssignment[4]->setText(QStringLiteral("55556666"));
+    AnswerNextYesNo(true);
+    CloseNextConfirm(nullptr);
+    Press(p.cmdSaveConf);
+    const std::optional<std::string> saved = ReadWholeFile(path);
+    ASSERT_TRUE(saved);
+    for (const std::string& line : std::vector<std::string>{
+             "\r\nname=Door10\r\n", "\r\nrack_id=Rack7\r\n",
+             "\r\nadmin_code=" + EncryptCodeText("111111", 2) + "\r\n",
+             "\r\nuser_code=" + EncryptCodeText("222222", 2) + "\r\n",
+             "\r\nsync_calendar=enable\r\n", "\r\nzone=ZoneK32\r\n", "\r\n5=55556666\r\n"})
+        EXPECT_NE(saved->find(line), std::string::npos) << line;
+
+    // A file with other codes and the calendar off, imported over a changed panel.
+    std::ofstream(folder.file("other.txt"), std::ios::binary)
+        << "[Lokmar]\r\nname=Imported\r\nrack_id=RackI\r\nadmin_code="
+        << EncryptCodeText("333333", 2) << "\r\nuser_code=" << EncryptCodeText("444444", 2)
+        << "\r\nsync_calendar=disabled\r\nzone=ZoneI\r\nposition=rear\r\n"
+        << "optMasterCard=enable\r\n[UserCard]\r\n2=12121212\r\n";
+    ConfigFileChooserFactory() = [this] {
+        return std::make_unique<FixedChooser>(folder.file("other.txt"));
+    };
+    p.chkHP[1]->click();
+    AnswerNextYesNo(true);
+    Press(p.cmdLoadConf);
+    EXPECT_EQ(p.txtUtilityK32[7]->text(), QStringLiteral("Imported"));
+    EXPECT_EQ(p.txtUtilityK32[8]->text(), QStringLiteral("RackI"));
+    EXPECT_EQ(p.txtUtilityK32[0]->text(), QStringLiteral("333333"));
+    EXPECT_EQ(p.txtUtilityK32[1]->text(), QStringLiteral("333333"));
+    EXPECT_EQ(p.txtUtilityK32[2]->text(), QStringLiteral("444444"));
+    EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("444444"));
+    EXPECT_FALSE(p.chkUtilityK32->isChecked());
+    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "Front whatever the file says";
+    EXPECT_TRUE(p.chkMC[0]->isChecked()) << "normal card mode whatever the file says";
+    EXPECT_FALSE(p.chkMC[0]->isEnabled());
+    EXPECT_FALSE(p.txtUtilityCardNo->isVisibleTo(&p));
+    EXPECT_EQ(p.txtUtilityK32[6]->text(), QStringLiteral("ZoneI"));
+    EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("ZoneI"));
+    EXPECT_EQ(p.txtCardNoAssignment[1]->text(), QStringLiteral("12121212"));
+    EXPECT_EQ(p.txtCardNoAssignment[4]->text(), QString());
+    EXPECT_EQ(Status(), AppMsg(41));
+    window.Timer4_Timer();
+    EXPECT_EQ(Status(), AppMsg(51)) << "the imported codes are judged valid";
 }
 
 } // namespace

@@ -114,5 +114,40 @@ TEST_F(TableCleanUpTest, OrphanCleanUpFailureGivesItsErrorText) {
     EXPECT_EQ(master.rfind("DoCleanUpMasterLinkToHandleError=-2147467259,", 0), 0u) << master;
 }
 
+// A card holder marked for deletion goes once no link names its card; an unmarked holder and a
+// marked one still linked stay. The user and the administrator tables, each against its links.
+TEST_F(TableCleanUpTest, MarkedHoldersGoOnceNoLinkNamesThem) {
+    RunSql(db.connectionString(),
+           "INSERT INTO tbuser (card_id, to_be_delete) VALUES ('U1', '1'), ('U2', '1'), "
+           "('U3', '0'), ('U4', NULL);"
+           "INSERT INTO linkcardtohandle VALUES ('U2', 'H1', '00');"
+           "INSERT INTO tbmaster (card_id, to_be_delete) VALUES ('M1', '1'), ('M2', '1'), "
+           "('M3', '0'), ('U1', '0');"
+           "INSERT INTO linkmastertohandle VALUES ('M2', 'H1', '32'), ('U1', 'H1', '33')");
+    EXPECT_EQ(DoCleanUpUserToBeDeleted(), "");
+    EXPECT_EQ(QueryRows(db.connectionString(), "SELECT card_id FROM tbuser ORDER BY 1"),
+              "U2\nU3\nU4\n");
+    EXPECT_EQ(QueryRows(db.connectionString(), "SELECT card_id FROM tbmaster ORDER BY 1"),
+              "M1\nM2\nM3\nU1\n")
+        << "the user clean-up touches no administrator card";
+    EXPECT_EQ(DoCleanUpMasterToBeDeleted(), "");
+    EXPECT_EQ(QueryRows(db.connectionString(), "SELECT card_id FROM tbmaster ORDER BY 1"),
+              "M2\nM3\nU1\n");
+    // Once the job has rewritten the links without it, the linked holder goes too.
+    RunSql(db.connectionString(), "DELETE FROM linkcardtohandle");
+    EXPECT_EQ(DoCleanUpUserToBeDeleted(), "");
+    EXPECT_EQ(QueryRows(db.connectionString(), "SELECT card_id FROM tbuser ORDER BY 1"),
+              "U3\nU4\n");
+}
+
+TEST_F(TableCleanUpTest, MarkedHolderCleanUpFailureGivesItsErrorText) {
+    RunSql(db.connectionString(), "DROP TABLE linkcardtohandle, linkmastertohandle");
+    const std::string user = DoCleanUpUserToBeDeleted();
+    const std::string master = DoCleanUpMasterToBeDeleted();
+    EXPECT_EQ(user.rfind("DoCleanUpUserToBeDeletedError=-2147467259,", 0), 0u) << user;
+    EXPECT_EQ(master.rfind("DoCleanUpMasterToBeDeletedError=-2147467259,", 0), 0u) << master;
+    EXPECT_NE(user.find("linkcardtohandle"), std::string::npos) << "the description says why";
+}
+
 } // namespace
 } // namespace lokmar

@@ -1,0 +1,78 @@
+// The buffer view's request test frame: the engineer writes a request_response row by hand.
+#include "Catalogue.h"
+#include "ProgramFolderWithDatabase.h"
+#include "app/forms/FormDBControl.h"
+#include "db/DBConnectFile.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <regex>
+
+namespace lokmar {
+namespace {
+
+class RequestTestFrame : public test::ProgramFolderWithDatabase {
+protected:
+    void SetUp() override {
+        ProgramFolderWithDatabase::SetUp();
+        Configure({{"optLiteModeNoDB", "0"}});
+        LoadSettings();
+        ReadFromDBConnect("PostgreSQL");
+    }
+    std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+    static void Click(FormDBControl& form, const char* name) {
+        auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+};
+
+TEST_F(RequestTestFrame, ShownByItsButtonHiddenByX) {
+    FormDBControl& form = Forms::Default<FormDBControl>();
+    form.Timer2()->stop(); // the broker would serve the rows written here
+    form.show();
+    EXPECT_FALSE(form.Frame10()->isVisible());
+    Click(form, "Command7");
+    EXPECT_TRUE(form.Frame10()->isVisible());
+    EXPECT_EQ(form.txtdbPar(0)->text(), QStringLiteral("TRA20130225163145-8912"));
+    EXPECT_EQ(form.txtdbPar(4)->text(), QStringLiteral("client_request"));
+    EXPECT_TRUE(form.txtdbPar(2)->text().startsWith(QStringLiteral("setHandle,")));
+    Click(form, "Command6");
+    EXPECT_FALSE(form.Frame10()->isVisible());
+}
+
+// Empty id and time: both are made from the clock and the row is inserted from the six boxes.
+// With an id: the request, response and stage of that row are updated; an unknown id changes
+// nothing.
+TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
+    FormDBControl& form = Forms::Default<FormDBControl>();
+    form.Timer2()->stop();
+    form.txtdbPar(0)->clear();
+    form.txtdbPar(1)->clear();
+    form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
+    form.txtdbPar(5)->setText(QStringLiteral("engineer's test"));
+    Click(form, "Command4");
+    const std::string id = form.txtdbPar(0)->text().toStdString();
+    EXPECT_TRUE(std::regex_match(id, std::regex("TRA[0-9]{14}-[0-9A-F]{4}"))) << id;
+    const std::string time = form.txtdbPar(1)->text().toStdString();
+    EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8}"))) << time;
+    EXPECT_EQ(Rows("SELECT * FROM request_response"),
+              id + "|" + time + "|checkConn,x,y||client_request|engineer's test\n");
+
+    form.txtdbPar(2)->setText(QStringLiteral("checkPassword,x,y"));
+    form.txtdbPar(3)->setText(QStringLiteral("done"));
+    form.txtdbPar(4)->setText(QStringLiteral("server_response"));
+    form.txtdbPar(5)->setText(QStringLiteral("not written by an update"));
+    Click(form, "Command4");
+    EXPECT_EQ(Rows("SELECT * FROM request_response"),
+              id + "|" + time + "|checkPassword,x,y|done|server_response|engineer's test\n");
+
+    form.txtdbPar(0)->setText(QStringLiteral("TRA-unknown"));
+    Click(form, "Command4");
+    EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "1\n");
+}
+
+} // namespace
+} // namespace lokmar
