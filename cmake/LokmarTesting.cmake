@@ -5,6 +5,9 @@ include(GoogleTest)
 # may include the shared helpers of tests/support as "support/<name>.h".
 # gui tests run with Qt's offscreen platform, so no display is needed.
 function(lokmar_test name)
+  if(NOT LOKMAR_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "lokmar_test(${name}) needs a LABEL")
@@ -19,6 +22,10 @@ function(lokmar_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lokmar_test_support GTest::gmock GTest::gtest_main)
+  # Program folders made by the tests link the built backup engine.
+  if(TARGET LokmarManager_BackupEngine)
+    add_dependencies(${name} LokmarManager_BackupEngine)
+  endif()
   target_compile_definitions(${name} PRIVATE
     LOKMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LOKMAR_PROGRAM_DIR="${LOKMAR_PROGRAM_DIR}")

@@ -2,12 +2,17 @@
 
 #include "platform/AsciiCase.h"
 
+#include "platform/UniqueFd.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -24,19 +29,54 @@ std::string BrowserAddressFor(const std::string& address) {
     return url;
 }
 
-bool OpenBrowser(const std::string& address) {
+bool OpenBrowser(const std::string& address, BrowserFailure onFailure) {
     std::string url = BrowserAddressFor(address);
     if (url.empty()) {
         return false;
     }
+    // xdg-open's own words say why it failed; they are read from a pipe, not left on a terminal.
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    UniqueFd readEnd(pipeEnds[0]);
+    UniqueFd writeEnd(pipeEnds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
     std::string program = "xdg-open";
     char* argv[] = {program.data(), url.data(), nullptr};
     pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    const int spawned = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return false;
     }
-    // xdg-open may stay until the browser returns; reap it without waiting here.
-    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    writeEnd.reset();
+    // xdg-open may stay until the browser returns; it is awaited off the caller's thread.
+    std::thread([child, url, output = std::move(readEnd), onFailure = std::move(onFailure)] {
+        std::string said;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(output.get(), buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            if (said.size() < 4096)
+                said.append(buffer, static_cast<std::size_t>(got));
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (succeeded || !onFailure)
+            return;
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+            said.pop_back();
+        onFailure("no browser could open " + url + " (xdg-open: " +
+                  (said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : said) +
+                  ")");
+    }).detach();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "db/DBConnectFile.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <tuple>
@@ -44,10 +46,10 @@ std::string readSecret(const char* key, const AppPaths& paths) {
 void restrictFileMode(const std::string& path) {
     const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     if (!file) {
-        throw std::runtime_error("Cannot open " + path);
+        throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
     }
     if (::fchmod(file.get(), 0600) != 0) {
-        throw std::runtime_error("Cannot restrict " + path);
+        throw std::runtime_error("Cannot restrict " + path + ": " + std::strerror(errno));
     }
 }
 

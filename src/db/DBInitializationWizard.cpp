@@ -44,6 +44,21 @@ bool LoginSafeName(const std::string& name) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The keys of the password boxes' settings that are missing, joined by " and ".
+std::string MissingPasswordSettings() {
+    const std::pair<const char*, const std::string*> keys[] = {
+        {"DefaultMaintenancePassword", &wizardDefaults().DefaultMaintenancePassword},
+        {"DefaultLoginRolePassword", &wizardDefaults().DefaultLoginRolePassword},
+    };
+    std::string missing;
+    for (const auto& [key, value] : keys) {
+        if (value->empty()) {
+            missing += (missing.empty() ? "" : " and ") + std::string(key);
+        }
+    }
+    return missing;
+}
+
 } // namespace
 
 DBInitializationWizard::DBInitializationWizard(WizardHost& host, const AppPaths& paths,
@@ -56,6 +71,10 @@ DBInitializationWizard::DBInitializationWizard(WizardHost& host, const AppPaths&
                            "5432",
                            kPostgreSqlDriver};
     fields_.rolePassword = wizardDefaults().DefaultLoginRolePassword;
+    if (const std::string missing = MissingPasswordSettings(); !missing.empty()) {
+        SetStatus("Setting.ini [Application] has no " + missing +
+                  ": its box stays empty, please type the password.");
+    }
     dbConnectSettings().Mode = "PostgreSQL";
     if (appSettings().optLiteModeNoDB != 1) {
         // Loaded for the routines that fall back on them; no box takes a stored value.
@@ -250,9 +269,19 @@ void DBInitializationWizard::Apply() {
         applying_ = false;
         return;
     }
-    SaveDBConnectToIni(role.host, role.databaseName, role.userName, role.password, role.port,
-                       role.driver, dbConnectSettings().Mode, paths_,
-                       [this] { host_.ProcessEvents(); });
+    result_ = SaveDBConnectToIni(role.host, role.databaseName, role.userName, role.password,
+                                 role.port, role.driver, dbConnectSettings().Mode, paths_,
+                                 [this] { host_.ProcessEvents(); });
+    if (!result_.empty()) {
+        // The database is made but the program would not find it: nothing claims success.
+        screen_.steps += kFailed;
+        SetStatus(result_, true);
+        ShowPage(3, true);
+        applying_ = false;
+        host_.ReportProblem("The database settings were not saved to " + paths_.DBConnectIniPath +
+                            ": " + result_);
+        return;
+    }
     screen_.steps += kSuccess;
     ShowPage(3, true);
     screen_.back.enabled = false;

@@ -60,6 +60,8 @@ public:
     virtual void Refresh() = 0;
     // A message box with one OK button; returns once it is closed.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A failure the user must learn about: shown like ShowMessage and written to the log.
+    virtual void ReportProblem(const std::string& text) = 0;
     // Lets pending window events run (while the settings are written).
     virtual void ProcessEvents() = 0;
     // Closes the wizard.

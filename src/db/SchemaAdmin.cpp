@@ -1,5 +1,7 @@
 #include "db/SchemaAdmin.h"
 
+#include "core/ErrorTrap.h"
+
 #include <algorithm>
 #include <array>
 
@@ -38,6 +40,13 @@ void writeDefaultWebLoginWhenEmpty(PgConnection& connection) {
         return;
     }
     const auto& defaults = webLoginDefaults();
+    if (defaults.DefaultWebLoginName.empty() || defaults.DefaultWebLoginDigest.empty()) {
+        // The program holds no login of its own: without the settings there is none to write.
+        TrapError("mDatabaseServer", "InitialDBDefaultLoginError",
+                  "Setting.ini [Application] has no DefaultWebLoginName or DefaultWebLoginDigest; "
+                  "no web login written");
+        return;
+    }
     connection.exec({"INSERT INTO tblogin (login_id, login_name, login_pass) VALUES ($1, $2, $3)",
                      {defaults.DefaultWebLoginName, defaults.DefaultWebLoginName,
                       defaults.DefaultWebLoginDigest}});

@@ -57,7 +57,9 @@ std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
         return std::string();
     });
     if (!result.empty() && show) {
-        show(login.driver + ", ConnStr=" + MaskConnectionPassword(AdminConnectionTemplate(login)));
+        // The connection shown, then the server's reason for refusing it.
+        show(login.driver + ", ConnStr=" + MaskConnectionPassword(AdminConnectionTemplate(login)) +
+             "\n" + result);
     }
     return result;
 }

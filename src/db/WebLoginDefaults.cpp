@@ -11,12 +11,9 @@ namespace {
 
 using KeyMember = std::pair<const char*, std::string*>;
 
-void ReadNonEmptyKeys(const std::string& settingIniPath, std::initializer_list<KeyMember> keys) {
+void ReadKeys(const std::string& settingIniPath, std::initializer_list<KeyMember> keys) {
     for (const auto& [key, member] : keys) {
-        const std::string value = ReadIniText("Application", key, settingIniPath);
-        if (!value.empty()) {
-            *member = value;
-        }
+        *member = ReadIniText("Application", key, settingIniPath);
     }
 }
 
@@ -29,8 +26,8 @@ WebLoginDefaults& webLoginDefaults() {
 
 void LoadWebLoginDefaults(const std::string& settingIniPath) {
     WebLoginDefaults loaded;
-    ReadNonEmptyKeys(settingIniPath, {{"DefaultWebLoginName", &loaded.DefaultWebLoginName},
-                                      {"DefaultWebLoginDigest", &loaded.DefaultWebLoginDigest}});
+    ReadKeys(settingIniPath, {{"DefaultWebLoginName", &loaded.DefaultWebLoginName},
+                              {"DefaultWebLoginDigest", &loaded.DefaultWebLoginDigest}});
     webLoginDefaults() = loaded;
 }
 
@@ -41,9 +38,8 @@ WizardDefaults& wizardDefaults() {
 
 void LoadWizardDefaults(const std::string& settingIniPath) {
     WizardDefaults loaded;
-    ReadNonEmptyKeys(settingIniPath,
-                     {{"DefaultMaintenancePassword", &loaded.DefaultMaintenancePassword},
-                      {"DefaultLoginRolePassword", &loaded.DefaultLoginRolePassword}});
+    ReadKeys(settingIniPath, {{"DefaultMaintenancePassword", &loaded.DefaultMaintenancePassword},
+                              {"DefaultLoginRolePassword", &loaded.DefaultLoginRolePassword}});
     wizardDefaults() = loaded;
 }
 

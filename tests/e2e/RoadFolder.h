@@ -69,6 +69,9 @@ public:
     fs::path dosdevices() const { return base_ / "dosdevices"; }
     const fs::path& path() const { return base_; }
     pid_t pid() const { return pid_; }
+    // Where the program's standard error goes (the program folder unless set): a folder the
+    // test makes read-only cannot take it.
+    void setOutputFolder(fs::path folder) { output_ = std::move(folder); }
 
     // Waits for the program to end by itself; its exit status, or nothing when it still runs.
     std::optional<int> waitExit(std::chrono::seconds within) {
@@ -106,7 +109,7 @@ public:
         // What a user would read in the terminal goes to a file of the folder.
         posix_spawn_file_actions_t output;
         posix_spawn_file_actions_init(&output);
-        posix_spawn_file_actions_addopen(&output, 2, file("stderr.log").c_str(),
+        posix_spawn_file_actions_addopen(&output, 2, (output_ / "stderr.log").c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int spawned =
             ::posix_spawn(&pid_, program.c_str(), &output, nullptr, argv, envp.data());
@@ -123,7 +126,7 @@ public:
     }
     // What the program wrote to standard error so far.
     std::string standardError() const {
-        std::ifstream in(file("stderr.log"));
+        std::ifstream in(output_ / "stderr.log");
         return {std::istreambuf_iterator<char>(in), {}};
     }
     // The program's exit status once it has ended, without waiting; nothing while it runs.
@@ -171,6 +174,7 @@ public:
 private:
     test::TempFolder temp_;
     fs::path base_;
+    fs::path output_ = base_;
     pid_t pid_ = 0;
     std::optional<int> exitStatus_;
 };

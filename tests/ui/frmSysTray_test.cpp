@@ -2,10 +2,13 @@
 
 #include "ui/forms/Forms.h"
 #include "ui/forms/Waits.h"
+#include "ui/systray/SysTrayBackend.h"
 #include "ui/systray/TrayBalloon.h"
 #include "ui/systray/frmSysTray.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 
@@ -159,6 +162,39 @@ TEST(TrayBalloonWindow, NewMessageReplacesTheShownOne) {
     DelayMs(1500); // the time-out is 1000 ms
     EXPECT_EQ(timedOut, 1);
     EXPECT_FALSE(balloon.isVisible());
+}
+
+QWidget* ShownBalloon() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("TrayBalloon") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// The desktop's balloon and the icon's menu: a balloon never stands over the open menu.
+TEST(DesktopTray, ABalloonNeverCoversTheMenu) {
+    const auto backend = MakeDesktopSysTrayBackend();
+    backend->Add(QIcon(QPixmap(16, 16)), QStringLiteral("tip"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("&Open"));
+    backend->ShowBalloon(QStringLiteral("Loading"), QStringLiteral("first"), 1, 60000);
+    ASSERT_NE(ShownBalloon(), nullptr);
+
+    backend->PopupMenu(menu); // the menu opens over a balloon: the balloon goes
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(ShownBalloon(), nullptr);
+    backend->ShowBalloon(QStringLiteral("Loading"), QStringLiteral("second"), 1, 60000);
+    backend->ShowBalloon(QStringLiteral("Loading"), QStringLiteral("third"), 1, 60000);
+    EXPECT_EQ(ShownBalloon(), nullptr) << "a balloon while the menu is open waits";
+
+    menu.hide(); // the newest waiting balloon follows the menu
+    QWidget* balloon = nullptr;
+    for (int waited = 0; waited < 5000 && !(balloon = ShownBalloon()); waited += 20)
+        DelayMs(20);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(static_cast<TrayBalloon*>(balloon)->text(), QStringLiteral("third"));
+    backend->Delete();
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "app/forms/WebBridge.h"
 #include "app/panel/PanelRules.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/BrowserOpen.h"
+#include "app/shell/ProblemReport.h"
 #include "app/shell/ProcessLaunch.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/ShutdownLaunches.h"
@@ -261,6 +263,7 @@ void FormCommunication::Form_Load() {
     PlaceTitleBarButtons();
     if (settings_.optShowInSysTray == 1)
         CreateSysTray();
+    ShowManagerWithoutTray();
     BuildLink();
     Timer2->start(); // the link timer runs from the load on; it sends only on an open port
     SetInitialValues();
@@ -392,6 +395,17 @@ void FormCommunication::CreateSysTray() {
     SetMainWindowHidden(true);
 }
 
+// The manager lives in the notification area. On a desktop without one its window stays on the
+// desktop instead, as the utility's does, so the user can find it and end it.
+void FormCommunication::ShowManagerWithoutTray() {
+    if (settings_.optLiteModeNoDB == 1 || settings_.optShowInSysTray != 1 || TrayShown())
+        return;
+    LogProblem("FormCommunication", "CreateSysTrayError",
+               "This desktop has no notification area: the window of " +
+                   appIdentity().AppDisplayName + " stays on the desktop instead of an icon.");
+    show();
+}
+
 void FormCommunication::SetInitialValues() {
     fieldStates = {};
     shell_.words.panel.verifyResult = 1; // the clock counts as confirmed until Apply sets it
@@ -445,10 +459,9 @@ void FormCommunication::StartLocalServices() {
     const auto runAfter = [this](int ms, std::function<void()> then) {
         QTimer::singleShot(ms, this, std::move(then));
     };
-    const auto showMessage = [](const std::string& text) {
-        ShowMessageBox(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    };
-    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowser, showMessage});
+    const std::string folder = appPaths().AppPath;
+    StartLocalWebServer(lookup, {StartDetached, runAfter, OpenBrowserOrTell, TellWebServerProblem,
+                                 [folder](int port) { return WhoListensOn(port, folder); }});
 }
 
 void FormCommunication::LoadModelList() {

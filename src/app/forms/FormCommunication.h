@@ -172,6 +172,7 @@ private:
     void LayoutManager();
     void LayoutUtility();
     void PlaceTitleBarButtons();
+    void ShowManagerWithoutTray();
     void CreateSysTray();
     void SetInitialValues();
     void ShowPanelFramesOfModels9to11();

@@ -3,6 +3,7 @@
 #include "app/forms/ControlNames.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/ProblemReport.h"
 #include "core/AppSettings.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lokmar {
@@ -94,6 +96,7 @@ FormDBInitialization::FormDBInitialization() : DialogForm(FormStateIndex::FormDB
     labStatus = new QLabel(this);
     labStatus->setObjectName(QStringLiteral("labStatus"));
     labStatus->setAlignment(Qt::AlignCenter);
+    labStatus->setWordWrap(true);
     cmdBack = MakePictureButton(this, QStringLiteral("cmdBack"), QStringLiteral("Back"), 0);
     cmdNext = MakePictureButton(this, QStringLiteral("cmdNext"), QStringLiteral("Next"), 0);
     cmdClose = MakePictureButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"), 0);
@@ -172,6 +175,15 @@ void FormDBInitialization::BuildPage1() {
         txtNewDB[row]->setToolTip(QString::fromLatin1(tooltips[row]));
         txtNewDB[row]->setGeometry(X(kBoxLeft), Y(top), X(kBoxWidth), Y(kRowHeight));
     }
+    // The role's password is masked like the maintenance password, with its own way to show it.
+    txtNewDB[2]->setEchoMode(QLineEdit::Password);
+    chkShowRolePass = new QCheckBox(QStringLiteral("Show password"), Frame7);
+    chkShowRolePass->setObjectName(QStringLiteral("chkShowRolePass"));
+    chkShowRolePass->setGeometry(X(kBoxLeft + kBoxWidth + 60), txtNewDB[2]->y(), X(1740),
+                                 Y(kRowHeight));
+    connect(chkShowRolePass, &QCheckBox::toggled, this, [this](bool ticked) {
+        txtNewDB[2]->setEchoMode(ticked ? QLineEdit::Normal : QLineEdit::Password);
+    });
     Combo1 = new QComboBox(Frame7);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(false);
@@ -264,8 +276,7 @@ void FormDBInitialization::Draw() {
     labStatus->setText(Text(s.status));
     labStatus->setStyleSheet(s.statusError ? QStringLiteral("color: rgb(255, 0, 0);")
                                            : QStringLiteral("color: black;"));
-    labStatus->adjustSize();
-    labStatus->move((width() - labStatus->width()) / 2, Y(kStatusTop));
+    PlaceStatus();
     const std::pair<QWidget*, WizardButton> buttons[] = {
         {cmdBack, s.back}, {cmdNext, s.next}, {cmdClose, s.close}};
     for (const auto& [button, state] : buttons) {
@@ -279,6 +290,19 @@ void FormDBInitialization::Draw() {
     labNewDB[4]->setText(steps.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     labNewDB[4]->adjustSize();
     ShowFields();
+}
+
+// The status line wraps inside the window, and the window grows downwards when a long error
+// needs more lines than the room above the buttons: no part of a message is ever cut.
+void FormDBInitialization::PlaceStatus() {
+    const int margin = X(kPageLeft);
+    const int statusWidth = width() - 2 * margin;
+    const int statusHeight = std::max(labStatus->heightForWidth(statusWidth), Y(kRowHeight));
+    labStatus->setGeometry(margin, Y(kStatusTop), statusWidth, statusHeight);
+    const int buttonsTop = std::max(Y(kButtonTop), labStatus->y() + statusHeight + Y(60));
+    for (QWidget* button : {cmdBack, cmdNext, cmdClose})
+        button->move(button->x(), buttonsTop);
+    setFixedSize(width(), std::max(Y(kFormHeight), buttonsTop + Y(kFormHeight - kButtonTop)));
 }
 
 void FormDBInitialization::WizardNext() {
@@ -308,6 +332,10 @@ void FormDBInitialization::CloseWizard() {
 
 void FormDBInitialization::ShowMessage(const std::string& text) {
     ShowMessageBox(Text(text));
+}
+
+void FormDBInitialization::ReportProblem(const std::string& text) {
+    lokmar::ReportProblem("FormDBInitialization", "WizardApplyError", text);
 }
 
 void FormDBInitialization::ProcessEvents() {

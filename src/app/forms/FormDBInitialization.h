@@ -45,6 +45,7 @@ public:
     std::array<QRadioButton*, 2> Option2{};
     std::array<QRadioButton*, 2> Option1{};
     std::array<QLineEdit*, 3> txtNewDB{};
+    QCheckBox* chkShowRolePass = nullptr;
     QComboBox* Combo1 = nullptr;
     std::array<QLabel*, 5> labNewDB{}; // 3 and 4 are page 3's line and list
     QLabel* labStatus = nullptr;
@@ -59,7 +60,9 @@ protected:
 private:
     void Refresh() override;
     void Draw();
+    void PlaceStatus();
     void ShowMessage(const std::string& text) override;
+    void ReportProblem(const std::string& text) override;
     void ProcessEvents() override;
     void Unload() override;
 

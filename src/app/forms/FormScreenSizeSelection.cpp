@@ -5,9 +5,11 @@
 #include "app/forms/FormDBInitialization.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/ProblemReport.h"
 #include "app/shell/ProgramClose.h"
 #include "app/shell/ShellState.h"
 #include "app/startup/InstanceLock.h"
+#include "app/startup/ProgramFolderCheck.h"
 #include "app/startup/ScreenFit.h"
 #include "app/startup/SettingsFileCheck.h"
 #include "app/startup/StartFlags.h"
@@ -44,6 +46,7 @@ namespace lokmar {
 
 namespace {
 
+constexpr const char* kModule = "FormScreenSizeSelection";
 constexpr int kStartupFormHeightTwips = 2535;
 constexpr int kSetupPageHeightTwips = 4000;
 constexpr int kSplashLeftTopTwips = 120;
@@ -81,6 +84,34 @@ constexpr int kBoxLeft = 120;
 constexpr int kRowTop = 22;
 constexpr int kRowStep = 26;
 constexpr int kBoxHeight = 22;
+
+// What the folder lacks stands on screen while the start goes on: the program still runs, only
+// the parts named do not. Every start says it again, and each problem is a log line.
+void ReportProgramFolderProblems(const std::string& folder) {
+    const auto problems = ProgramFolderProblems(folder, appSettings().optLiteModeNoDB != 1);
+    if (problems.empty())
+        return;
+    std::string text = "This program folder needs attention:";
+    for (const std::string& problem : problems) {
+        LogProblem(kModule, "ProgramFolderError", problem);
+        text += "\n" + problem;
+    }
+    text += "\nRun the program from a complete program folder: a copy of the build's "
+            "program folder (build/bin) as a whole, in a place you may write.";
+    ShowNoticeBox(Text(text), QStringLiteral("ProgramFolderNotice"));
+}
+
+// Only the manager reads the note a second start leaves; the utility's second start changes
+// nothing. The identity is only read here, no setting is loaded.
+std::string SecondStartText(const std::string& folder) {
+    const bool utility =
+        ReadIniText("Application", "optLiteModeNoDB", folder + "/Setting.ini") == "1";
+    const std::string runs = "LokmarUtilities already runs in this folder (" + folder + "); ";
+    return runs + (utility ? "its window is on the desktop (or in the notification area). This "
+                             "start changes nothing and ends."
+                           : "this start asked it to open its web application in the browser "
+                             "and ends.");
+}
 
 } // namespace
 
@@ -170,20 +201,21 @@ void FormScreenSizeSelection::BuildSetupPage() {
 }
 
 void FormScreenSizeSelection::Form_Load() {
-    ProgramInstanceLock() =
-        std::make_unique<InstanceLock>(programFolder_ + "/temp/" + kInstanceLockFileName);
+    ProgramInstanceLock() = std::make_unique<InstanceLock>(InstanceLockPaths(programFolder_));
     if (ProgramInstanceLock()->AnotherInstanceRuns()) {
         // A second start only leaves a note for the running program and ends.
         secondInstance_ = true;
         ProgramInstanceLock().reset();
         // Started from a terminal, the user must learn why no window opens.
-        std::cerr << "LokmarUtilities already runs in this folder (" << programFolder_
-                  << "); this start only asked it to open its web application and ends."
-                  << std::endl;
+        std::cerr << SecondStartText(programFolder_) << std::endl;
         MarkOpenBrowserNow(programFolder_ + "/temp/cache.ini");
         QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
         return;
     }
+    if (ProgramInstanceLock()->Unguarded())
+        std::cerr << "LokmarUtilities: no lock file could be made, in " << programFolder_
+                  << "/temp nor in the runtime folder; a second start would open a second window."
+                  << std::endl;
     FormState()(FormStateIndex::FormCommunication) = FormLoaded;
     FormState()(FormStateIndex::FormScreenSizeSelection) = FormLoaded;
     RunStartup();
@@ -200,6 +232,7 @@ void FormScreenSizeSelection::RunStartup() {
     }
     LoadLogOptions();
     LoadApplicationSettings(ScreenTwips());
+    ReportProgramFolderProblems(paths.AppPath);
     LoadWebLoginDefaults(paths.SettingIniPath);
     LoadWizardDefaults(paths.SettingIniPath);
     WriteStartFlags(paths.RestartIniPath);
@@ -233,8 +266,9 @@ void FormScreenSizeSelection::RefuseStart(const std::string& problem) {
 
 void FormScreenSizeSelection::ApplyIdentityDecision() {
     AppSettings& settings = appSettings();
-    decision_ = DecideStartupRoute(settings.optLiteModeNoDB, settings.optFirstTimeStart, [] {
-        return CheckRequiredTablesForSection("DB", appPaths().DBConnectIniPath);
+    std::string whyNot;
+    decision_ = DecideStartupRoute(settings.optLiteModeNoDB, settings.optFirstTimeStart, [&] {
+        return CheckRequiredTablesForSection("DB", appPaths().DBConnectIniPath, &whyNot);
     });
     settings.optFirstTimeStart = decision_.optFirstTimeStart;
     switch (decision_.route) {
@@ -243,7 +277,10 @@ void FormScreenSizeSelection::ApplyIdentityDecision() {
         setWindowTitle(QString::fromStdString(AppMsg(decision_.captionMessage)));
         break;
     case StartupRoute::TablesMissing:
-        ShowMessageBox(QString::fromStdString(AppMsg(2)));
+        // The message says what to do; the reason after it says which of its two causes holds.
+        LogProblem(kModule, "CheckRequiredTablesError", TableCheckReasonLine(whyNot));
+        ShowMessageBox(QString::fromStdString(AppMsg(2)) + QStringLiteral("\n\n") +
+                       Text(TableCheckReasonLine(whyNot)));
         Frame2->hide();
         ShowSetupPageLayout(decision_.captionMessage);
         break;
@@ -354,9 +391,10 @@ std::string FormScreenSizeSelection::BuildConnectionString(const std::string& da
         .connectionString;
 }
 
-bool FormScreenSizeSelection::CheckRequiredTables(const std::string& databaseType) {
+bool FormScreenSizeSelection::CheckRequiredTables(const std::string& databaseType,
+                                                  std::string* whyNot) {
     std::vector<std::string> tables;
-    const bool answer = CheckRequiredTablesOn(BuildConnectionString(databaseType), &tables);
+    const bool answer = CheckRequiredTablesOn(BuildConnectionString(databaseType), &tables, whyNot);
     Combo4->clear();
     for (const auto& table : tables)
         Combo4->addItem(Text(table));
@@ -370,9 +408,14 @@ void FormScreenSizeSelection::SetOkCancelEnabled(bool enabled) {
 }
 
 void FormScreenSizeSelection::RunConnectionTest() {
-    const bool answer = CheckRequiredTables(Combo3->currentText().toStdString());
-    ShowMessageBox(tr("Connection test result: ") + (answer ? tr("success") : tr("failed")),
-                   tr("Connection Test"));
+    std::string whyNot;
+    const bool answer = CheckRequiredTables(Combo3->currentText().toStdString(), &whyNot);
+    QString text = tr("Connection test result: ") + (answer ? tr("success") : tr("failed"));
+    if (!answer) {
+        LogProblem(kModule, "RunConnectionTestError", TableCheckReasonLine(whyNot));
+        text += QStringLiteral("\n") + Text(TableCheckReasonLine(whyNot));
+    }
+    ShowMessageBox(text, tr("Connection Test"));
     SetOkCancelEnabled(answer);
 }
 
@@ -386,17 +429,26 @@ void FormScreenSizeSelection::OpenDBInitializationWizard() {
     SetOkCancelEnabled(CheckRequiredTables(Combo3->currentText().toStdString()));
 }
 
-void FormScreenSizeSelection::SaveDBConnectSettings() {
-    SaveDBConnectToIni(Latin1(Text1), Latin1(Text3), Latin1(Text4), Latin1(Text5), Latin1(Text6),
-                       {}, Combo3->currentText().toStdString(), appPaths(),
-                       [] { QCoreApplication::processEvents(); });
+bool FormScreenSizeSelection::SaveDBConnectSettings() {
+    const std::string error = SaveDBConnectToIni(
+        Latin1(Text1), Latin1(Text3), Latin1(Text4), Latin1(Text5), Latin1(Text6), {},
+        Combo3->currentText().toStdString(), appPaths(), [] { QCoreApplication::processEvents(); });
+    if (error.empty())
+        return true;
+    ReportProblem(kModule, "SaveDBConnectSettingsError",
+                  "The database settings were not saved to " + appPaths().DBConnectIniPath + ": " +
+                      error);
+    return false;
 }
 
 void FormScreenSizeSelection::ApplyStartupSettings() {
     if (!Command1->isEnabled())
         return;
-    SaveDBConnectSettings();
+    const bool saved = SaveDBConnectSettings();
     if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+        return;
+    // Settings that are not on disk would be gone at the next start: the page stays.
+    if (!saved)
         return;
     dbConnectSettings().Mode = ReadIniText("DB", "Mode", appPaths().DBConnectIniPath);
     ReadFromDBConnect(dbConnectSettings().Mode);

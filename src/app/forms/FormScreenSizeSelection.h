@@ -30,12 +30,13 @@ public:
     void LoadDBModeList();
     void Combo3_Click();
     std::string BuildConnectionString(const std::string& databaseType) const;
-    bool CheckRequiredTables(const std::string& databaseType);
+    bool CheckRequiredTables(const std::string& databaseType, std::string* whyNot = nullptr);
     void RunConnectionTest();
     void OpenDBInitializationWizard();
     void ApplyStartupSettings();
     void CloseStartupForm();
-    void SaveDBConnectSettings();
+    // False when the file could not be written; the failure is shown and logged.
+    bool SaveDBConnectSettings();
 
     // True when this start found the program already running and only left its note.
     bool SecondInstance() const { return secondInstance_; }

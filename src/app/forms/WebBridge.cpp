@@ -1,5 +1,7 @@
 #include "app/forms/WebBridge.h"
 
+#include "app/shell/BrowserOpen.h"
+
 #include "app/forms/FormCheckHandle.h"
 #include "app/forms/FormCommunication.h"
 #include "app/forms/HandleMirror.h"
@@ -121,7 +123,8 @@ struct Bridge {
                                          WebWorkerAccount(appPaths().AppPath),
                                          appPaths().CacheIniPath, appPaths().RestartIniPath,
                                          [] { return dbConnectSettings().ConnectionString; },
-                                         SerialPortNumber, AnswerRow, OpenBrowser, RestartProgram,
+                                         SerialPortNumber, AnswerRow, OpenBrowserOrTell,
+                                         RestartProgram,
                                          [](const std::string& tag, const std::string& message) {
                                              TrapError("FormCheckHandle", tag, message);
                                          }}),

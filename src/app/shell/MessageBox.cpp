@@ -32,6 +32,21 @@ void ShowMessageBox(const QString& text, const QString& title) {
                              shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
+void ShowNoticeBox(const QString& text, const QString& objectName) {
+    lastTitle() = QString();
+    if (handler()) {
+        handler()(text);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                                QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                                QMessageBox::Ok);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 const QString& LastMessageBoxTitle() {
     return lastTitle();
 }

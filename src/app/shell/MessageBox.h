@@ -10,6 +10,10 @@ namespace lokmar {
 void ShowMessageBox(const QString& text);
 // The same with a title of its own.
 void ShowMessageBox(const QString& text, const QString& title);
+// A warning with only an OK button that does not wait: the program goes on while it stands on
+// screen, and it closes itself (deleted) when the user presses OK. objectName lets the user's
+// tools (and tests) find it. Tests' recorder receives the text like any other box.
+void ShowNoticeBox(const QString& text, const QString& objectName);
 // The title of the last box shown (the program's default title is empty here).
 const QString& LastMessageBoxTitle();
 

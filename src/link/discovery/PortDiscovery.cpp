@@ -257,6 +257,16 @@ void PortDiscovery::LoadComPortList() {
 
 // --- The probe ---------------------------------------------------------------------------------
 
+namespace {
+
+// A port's failure without the "COMn: " that names the port again.
+std::string PortFailureCause(const std::string& what, const std::string& port) {
+    const std::string named = "COM" + port + ": ";
+    return what.rfind(named, 0) == 0 ? what.substr(named.size()) : what;
+}
+
+} // namespace
+
 bool PortDiscovery::OpenTestPort(const std::string& port, const std::string& comSettings) {
     notice(message(kMsgProbingPort, port));
     doEvents();
@@ -279,7 +289,9 @@ bool PortDiscovery::OpenTestPort(const std::string& port, const std::string& com
             logged = error.what();
             parts_.log.error("OpenTestPortError", logged);
         }
-        notice(message(kMsgPortNotOpened, port));
+        // The message says which port; its cause (in use, no permission, gone) follows it.
+        notice(message(kMsgPortNotOpened, port) + " (" + PortFailureCause(error.what(), port) +
+               ")");
         doEvents();
         return false;
     }

@@ -3,7 +3,12 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
 
 namespace lokmar {
 namespace {
@@ -39,8 +44,14 @@ public:
             icon_.show();
     }
     void SetTip(const QString& tip) override { icon_.setToolTip(tip); }
+    // A balloon never covers the icon's menu: while the menu is open the newest balloon waits
+    // and shows once the menu has closed.
     void ShowBalloon(const QString& title, const QString& text, int infoFlags,
                      int timeoutMs) override {
+        if (menu_ && menu_->isVisible()) {
+            pending_ = Balloon{title, text, infoFlags, timeoutMs};
+            return;
+        }
         balloon_.ShowMessage(title, text, infoFlags, timeoutMs, icon_.geometry());
     }
     void Delete() override {
@@ -49,6 +60,14 @@ public:
         icon_.hide();
     }
     void PopupMenu(QMenu& menu) override {
+        if (menu_ != &menu) {
+            menu_ = &menu;
+            QObject::connect(&menu, &QMenu::aboutToHide, &balloon_, [this] {
+                // After the menu's own hiding, so the balloon does not see it still open.
+                QTimer::singleShot(0, &balloon_, [this] { ShowPendingBalloon(); });
+            });
+        }
+        balloon_.Dismiss();
         menu.activateWindow();
         menu.popup(QCursor::pos());
     }
@@ -73,9 +92,27 @@ private:
         }
     }
 
+    void ShowPendingBalloon() {
+        if (!pending_ || (menu_ && menu_->isVisible()))
+            return;
+        const Balloon shown = *std::exchange(pending_, std::nullopt);
+        if (added_)
+            balloon_.ShowMessage(shown.title, shown.text, shown.infoFlags, shown.timeoutMs,
+                                 icon_.geometry());
+    }
+
+    struct Balloon {
+        QString title;
+        QString text;
+        int infoFlags = 0;
+        int timeoutMs = 0;
+    };
+
     QSystemTrayIcon icon_;
     TrayBalloon balloon_;
     bool added_ = false;
+    QPointer<QMenu> menu_;
+    std::optional<Balloon> pending_;
 };
 
 } // namespace

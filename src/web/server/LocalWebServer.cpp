@@ -13,7 +13,9 @@
 #include "web/server/WebTemplates.h"
 #include "web/server/WebWorkerAccount.h"
 
+#include <deque>
 #include <filesystem>
+#include <fstream>
 
 namespace lokmar {
 namespace {
@@ -21,6 +23,11 @@ namespace {
 constexpr std::string_view kModule = "FormCommunication";
 constexpr int kStopStartGapMs = 500;
 constexpr std::string_view kProcedure = "StartLocalServices";
+// The server has 30 s to answer on its port: a loaded machine starts Apache slowly.
+constexpr int kPortPollMs = 500;
+constexpr int kPortPollAttempts = 60;
+constexpr int kOtherLooks = 10;
+constexpr std::size_t kLogTailLines = 4;
 
 // Generates the three files; true when the server's configuration (httpd.conf or php.ini)
 // changed, so that a running server must be restarted to apply it.
@@ -46,6 +53,80 @@ std::string ManagerAddress(const AppSettings& settings) {
 
 template <class Step> void Step_(std::string_view procedure, Step&& step) {
     RunTrapped(kModule, procedure, std::forward<Step>(step));
+}
+
+void Report(const LocalServicesHooks& hooks, std::string_view tag, const std::string& text) {
+    TrapError(kModule, tag, text);
+    if (hooks.report)
+        hooks.report(text);
+}
+
+// The last lines of the script's log: Apache's own words on why it did not start.
+std::string ServiceLogTail(const std::string& programFolder) {
+    const std::string log = programFolder + "/services/apache2/logs/servicesrun.log";
+    std::ifstream in(log);
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        if (lines.size() > kLogTailLines)
+            lines.pop_front();
+    }
+    if (lines.empty())
+        return {};
+    std::string tail = "\n" + log + " ends with:";
+    for (const std::string& line : lines)
+        tail += "\n" + line;
+    return tail;
+}
+
+// Asks who answers on the port until it is our server (then the browser opens), another
+// program (reported at once), or the time is up (reported with the script's log).
+void WatchPort(const LocalServicesHooks& hooks, std::string address, int port, std::string folder,
+               int attemptsLeft, int otherLooks = 0) {
+    switch (hooks.portOwner(port)) {
+    case PortOwner::Ours:
+        hooks.openBrowser(address);
+        return;
+    case PortOwner::Other:
+        // Our server may still be taking over the port (a restart), and its refusal reaches
+        // the script's log only once it has tried: another program must hold the port a while.
+        if (++otherLooks < kOtherLooks && attemptsLeft > 0)
+            break;
+        Report(hooks, "StartLocalServicesError",
+               "Port " + std::to_string(port) +
+                   " is used by another program: the local web server cannot start there and "
+                   "the web application is not opened. Free the port, or choose another in "
+                   "Setting.ini [apache] listen_port." +
+                   ServiceLogTail(folder));
+        return;
+    case PortOwner::Nobody:
+        otherLooks = 0;
+        break;
+    }
+    if (attemptsLeft <= 0) {
+        Report(hooks, "StartLocalServicesError",
+               "The local web server did not start on port " + std::to_string(port) +
+                   ": the web application is not opened." + ServiceLogTail(folder));
+        return;
+    }
+    hooks.runAfter(kPortPollMs, [hooks, address = std::move(address), port,
+                                 folder = std::move(folder), attemptsLeft, otherLooks] {
+        WatchPort(hooks, address, port, folder, attemptsLeft - 1, otherLooks);
+    });
+}
+
+void OpenBrowserWhenOurs(const LocalServicesHooks& hooks, const std::string& address) {
+    int port = 0;
+    try {
+        port = std::stoi(appSettings().listen_port);
+    } catch (const std::exception&) {
+        port = 0;
+    }
+    if (!hooks.portOwner || port <= 0) {
+        hooks.openBrowser(address);
+        return;
+    }
+    WatchPort(hooks, address, port, appPaths().AppPath, kPortPollAttempts);
 }
 
 } // namespace
@@ -78,9 +159,7 @@ bool ProgramFolderFitsConfiguration(const std::string& folder, const LocalServic
     const std::string message = "The local web server is not started: the program folder \"" +
                                 folder + "\" holds " + *unfit +
                                 ". Move the program to a folder without it.";
-    TrapError(kModule, std::string(kProcedure) + "Error", message);
-    if (hooks.showMessage)
-        hooks.showMessage(message);
+    Report(hooks, std::string(kProcedure) + "Error", message);
     return false;
 }
 
@@ -127,7 +206,7 @@ void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks)
             break;
         }
     });
-    Step_("StartLocalServices", [&] { hooks.openBrowser(ManagerAddress(settings)); });
+    Step_("StartLocalServices", [&] { OpenBrowserWhenOurs(hooks, ManagerAddress(settings)); });
 }
 
 } // namespace lokmar

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "web/server/PortOwner.h"
+
 namespace lokmar {
 
 class ServiceLookup;
@@ -23,8 +25,10 @@ struct LocalServicesHooks {
     // Runs then once milliseconds have passed, while the program goes on meanwhile.
     std::function<void(int milliseconds, std::function<void()> then)> runAfter;
     std::function<bool(const std::string& address)> openBrowser;
-    // Tells the user why the web server cannot start (a message box).
-    std::function<void(const std::string& text)> showMessage;
+    // Tells the user of a failure (shown and logged); may be empty in tests.
+    std::function<void(const std::string& text)> report;
+    // Who listens on a port of this machine; when empty the browser opens at once.
+    std::function<PortOwner(int port)> portOwner;
 };
 
 // The service script of the program folder: services/servicesrun.sh.
@@ -38,10 +42,11 @@ bool RunServiceScript(const ProcessStarter& start, const std::string& programFol
 // In order: services.ini, the database settings reloaded, httpd.conf, php.ini and the service
 // script from their templates, the web-server folders (through the lookup), Model.ini, the
 // server started or restarted as needed (a restart's START follows its STOP half a second
-// later), the browser. Works on appSettings(), appPaths() and
-// dbConnectSettings(). Every failure is logged and the steps after it still run. A program
-// folder whose name the configuration cannot carry (UnfitForServerConfiguration) stops it
-// before anything is written or run, with a message and a log entry.
+// later), the browser once the server answering the configured port is ours (a port held by
+// another program, or a server that never comes up, is reported instead). Works on appSettings(),
+// appPaths() and dbConnectSettings(). Every failure is logged and the steps after it still run. A
+// program folder whose name the configuration cannot carry (UnfitForServerConfiguration) stops it
+// before anything is written or run, reported through the hooks.
 void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks);
 
 } // namespace lokmar

@@ -12,10 +12,12 @@
 #include "db/PgConnection.h"
 #include "db/SchemaAdmin.h"
 #include "db/SecretProtection.h"
+#include "support/ReadOnlyFolder.h"
 #include "ui/systray/SysTrayBackend.h"
 #include "ui/toolkit/UCTitleBar.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -93,6 +95,13 @@ protected:
         EXPECT_GT(wizard->Combo1->count(), 0);
         wizard->txtNewDB[0]->setText(QString::fromStdString(database));
         wizard->txtNewDB[1]->setText(QString::fromStdString(role));
+        // The role's password is masked like the other, and its own box shows it on request.
+        EXPECT_EQ(wizard->txtNewDB[2]->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(wizard->txtNewDB[2]->text(), QStringLiteral("quintelo"));
+        wizard->chkShowRolePass->setChecked(true);
+        EXPECT_EQ(wizard->txtNewDB[2]->echoMode(), QLineEdit::Normal);
+        wizard->chkShowRolePass->setChecked(false);
+        EXPECT_EQ(wizard->txtNewDB[2]->echoMode(), QLineEdit::Password);
         Screenshot(wizard, "wizard-page1");
         LeftClick(wizard->cmdNext);
         ASSERT_TRUE(wizard->Frame[2]->isVisible()) << wizard->labStatus->text().toStdString();
@@ -164,6 +173,87 @@ TEST_F(SetupPage, FirstStartSetsUpTheDatabaseWithTheWizardAndReachesTheMainWindo
     EXPECT_EQ(dbConnectSettings().Mode, "PostgreSQL");
 }
 
+// Walks the wizard to its Apply with Data/ read-only: the database is made, its settings cannot
+// be saved.
+TEST_F(SetupPage, AWizardThatCannotSaveSaysSoAndThePageStays) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    const std::string database = "TKV-40_ro" + std::to_string(getpid());
+    const std::string role = "TKV-40_ro" + std::to_string(getpid());
+    databases.push_back(database);
+    roles.push_back(role);
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::SetupPage);
+    test::ReadOnlyFolder readOnly(folder.path() / "Data");
+    if (!readOnly.Usable())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    const std::string ini = folder.file("Data/DBConnect.ini");
+
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = Forms::IfLoaded<FormDBInitialization>();
+        ASSERT_NE(wizard, nullptr);
+        const DbLogin maintenance = test::testServer().login("postgres");
+        wizard->txtDBhost->setText(QString::fromStdString(maintenance.host));
+        wizard->txtDBport->setText(QString::fromStdString(maintenance.port));
+        wizard->txtDBusername->setText(QString::fromStdString(maintenance.userName));
+        wizard->txtDBpassword->setText(QString::fromLatin1(maintenance.password.c_str()));
+        LeftClick(wizard->cmdNext);
+        wizard->txtNewDB[0]->setText(QString::fromStdString(database));
+        wizard->txtNewDB[1]->setText(QString::fromStdString(role));
+        LeftClick(wizard->cmdNext);
+        LeftClick(wizard->cmdNext);
+        messages.clear();
+        LeftClick(wizard->cmdNext); // Apply
+        const QString status = wizard->labStatus->text();
+        EXPECT_FALSE(status.contains(QStringLiteral("successfully"))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromStdString(ini))) << status.toStdString();
+        EXPECT_TRUE(wizard->labNewDB[4]->text().endsWith(
+            QStringLiteral("5) Saving database configuration file....Failed")));
+        EXPECT_NE(ButtonCaption(wizard->cmdNext), QStringLiteral("Finish"));
+        // The red line wraps inside the window: every word of it is on screen.
+        EXPECT_GE(wizard->labStatus->x(), 0);
+        EXPECT_LE(wizard->labStatus->geometry().right(), wizard->width());
+        EXPECT_GE(wizard->labStatus->height(),
+                  wizard->labStatus->heightForWidth(wizard->labStatus->width()));
+        EXPECT_LE(wizard->labStatus->geometry().bottom(), wizard->cmdNext->y());
+        Screenshot(wizard, "wizard-save-failed");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QString::fromStdString(ini))) << messages[0].toStdString();
+        LeftClick(wizard->cmdClose);
+        driven = true;
+    });
+    LeftClick(form.buInitialDBTables);
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(Forms::IfLoaded<FormScreenSizeSelection>(), &form);
+    EXPECT_TRUE(form.Frame5->isVisible());
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+TEST_F(SetupPage, OkThatCannotSaveSaysSoAndThePageStays) {
+    test::TestDatabase db;
+    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::SetupPage);
+    LeftClick(form.buConnectionTest);
+    ASSERT_TRUE(form.Command1->isEnabled());
+    test::ReadOnlyFolder readOnly(folder.path() / "Data");
+    if (!readOnly.Usable())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+
+    messages.clear();
+    LeftClick(form.Command1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(folder.file("Data/DBConnect.ini"))))
+        << messages[0].toStdString();
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "1");
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+    EXPECT_EQ(Forms::IfLoaded<FormScreenSizeSelection>(), &form);
+    EXPECT_TRUE(form.Frame5->isVisible());
+}
+
 TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
     test::TestDatabase db;
     ASSERT_EQ(myDBCreate(db.login()), "");
@@ -173,7 +263,8 @@ TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
 
     auto& form = Forms::Default<FormScreenSizeSelection>();
     ASSERT_EQ(form.decision().route, StartupRoute::TablesMissing);
-    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2)) +
+                                    "\n\nReason: the database has no table tbcomlog."});
     EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
     EXPECT_TRUE(form.Frame5->isVisible());
     EXPECT_FALSE(form.Frame2->isVisible());
@@ -183,7 +274,8 @@ TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
 
     messages.clear();
     LeftClick(form.buConnectionTest);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Connection test result: failed")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Connection test result: failed\n"
+                                                   "Reason: the database has no table tbcomlog.")});
     EXPECT_FALSE(form.Command1->isEnabled());
     EXPECT_GT(form.Combo4->count(), 0) << "the tables found are listed";
 

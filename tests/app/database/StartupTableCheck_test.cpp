@@ -12,6 +12,8 @@
 #include "support/SilentListener.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 
 namespace lokmar {
 namespace {
@@ -43,9 +45,43 @@ protected:
 };
 
 TEST_F(StartupTableCheck, ProtectedConnectionStringPassesWithTwelveTablesAndFailsWithEleven) {
-    EXPECT_TRUE(CheckRequiredTablesForSection("DB", dbConnectIni()));
+    std::string whyNot;
+    EXPECT_TRUE(CheckRequiredTablesForSection("DB", dbConnectIni(), &whyNot));
     dropOneTable();
-    EXPECT_FALSE(CheckRequiredTablesForSection("DB", dbConnectIni()));
+    EXPECT_FALSE(CheckRequiredTablesForSection("DB", dbConnectIni(), &whyNot));
+    EXPECT_EQ(whyNot, "the database has no table tbcomlog.");
+}
+
+// Each way the check fails names its own reason, so the user can tell them apart.
+TEST_F(StartupTableCheck, AFailedCheckSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> said;
+    };
+    const std::string ini = dbConnectIni();
+    const Case cases[] = {
+        {"two tables missing",
+         [&] { test::RunSql(db.connectionString(), "DROP TABLE tbcomlog, tbmaster CASCADE"); },
+         {"the database has no table tbcomlog, tbmaster."}},
+        {"wrong password",
+         [&] {
+             DbLogin login = db.login();
+             login.password = "not the password";
+             WriteIniValue("DB", "ConnectionString", AdminConnectionTemplate(login), ini);
+         },
+         {"the database cannot be reached: ", "password authentication failed"}},
+        {"nothing stored",
+         [&] { std::filesystem::remove(ini); },
+         {"no connection is stored in " + ini}},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        std::string whyNot;
+        EXPECT_FALSE(CheckRequiredTablesForSection("DB", ini, &whyNot)) << c.what;
+        for (const std::string& part : c.said)
+            EXPECT_NE(whyNot.find(part), std::string::npos) << c.what << ": " << whyNot;
+    }
 }
 
 TEST_F(StartupTableCheck, ClearConnectionStringOfAnOlderFileStillWorks) {
@@ -58,7 +94,9 @@ TEST_F(StartupTableCheck, ManagerStartLoadsTheSettingsBeforeAnythingUsesThem) {
     dropOneTable(); // no main window, so no buffer view loads the settings on the way
     auto& form = Forms::Default<FormScreenSizeSelection>();
     EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
-    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    // The message, then which of its two causes holds.
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2)) +
+                                    "\n\nReason: the database has no table tbcomlog."});
     EXPECT_EQ(dbConnectSettings().ConnectionString.find(kProtectedPrefix), std::string::npos);
     EXPECT_EQ(dbConnectSettings().DatabaseName, db.name());
     EXPECT_EQ(dbConnectSettings().UserPassword, db.login().password);
@@ -74,7 +112,10 @@ TEST_F(StartupTableCheck, DatabaseThatDoesNotAnswerEndsTheCheckWithinSecondsWith
     auto& form = Forms::Default<FormScreenSizeSelection>();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
-    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(AppMsg(2)) +
+                                       "\n\nReason: the database cannot be reached: "))
+        << messages[0].toStdString();
     EXPECT_GE(silent.accepted(), 1) << "the check did try the server";
     EXPECT_LT(took, std::chrono::seconds(10)) << "the connect wait is bounded (2 s)";
 }

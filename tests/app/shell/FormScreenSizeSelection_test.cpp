@@ -66,7 +66,10 @@ TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoThenTheSetupPage) {
         QObject::connect(&Forms::collection(), &Forms::allFormsUnloaded, [&] { ++programEnds; });
     auto& form = Forms::Default<FormScreenSizeSelection>();
     EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
-    EXPECT_EQ(messages, QStringList{QString::fromStdString(AppMsg(2))});
+    // Message 2, then the reason which of its causes holds.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(AppMsg(2)) + "\n\nReason: "))
+        << messages[0].toStdString();
     EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
     EXPECT_TRUE(form.Frame5->isVisible());
     EXPECT_FALSE(form.Command1->isEnabled());

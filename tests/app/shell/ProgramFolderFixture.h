@@ -17,6 +17,21 @@
 
 namespace lokmar::test {
 
+// The pieces a manager's program folder holds besides the program: the web-server
+// templates and the backup engine with its settings (a start names any that is missing).
+inline void MakeManagerFolderComplete(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const fs::path dist = fs::path(LOKMAR_SOURCE_DIR) / "dist";
+    fs::create_directories(folder / "services");
+    fs::copy(dist / "services/setting", folder / "services/setting",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::create_directories(folder / "Backup");
+    fs::copy_file(dist / "Backup/Setting.ini", folder / "Backup/Setting.ini",
+                  fs::copy_options::skip_existing);
+    fs::create_symlink(fs::path(LOKMAR_PROGRAM_DIR) / "Backup/LokmarManager_BackupEngine",
+                       folder / "Backup/LokmarManager_BackupEngine");
+}
+
 // A program folder holding the shipped Setting.ini with the test's own keys, loaded as the
 // start-up loads it; every form is unloaded afterwards.
 class ProgramFolderFixture : public ::testing::Test {
@@ -29,6 +44,7 @@ protected:
                                    folder.path() / "Setting.ini");
         std::filesystem::create_directories(folder.path() / "Restart");
         std::filesystem::create_directories(folder.path() / "temp");
+        MakeManagerFolderComplete(folder.path());
     }
 
     void TearDown() override {

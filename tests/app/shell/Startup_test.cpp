@@ -1,5 +1,7 @@
+#include "ProgramFolderFixture.h"
 #include "TempProgramFolder.h"
 #include "app/startup/InstanceLock.h"
+#include "app/startup/ProgramFolderCheck.h"
 #include "app/startup/ScreenFit.h"
 #include "app/startup/StartFlags.h"
 #include "app/startup/StartupPaths.h"
@@ -7,8 +9,11 @@
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
 #include "core/Ini.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +144,68 @@ TEST(InstanceLock, ProgramFoldersDoNotSeeEachOther) {
     InstanceLock other(b.file("temp/LokmarUtilities.lock"));
     EXPECT_FALSE(first.AnotherInstanceRuns());
     EXPECT_FALSE(other.AnotherInstanceRuns());
+}
+
+// The lock of a folder that cannot be written lies in the runtime folder, keyed by the program
+// folder: a second start there is still refused, and another folder is not.
+TEST(InstanceLock, AFolderThatCannotBeWrittenStillRunsOnce) {
+    test::TempProgramFolder folder, other, runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    {
+        test::ReadOnlyFolder readOnly(folder.path());
+        if (!readOnly.Usable())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        auto first = std::make_unique<InstanceLock>(InstanceLockPaths(folder.path().string()));
+        ASSERT_FALSE(first->AnotherInstanceRuns());
+        EXPECT_FALSE(first->Unguarded());
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp"));
+        auto probeFromChild = [](const std::string& programFolder) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                InstanceLock second(InstanceLockPaths(programFolder));
+                ::_exit(second.AnotherInstanceRuns() ? 1 : 0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            return WEXITSTATUS(status) == 1;
+        };
+        EXPECT_TRUE(probeFromChild(folder.path().string()));
+        EXPECT_FALSE(probeFromChild(other.path().string()));
+        first.reset();
+        EXPECT_FALSE(probeFromChild(folder.path().string()));
+    }
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(ProgramFolderCheck, NamesEachMissingPieceAndAFolderThatCannotBeWritten) {
+    test::TempProgramFolder folder;
+    test::MakeManagerFolderComplete(folder.path());
+    const std::string root = folder.path().string();
+    EXPECT_EQ(ProgramFolderProblems(root, true), std::vector<std::string>{});
+
+    for (const ManagerPiece& piece : kManagerPieces) {
+        const std::filesystem::path file = folder.path() / piece.path;
+        const std::filesystem::path aside = file.string() + ".aside";
+        std::filesystem::rename(file, aside);
+        EXPECT_EQ(ProgramFolderProblems(root, true),
+                  std::vector<std::string>{file.string() + " is missing: " + piece.without + "."});
+        // The utility identity needs neither the web server nor the backup engine.
+        EXPECT_EQ(ProgramFolderProblems(root, false), std::vector<std::string>{});
+        std::filesystem::rename(aside, file);
+    }
+
+    test::ReadOnlyFolder readOnly(folder.path());
+    if (!readOnly.Usable())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    const auto problems = ProgramFolderProblems(root, false);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("The program folder " + root + " cannot be written (", 0), 0u)
+        << problems[0];
 }
 
 TEST(OpenBrowserNow, IsMarkedInSectionUI) {

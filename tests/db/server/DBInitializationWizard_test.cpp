@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "db/PgConnection.h"
 #include "db/SecretProtection.h"
 #include "db/WebLoginDefaults.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
@@ -25,12 +27,14 @@ class RecordingHost : public WizardHost {
 public:
     void Refresh() override { ++refreshes; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ReportProblem(const std::string& text) override { problems.push_back(text); }
     void ProcessEvents() override { ++pumps; }
     void Unload() override { unloaded = true; }
 
     int refreshes = 0;
     int pumps = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> problems;
     bool unloaded = false;
 };
 
@@ -44,8 +48,9 @@ protected:
     void SetUp() override {
         appSettings() = {};
         dbConnectSettings() = {};
-        webLoginDefaults() = {};
-        wizardDefaults() = {};
+        // The shipped settings are the one source of the default passwords and web login.
+        LoadWebLoginDefaults(LOKMAR_SOURCE_DIR "/dist/Setting.ini");
+        LoadWizardDefaults(LOKMAR_SOURCE_DIR "/dist/Setting.ini");
         std::filesystem::create_directories(folder.path() / "Data");
     }
     void TearDown() override { dbConnectSettings() = {}; }
@@ -95,7 +100,31 @@ TEST_F(WizardTest, OpensOnPageZeroWithTheInitialValuesAndTheDefaultPasswords) {
     EXPECT_EQ(w.screen().page, 0);
     EXPECT_FALSE(w.screen().back.visible);
     EXPECT_EQ(w.screen().title, "Database Initialization");
+    EXPECT_EQ(w.screen().status, "");
     EXPECT_EQ(dbConnectSettings().Mode, "PostgreSQL");
+}
+
+TEST_F(WizardTest, AMissingPasswordSettingLeavesItsBoxEmptyAndSaysSo) {
+    struct Case {
+        const char* ini;
+        std::string maintenance, role, missing;
+    };
+    const Case cases[] = {
+        {"[Application]\nDefaultLoginRolePassword=r\n", "", "r", "DefaultMaintenancePassword"},
+        {"[Application]\nDefaultMaintenancePassword=m\nDefaultLoginRolePassword=\n", "m", "",
+         "DefaultLoginRolePassword"},
+        {"[Application]\n", "", "", "DefaultMaintenancePassword and DefaultLoginRolePassword"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder.file("Setting.ini")) << c.ini;
+        LoadWizardDefaults(folder.file("Setting.ini"));
+        DBInitializationWizard w(host, paths, "localhost");
+        EXPECT_EQ(w.fields().maintenance.password, c.maintenance) << c.ini;
+        EXPECT_EQ(w.fields().rolePassword, c.role) << c.ini;
+        EXPECT_EQ(w.screen().status, "Setting.ini [Application] has no " + c.missing +
+                                         ": its box stays empty, please type the password.")
+            << c.ini;
+    }
 }
 
 TEST_F(WizardTest, NewDatabaseFromStartToFinish) {
@@ -291,6 +320,31 @@ TEST_F(WizardTest, AFailedApplyMarksTheRestFailedAndASecondApplyAppends) {
     EXPECT_EQ(w.WizardResult(), "");
     EXPECT_NE(w.screen().steps.find("role...Failed...Success\r\n2)"), std::string::npos)
         << w.screen().steps;
+}
+
+TEST_F(WizardTest, ASaveThatFailsIsReportedAndNothingClaimsSuccess) {
+    test::ReadOnlyFolder readOnly(folder.path() / "Data");
+    if (!readOnly.Usable())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    DBInitializationWizard& w = Open();
+    TypeNew(w);
+    w.WizardNext();
+    w.WizardNext();
+    w.WizardNext();
+    w.WizardNext(); // Apply: the database is made, the settings cannot be saved
+
+    EXPECT_NE(w.WizardResult(), "");
+    EXPECT_EQ(w.WizardStep(), 3);
+    EXPECT_TRUE(w.screen().statusError);
+    EXPECT_NE(w.screen().status.find(paths.DBConnectIniPath), std::string::npos)
+        << w.screen().status;
+    EXPECT_EQ(w.screen().status.find("successfully"), std::string::npos);
+    EXPECT_EQ(w.screen().steps.substr(w.screen().steps.rfind("5)")),
+              "5) Saving database configuration file....Failed");
+    EXPECT_NE(w.screen().nextCaption, "Finish");
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_NE(host.problems[0].find(paths.DBConnectIniPath), std::string::npos) << host.problems[0];
+    EXPECT_FALSE(std::filesystem::exists(paths.DBConnectIniPath));
 }
 
 TEST_F(WizardTest, BackReturnsPageByPageAndClearsThatPagesTasks) {

@@ -51,7 +51,11 @@ private:
 
 class SchemaAdminTest : public ::testing::Test {
 protected:
-    void SetUp() override { dbConnectSettings() = {}; }
+    void SetUp() override {
+        dbConnectSettings() = {};
+        // The web login a new database starts with comes from the shipped settings only.
+        LoadWebLoginDefaults(LOKMAR_SOURCE_DIR "/dist/Setting.ini");
+    }
 
     // Creates all twelve tables, then drops the named ones.
     void createAllBut(const std::vector<std::string>& dropped) {
@@ -244,6 +248,13 @@ TEST_F(SchemaAdminTest, InitialClearAllEmptiesTablesThenWritesConfiguredLogin) {
     EXPECT_EQ(
         QueryRows(db.connectionString(), "SELECT login_id, login_name, login_pass FROM tblogin"),
         "it's me|it's me|00112233445566778899AABBCCDDEEFF\n");
+}
+
+TEST_F(SchemaAdminTest, WithoutTheLoginSettingsNoLoginIsWritten) {
+    createAllBut({});
+    webLoginDefaults() = {};
+    EXPECT_EQ(myDBInitial(db.login(), 0), "");
+    EXPECT_EQ(QueryValue(db.connectionString(), "SELECT count(*) FROM tblogin"), "0");
 }
 
 } // namespace

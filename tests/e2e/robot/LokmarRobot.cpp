@@ -4,12 +4,17 @@
 //   waitfile:<path>        wait until the file exists
 //   press:<objectName>     press Enter on the visible control of that name
 //   answer:YES | answer:NO press Enter on Yes or No of the open Yes/No question
+//   text:<objectName>      wait until a control of that name is visible and log its text as
+//                          "text:<objectName>=<text>" (line breaks as \n): a message box's
+//                          text, a label's text, else the window title
 // Each finished step is appended as a line to the file named by LOKMAR_ROBOT_LOG.
 
 #include <QApplication>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +28,14 @@ QWidget* VisibleNamed(const QString& name, const QString& insideForm = {}) {
             return widget;
     }
     return nullptr;
+}
+
+QString TextOf(QWidget* widget) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget))
+        return box->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return widget->windowTitle();
 }
 
 class Robot : public QObject {
@@ -47,6 +60,13 @@ private:
                 return;
         } else if (verb == QLatin1String("press")) {
             target = VisibleNamed(what);
+        } else if (verb == QLatin1String("text")) {
+            QWidget* shown = VisibleNamed(what);
+            if (!shown)
+                return;
+            steps_.pop_front();
+            Log(step + QLatin1Char('=') + TextOf(shown).replace(QLatin1Char('\n'), "\\n"));
+            return;
         } else if (verb == QLatin1String("answer")) {
             target = VisibleNamed(what == QLatin1String("YES") ? QStringLiteral("Command1")
                                                                : QStringLiteral("Command2"),

@@ -189,7 +189,13 @@ TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithTheirNotice) {
     EXPECT_FALSE(link.PortOpen());
     EXPECT_EQ(window.text("butTestCOM"), "Test COM");
     EXPECT_TRUE(window.isEnabled("butTestCOM"));
-    EXPECT_EQ(notices,
+    // Each failure's notice gives its cause after the message.
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices[3], "COM2 cannot be opened. (cannot open COM2)");
+    std::vector<std::string> messagesOnly;
+    for (const std::string& notice : notices)
+        messagesOnly.push_back(notice.substr(0, notice.find(" (")));
+    EXPECT_EQ(messagesOnly,
               (std::vector<std::string>{"Probing COM0", "COM0 cannot be opened.", "Probing COM2",
                                         "COM2 cannot be opened.", "Probing COM4"}));
     EXPECT_EQ(window.text("labNotics"), "Probing COM4");

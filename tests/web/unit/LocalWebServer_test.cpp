@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +44,8 @@ struct StartWebServer : ::testing::Test {
             events.push_back("browse " + address);
             return true;
         },
-        [this](const std::string& text) { events.push_back("message " + text); }};
+        [this](const std::string& text) { events.push_back("message " + text); },
+        {}};
     std::string script;
     std::string server;
 
@@ -192,6 +195,56 @@ TEST_F(StartWebServer, WithoutTemplatesNothingIsGeneratedNorRunButTheRestGoesOn)
     EXPECT_EQ(events[0].rfind("browse ", 0), 0u);
     EXPECT_FALSE(fs::exists(folder / "services/apache2/conf/httpd.conf"));
     EXPECT_TRUE(fs::exists(folder / "services/root/Models/Model.ini"));
+}
+
+} // namespace
+} // namespace lokmar
+
+namespace lokmar {
+namespace {
+
+// The browser follows only our own server on the port; another program there, or no server
+// at all by the deadline, is told to the user with the script's log instead.
+TEST_F(StartWebServer, TheBrowserOpensOnlyOntoOurServer) {
+    struct Case {
+        const char* what;
+        std::vector<PortOwner> answers; // one per look at the port; the last one repeats
+        bool browses;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"ours at once", {PortOwner::Ours}, true, ""},
+        {"ours after a while", {PortOwner::Nobody, PortOwner::Nobody, PortOwner::Ours}, true, ""},
+        {"another program", {PortOwner::Other}, false, "Port 8123 is used by another program"},
+        {"never up", {PortOwner::Nobody}, false, "did not start on port 8123"},
+    };
+    fs::create_directories(folder / "services/apache2/logs");
+    std::ofstream(folder.file("services/apache2/logs/servicesrun.log"))
+        << "START\n(98)Address already in use: AH00072: make_sock: could not bind\n";
+    for (const Case& c : cases) {
+        std::vector<std::string> told;
+        std::size_t looks = 0;
+        int ports = 0;
+        hooks.report = [&](const std::string& text) { told.push_back(text); };
+        hooks.portOwner = [&](int port) {
+            ports = port;
+            return c.answers[std::min(looks++, c.answers.size() - 1)];
+        };
+        events.clear();
+        StartLocalWebServer(lookup, hooks);
+        EXPECT_EQ(ports, 8123) << c.what;
+        const bool browsed = std::any_of(events.begin(), events.end(), [](const std::string& e) {
+            return e.rfind("browse ", 0) == 0;
+        });
+        EXPECT_EQ(browsed, c.browses) << c.what;
+        if (c.told.empty()) {
+            EXPECT_TRUE(told.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("Address already in use"), std::string::npos) << told[0];
+    }
 }
 
 } // namespace

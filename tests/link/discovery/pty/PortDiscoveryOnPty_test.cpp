@@ -141,7 +141,10 @@ TEST(PortDiscoveryOnPty, APortThatCannotBeOpenedShowsMessage7AndLogsWhy) {
         const NoLog& log = scan.log;
         PortDiscovery& discovery = *scan.discovery;
         discovery.TestComm();
-        EXPECT_EQ(window.text("labNotics"), "COM4 cannot be opened.") << c.port;
+        // The last port tried is the busy COM4, and the notice says so.
+        const std::string notice = window.text("labNotics");
+        EXPECT_EQ(notice.rfind("COM4 cannot be opened. (", 0), 0u) << notice;
+        EXPECT_NE(notice.find("port is in use)"), std::string::npos) << notice;
         ASSERT_FALSE(log.errors.empty()) << c.port;
         EXPECT_EQ(log.errors.front().rfind("OpenTestPortError: COM" + c.port + ": ", 0), 0u)
             << log.errors.front();
