@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages, then configures and builds into build/.
+#   scripts/setup.sh run    only what running needs: the program, the starter, the backup engine,
+#                           the simulated handle, the shipped files and the images
+#   scripts/setup.sh        (or "test") everything: the tests, benchmarks and tools as well
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-test}
 
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' scripts/packages.txt)
+lists=(scripts/packages-run.txt)
+[ "$mode" = run ] || lists+=(scripts/packages-test.txt)
+mapfile -t wanted < <(cat "${lists[@]}" | grep -vE '^\s*(#|$)')
 missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -16,5 +22,11 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+if [ "$mode" = run ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOKMAR_BUILD_TESTS=OFF
+    cmake --build build -j "$(nproc)" --target LokmarUtilities Lokmar_Starter \
+        LokmarManager_BackupEngine handle-sim lokmar_dist lokmar_images
+else
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOKMAR_BUILD_TESTS=ON
+    cmake --build build -j "$(nproc)"
+fi

@@ -44,7 +44,10 @@ void ShowNoticeBox(const QString& text, const QString& objectName) {
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    // The program's own windows open after it: the notice must not end up beneath them.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->show();
+    box->raise();
 }
 
 const QString& LastMessageBoxTitle() {
