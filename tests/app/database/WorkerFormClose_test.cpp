@@ -42,7 +42,7 @@ TEST_F(WorkerFormClose, AFinishedSetHandleJobIsAnsweredAtTheClose) {
                  "('TRA1', '2026/12/17 09:00:00', 'setHandle,x,H1', 'server_pending')");
     LinkWords& words = shellState().words;
     words.link.HandleConnectionFlag = 1;
-    words.jobs.Proc_setHandleRequest = "TRA1,setHandle,x,H1";
+    words.jobs.Proc_setHandleRequest = {"TRA1", "setHandle,x,H1"};
     words.jobs.Proc_setHandleFlag = 6;
     FormCheckHandle& form = Forms::Default<FormCheckHandle>();
     form.Timer2->start();
@@ -60,7 +60,7 @@ TEST_F(WorkerFormClose, AJobUnderWayIsLeftPending) {
                  "('TRA2', '2026/12/17 09:00:00', 'setHandle,x,H1', 'server_pending')");
     LinkWords& words = shellState().words;
     words.link.HandleConnectionFlag = 1;
-    words.jobs.Proc_setHandleRequest = "TRA2,setHandle,x,H1";
+    words.jobs.Proc_setHandleRequest = {"TRA2", "setHandle,x,H1"};
     words.jobs.Proc_setHandleFlag = 3;
     FormCheckHandle& form = Forms::Default<FormCheckHandle>();
     form.Timer2->start();
