@@ -59,7 +59,8 @@ protected:
                 return folder.RunScript(arguments.at(1)) == 0;
             },
             [](int, std::function<void()> then) { then(); },
-            [](const std::string&) { return true; }};
+            [](const std::string&) { return true; },
+            [](const std::string& text) { ADD_FAILURE() << "message: " << text; }};
         StartLocalWebServer(lookup, hooks);
     }
 
