@@ -60,7 +60,7 @@ protected:
             },
             [](int, std::function<void()> then) { then(); },
             [](const std::string&) { return true; },
-            {},
+            [](const std::string& text) { ADD_FAILURE() << "message: " << text; },
             {}};
         StartLocalWebServer(lookup, hooks);
     }
