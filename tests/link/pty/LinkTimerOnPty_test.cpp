@@ -144,7 +144,8 @@ TEST_F(LinkOnPty, ASecondLineInTheSameWriteIsDroppedNotStored) {
     ASSERT_TRUE(runUntil([&] { return traffic.countContaining("[Output]") >= 2; }));
     EXPECT_EQ(words.handle.HandleField[0], "LMID-0001A2B3C4D");
     EXPECT_EQ(traffic.countContaining("INJECTED"), 0);
-    EXPECT_NE(traffic.lines[1].find("LMID-0001A2B3C4D"), std::string::npos);
+    // Both lines are shown, neither with its data: a field reply names no field.
+    EXPECT_EQ(traffic.countContaining("[Output]-><02><11>717110****************<03><0D><0A>"), 2);
 }
 
 // Every fault of the simulated handle on every reply: a sequence of field and slot reads still
