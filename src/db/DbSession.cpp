@@ -4,7 +4,7 @@ namespace lokmar {
 
 DbSession::DbSession(std::function<std::string()> connectionString, RetryBackoff backoff,
                      PgWaitLimits limits)
-    : connectionString_(std::move(connectionString)), limits_(limits), gate_(backoff) {}
+    : connectionString_(std::move(connectionString)), limits_(limits), backoff_(backoff) {}
 
 PgConnection& DbSession::connection() {
     const std::string wanted = connectionString_();
@@ -12,7 +12,16 @@ PgConnection& DbSession::connection() {
         connection_.reset();
     }
     if (!connection_) {
-        connection_.emplace(wanted, gate_, limits_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!backoff_.mayTry(now)) {
+            throw DbUnreachable("The database did not answer; waiting for the next try", false);
+        }
+        try {
+            connection_.emplace(wanted, limits_);
+        } catch (const DbUnreachable& error) {
+            throw DbUnreachable(error.what(), backoff_.failed(std::chrono::steady_clock::now()));
+        }
+        backoff_.succeeded();
         madeFor_ = wanted;
     }
     return *connection_;
@@ -21,6 +30,7 @@ PgConnection& DbSession::connection() {
 void DbSession::forgetIfBroken() {
     if (connection_ && !connection_->usable()) {
         connection_.reset();
+        backoff_.failed(std::chrono::steady_clock::now());
     }
 }
 

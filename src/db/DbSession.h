@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/DbGate.h"
+#include "core/RetryBackoff.h"
 #include "db/PgConnection.h"
 
 #include <functional>
@@ -11,9 +11,10 @@ namespace lokmar {
 
 // One connection kept from one operation to the next, for a caller that writes often (the
 // handle mirror writes after every reply): logging in costs more than most of its statements.
-// After a failure the connection is dropped and made again on the next use, when the gate's
-// back-off allows; a changed connection string makes a new one. A session belongs to one
-// thread.
+// After a failure the connection is dropped and made again on the next use, when the back-off
+// allows; a changed connection string makes a new one. A session belongs to one thread, which
+// may wait: a connection is made with the whole connect limit (a slow login under load is
+// still a login), not step by step in the background as the window's gate makes it.
 class DbSession {
 public:
     DbSession(std::function<std::string()> connectionString, RetryBackoff backoff,
@@ -24,17 +25,16 @@ public:
     // when the server refuses the login.
     PgConnection& connection();
 
-    // Drops the connection after an operation that may have left it unusable.
+    // Drops the connection after an operation that left it unusable (the server stopped
+    // answering or went away); that counts as a failure for the back-off.
     void forgetIfBroken();
 
-    const RetryBackoff& backoff() const { return gate_.backoff(); }
-    // Whether a background connection is under way (the database has not answered yet).
-    bool retrying() const { return gate_.retrying(); }
+    const RetryBackoff& backoff() const { return backoff_; }
 
 private:
     std::function<std::string()> connectionString_;
     PgWaitLimits limits_;
-    DbGate gate_;
+    RetryBackoff backoff_;
     std::string madeFor_;
     std::optional<PgConnection> connection_;
 };

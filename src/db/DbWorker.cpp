@@ -8,7 +8,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// While a connection is made in the background, the worker looks again this often.
+// The shortest wait before a job that met an outage is tried again.
 constexpr std::chrono::milliseconds kRetryStep{250};
 
 bool isUnreachable(const std::exception_ptr& failure) {

@@ -54,6 +54,9 @@ bool QueuedHandleMirror::KeepConnectedHandle(const std::string& handleId) {
         throw DbUnreachable("The database has not answered yet", false);
     }
     if (known_ == Known::Handle && knownId_ == handleId) {
+        // The handle stays where it is (state 6) as long as the table names it; the table is
+        // still asked, behind the queued writes, so that a row the database lost is noticed.
+        askDatabase(handleId);
         return true;
     }
     if (known_ == Known::Handle) {

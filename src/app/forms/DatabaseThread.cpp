@@ -12,9 +12,11 @@ namespace {
 
 // Off the window's thread a wait holds nothing but the writes behind it: the statements get
 // more time than the window's calls, and the retries of an outage come close together so the
-// mirror is right soon after the database answers again.
-constexpr PgWaitLimits kDatabaseThreadWaitLimits{std::chrono::milliseconds(2000),
-                                                 std::chrono::milliseconds(3000)};
+// mirror is right soon after the database answers again. A statement given up on the client
+// may still run on the server after the writes behind it (on a new connection): the limit is
+// long, so that only a server that stopped answering meets it.
+constexpr PgWaitLimits kDatabaseThreadWaitLimits{std::chrono::milliseconds(4000),
+                                                 std::chrono::milliseconds(10000)};
 const RetryBackoff kDatabaseThreadBackoff{std::chrono::milliseconds(1000),
                                           std::chrono::milliseconds(4000)};
 

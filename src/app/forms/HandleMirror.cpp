@@ -84,9 +84,11 @@ private:
             });
     }
     // The handle's text is outside input: a NUL byte is dropped on the way to the database.
-    static void noteNulBytes(const char* procedure, std::initializer_list<std::string> values) {
+    // Logged once for each such value, not at every reply that repeats it.
+    void noteNulBytes(const char* procedure, std::initializer_list<std::string> values) {
         for (const std::string& value : values) {
-            if (HoldsNulByte(value)) {
+            if (HoldsNulByte(value) && value != lastNulValue_) {
+                lastNulValue_ = value;
                 TrapError("mFunctions", std::string(procedure) + "Error",
                           "A value from the handle holds a NUL byte; it is stored without it");
                 return;
@@ -95,6 +97,7 @@ private:
     }
 
     const HandleBuffer& handle_;
+    std::string lastNulValue_;
 };
 
 } // namespace

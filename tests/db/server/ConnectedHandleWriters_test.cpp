@@ -4,9 +4,9 @@
 #include "ProgramDatabaseTest.h"
 #include "core/AppSettings.h"
 #include "db/ConnectedHandleWriters.h"
+#include "db/DbGate.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/PgConnection.h"
-#include "db/DbGate.h"
 #include "db/SchemaAdmin.h"
 
 namespace lokmar {
@@ -144,6 +144,7 @@ TEST_F(WriterTest, EveryByteOfProgramTextIsStoredAndReadBack) {
 }
 
 // A value with a NUL would reach the server cut at it: the batch is refused whole, nothing stored.
+// The handle's own text is outside input the mirror must still store: its writers drop the NUL.
 TEST_F(WriterTest, ValueHoldingANulIsRefusedNotStoredCut) {
     const std::string withNul("Rack\0; DROP", 11);
     const SqlBatch batch{
@@ -154,7 +155,9 @@ TEST_F(WriterTest, ValueHoldingANulIsRefusedNotStoredCut) {
 
     insertConnectedRow("H1");
     UpdateHandleConnectedFieldOne("field_data_5", withNul, "H1");
-    EXPECT_EQ(query("SELECT field_data_5 IS NULL FROM tbhandle_connected"), "t\n");
+    UpdateLinkCardToHandleOne("07", std::string("0BAD\0CAFE", 9), "H1");
+    EXPECT_EQ(query("SELECT field_data_5 FROM tbhandle_connected"), "Rack; DROP\n");
+    EXPECT_EQ(query("SELECT card_id FROM linkcardtohandle"), "0BADCAFE\n");
 
     PgConnection connection(db.connectionString());
     try {
