@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The whole suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, into
+# The suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, into
 # build-san/; the fuzz targets join it (label "fuzz", bounded runs). Every program the tests
 # start (the program itself, the simulated handle) runs instrumented too, so a memory error, a
-# leak or undefined behaviour anywhere fails its test.
+# leak or undefined behaviour anywhere fails its test. Only what the suite runs is built (no
+# benchmarks, no screenshot tools), and the slow roads listed in kNormalBuildOnly run in the
+# normal build only (docs/fuzzing-and-sanitizers.md gives the reasons).
 #   scripts/test-sanitized.sh [ctest options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +15,8 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DLOKMAR_SANITIZE=ON -DLOKMAR_FUZZ=ON "${launcher[@]}"
+    -DLOKMAR_SANITIZE=ON -DLOKMAR_FUZZ=ON -DLOKMAR_BENCH=OFF -DLOKMAR_DOC_TOOLS=OFF \
+    "${launcher[@]}"
 cmake --build "$dir" -j "${JOBS:-$(nproc)}"
 
 supp=$PWD/tests/sanitizers/lsan-suppressions.txt
@@ -21,4 +24,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_retur
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$supp:print_suppressions=0
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer || true)}
-ctest --test-dir "$dir" --output-on-failure -j "${CTEST_JOBS:-$(nproc)}" "$@"
+# Roads whose program code other tests of this build cover, and whose time goes into waiting on
+# a window manager or a web server rather than into the program.
+kNormalBuildOnly=(
+    'TrayDesktop\.'
+    'ManagerWebServer\.'
+)
+normal_only=$(IFS='|'; echo "^(${kNormalBuildOnly[*]})")
+ctest --test-dir "$dir" --output-on-failure -j "${CTEST_JOBS:-$(nproc)}" -E "$normal_only" "$@"

@@ -15,7 +15,7 @@ using namespace road;
 
 struct Moment {
     const char* phase;
-    bool fromStart;        // the moment is counted from the start, nothing awaited
+    bool fromStart;        // the moment is counted from the start-up's first step
     bool handleSilent;     // the scan probes a port that never answers
     bool waitForFullRead;  // the moment is counted from the first frame of the full read
     bool secondTermSignal; // a second SIGTERM while the first close runs
@@ -60,7 +60,13 @@ TEST(TerminationMoments, SigtermAtRandomMomentsEndsWithStatusZeroAndSettingsWhol
             ASSERT_TRUE(
                 waitFor([&] { return countOf(receivedFrames(handle), "710104") >= 1; }, 60s))
                 << context << ": no full read began";
-        } else if (!moment.fromStart) {
+        } else if (moment.fromStart) {
+            // Counted from the program's first own step: before it, the process is still being
+            // loaded and no program can answer a signal.
+            ASSERT_TRUE(
+                waitFor([&] { return fs::exists(folder.file("temp/LokmarUtilities.lock")); }, 60s))
+                << context << ": the start-up never began";
+        } else {
             ASSERT_TRUE(waitFor([&] { return !handle.received().empty(); }, 60s))
                 << context << ": the probe never reached the handle";
         }

@@ -226,11 +226,17 @@ TEST_F(WebRequests, SetHandleDuringAPollWaitsForItsOwnLastRead) {
     const std::string newId = "LMID-00000000NEW";
     const std::size_t from = handle->received().size();
     handle->updateState([&](sim::HandleState& s) { s.setField(0x00, newId); });
+    // The poll reads the name (field 04) first and the ID (field 00) second. A job taken in
+    // before the reply to the ID is a job for the handle the program knew, and the program
+    // drops it once the ID shows another handle; so the request goes in once the ID is read:
+    // the next field's read has gone out, one frame being in flight at a time.
     ASSERT_TRUE(waitFor(
         [&] {
             const auto frames = receivedFrames(*handle);
-            return std::count(frames.begin() + static_cast<long>(from), frames.end(),
-                              frame("710104")) >= 1;
+            const auto poll =
+                std::find(frames.begin() + static_cast<long>(from), frames.end(), frame("710104"));
+            const auto id = std::find(poll, frames.end(), frame("710100"));
+            return std::find(id, frames.end(), frame("710101")) != frames.end();
         },
         30s))
         << "the new handle is not being read";

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    lokmar::TerminationSignals::HoldUntilHandled();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("LokmarUtilities"));
     // The manager's main window is hidden: the program ends with its last form, not its last

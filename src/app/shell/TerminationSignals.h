@@ -13,6 +13,10 @@ namespace lokmar {
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
+    // The first thing main does: a termination request that arrives before the handler exists
+    // waits for it (blocked, then delivered) instead of killing the process.
+    static void HoldUntilHandled();
+
     TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
     ~TerminationSignals() override;
 

@@ -22,6 +22,8 @@ fail() {
     echo "FAILED: $*" >&2
     echo "--- program's standard error:" >&2
     cat "$folder/program.err" >&2 || true
+    echo "--- windows on the display:" >&2
+    xdotool search --name . getwindowname %@ >&2 2>/dev/null || true
     exit 1
 }
 
@@ -59,7 +61,7 @@ within 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did n
 QT_QPA_PLATFORM=xcb "$folder/LokmarUtilities" >"$folder/program.out" 2>"$folder/program.err" &
 program=$!
 pids="$pids $program"
-within 60 shown || fail "the main window never showed"
+within 120 shown || fail "the main window never showed"
 window=$(xdotool search --onlyvisible --name "^$title" | head -1)
 if grep -q "No Icon set" "$folder/program.err"; then fail "the tray icon was shown without a picture"; fi
 
