@@ -58,18 +58,22 @@ Step Present(std::string card) {
     return {Step::Kind::Present, {}, std::move(card)};
 }
 
-// The card is read by the next "8100" after it was presented; the read after that one comes a
-// tick later, so the card has been placed by then.
+// Auto-assign places only cards read after the handle has once reported no card: the card is
+// held to the reader once a read has been answered "FFFFFFFF" (a second read reached the handle,
+// so the first one's reply is in). It is read by the next "8100"; the read after that one comes
+// a tick later, so the card has been placed by then.
 bool PresentCard(sim::SimulatedHandle& handle, const std::string& card) {
+    const auto reads = [&](std::size_t from) {
+        const auto frames = receivedFrames(handle);
+        return std::count(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
+                          frame("8100"));
+    };
+    const std::size_t start = handle.received().size();
+    if (!waitFor([&] { return reads(start) >= 2; }, 30s))
+        return false;
     const std::size_t from = handle.received().size();
     handle.presentCard(card);
-    return waitFor(
-        [&] {
-            const auto frames = receivedFrames(handle);
-            return std::count(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
-                              frame("8100")) >= 3;
-        },
-        30s);
+    return waitFor([&] { return reads(from) >= 3; }, 30s);
 }
 
 bool Perform(const VirtualDisplay& display, sim::SimulatedHandle& handle, const Step& step) {
