@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lokmar {
@@ -75,6 +78,26 @@ TEST(OpenBrowser, MissingOpenerIsReportedAsFailure) {
     ::setenv("PATH", empty.path().c_str(), 1);
     EXPECT_FALSE(OpenBrowser("http://host"));
     ::setenv("PATH", saved.c_str(), 1);
+}
+
+// xdg-open that finds no browser: its words reach the caller, a success says nothing.
+TEST_F(FakeOpener, AnOpenerThatFailsGivesItsReason) {
+    const std::string script = folder.file("xdg-open");
+    WriteFile(script, "#!/bin/sh\necho 'xdg-open: no method available for opening '\"$1\"'' >&2\n"
+                      "exit 3\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::mutex guard;
+    std::condition_variable told;
+    std::optional<std::string> why;
+    ASSERT_TRUE(OpenBrowser("http://127.0.0.1:8080/", [&](const std::string& reason) {
+        const std::lock_guard lock(guard);
+        why = reason;
+        told.notify_all();
+    }));
+    std::unique_lock lock(guard);
+    ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(30), [&] { return why.has_value(); }));
+    EXPECT_EQ(*why, "no browser could open http://127.0.0.1:8080/ (xdg-open: xdg-open: no method "
+                    "available for opening http://127.0.0.1:8080/)");
 }
 
 class TimeZone : public ::testing::Test {

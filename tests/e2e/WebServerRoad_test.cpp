@@ -126,7 +126,10 @@ TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning
     struct stat model {};
     ASSERT_EQ(::stat(folder.file("services/root/Models/Model.ini").c_str(), &model), 0);
     EXPECT_EQ(model.st_mode & 0777, 0600u);
-    EXPECT_EQ(test::ReadFile(browser.string() + ".opened"),
+    // The browser follows once the program has seen its own server answer on the port.
+    const std::string opened = browser.string() + ".opened";
+    EXPECT_TRUE(road::waitFor([&] { return !test::ReadFile(opened).empty(); }, 60s));
+    EXPECT_EQ(test::ReadFile(opened),
               "http://127.0.0.1:" + std::to_string(port) + "/index.php?Menu=Login&action=Logout\n");
 
     // A program that ends without its close (killed outright) leaves the server running; the
@@ -140,7 +143,8 @@ TEST_F(ManagerWebServer, StartsTheServerOnLoopbackAndAnotherStartLeavesItRunning
     EXPECT_EQ(ScriptLogCount("START:"), 1u);
     EXPECT_EQ(ScriptLogCount("STOP:"), 0u);
     EXPECT_EQ(Master(), master);
-    EXPECT_EQ(test::Lines(test::ReadFile(browser.string() + ".opened")).size(), 2u);
+    EXPECT_TRUE(
+        road::waitFor([&] { return test::Lines(test::ReadFile(opened)).size() == 2u; }, 60s));
 }
 
 TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted) {

@@ -30,9 +30,11 @@ void TellWebServerProblem(const std::string& text) {
 
 bool OpenBrowserOrTell(const std::string& address) {
     const bool started = OpenBrowser(address, [](const std::string& why) {
-        // xdg-open is awaited on a thread of its own; the notice belongs to the window thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [why] { TellBrowserProblem(why); }, Qt::QueuedConnection);
+        // xdg-open is awaited on a thread of its own; the notice belongs to the window thread,
+        // and a program that has ended meanwhile shows nothing.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [why] { TellBrowserProblem(why); }, Qt::QueuedConnection);
     });
     if (!started)
         TellBrowserProblem("xdg-open cannot be started for " + address);

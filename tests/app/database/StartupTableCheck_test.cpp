@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override {
         ProgramFolderFixture::SetUp();
+        test::MakeManagerFolderComplete(folder.path());
         ASSERT_EQ(myDBCreate(db.login()), "");
         ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
         dbConnectSettings() = {};

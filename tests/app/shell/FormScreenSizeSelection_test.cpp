@@ -18,6 +18,7 @@ protected:
 
     void SetUp() override {
         ProgramFolderFixture::SetUp();
+        test::MakeManagerFolderComplete(folder.path());
         StartupProgramFolder() = folder.path().string();
         previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
         SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };

@@ -44,7 +44,6 @@ protected:
                                    folder.path() / "Setting.ini");
         std::filesystem::create_directories(folder.path() / "Restart");
         std::filesystem::create_directories(folder.path() / "temp");
-        MakeManagerFolderComplete(folder.path());
     }
 
     void TearDown() override {
