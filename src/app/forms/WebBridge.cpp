@@ -118,16 +118,15 @@ struct Bridge {
           engine(appPaths().AppPath + kBackupEngineProgram),
           backup(appPaths().BackupSettingIniPath, engine,
                  {WebCacheFolder(), appPaths().AppPath + "/Data/backup_restore"}),
-          housekeeping(shellState().words, appSettings(),
-                       HousekeepingParts{backup, WebCacheFolder(),
-                                         WebWorkerAccount(appPaths().AppPath),
-                                         appPaths().CacheIniPath, appPaths().RestartIniPath,
-                                         [] { return dbConnectSettings().ConnectionString; },
-                                         SerialPortNumber, AnswerRow, OpenBrowserOrTell,
-                                         RestartProgram,
-                                         [](const std::string& tag, const std::string& message) {
-                                             TrapError("FormCheckHandle", tag, message);
-                                         }}),
+          housekeeping(
+              shellState().words, appSettings(),
+              HousekeepingParts{backup, WebCacheFolder(), WebWorkerAccount(appPaths().AppPath),
+                                appPaths().CacheIniPath, appPaths().RestartIniPath,
+                                [] { return dbConnectSettings().ConnectionString; },
+                                SerialPortNumber, AnswerRow, OpenBrowserOrTell, RestartProgram,
+                                [](const std::string& tag, const std::string& message) {
+                                    TrapError("FormCheckHandle", tag, message);
+                                }}),
           broker(shellState().words, appSettings(),
                  RequestBrokerParts{queue, reads, table, backup, systemClock(), EventReport,
                                     appPaths().AppPath, [](const std::string& message) {
