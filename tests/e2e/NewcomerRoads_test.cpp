@@ -10,16 +10,12 @@
 #include "app/startup/ProgramFolderCheck.h"
 #include "db/DBConnectFile.h"
 #include "db/SchemaAdmin.h"
-#include "platform/UniqueFd.h"
 #include "support/HttpGet.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/SilentListener.h"
 #include "web/server/ServerFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace lokmar {
 namespace {
@@ -59,22 +55,6 @@ std::vector<std::string> RobotReads(const RobotLog& log, const std::string& name
             "QT_QPA_GENERIC_PLUGINS=lokmarrobot:LokmarUtilities|text:" + name,
             "LOKMAR_ROBOT_LOG=" + log.file().string()};
 }
-
-// A socket of another program listening on a loopback port.
-struct Listener {
-    UniqueFd fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    int port = 0;
-    Listener() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::listen(fd.get(), 4) == 0 &&
-            ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-    }
-};
 
 // Starts the folder's program once more, offscreen, its standard error into log; its exit
 // status once it has ended (a second start ends at once), nothing when it still runs.
@@ -174,13 +154,13 @@ TEST_F(NewcomerManager, AFolderWithoutTheWebServerTemplatesAndBackupEngineNamesT
 
 TEST_F(NewcomerManager, APortHeldByAnotherProgramIsToldAndNoBrowserOpensOntoIt) {
     MakeFolderComplete();
-    Listener other;
-    ASSERT_GT(other.port, 0);
-    WriteIniValue("apache", "listen_port", std::to_string(other.port), folder.file("Setting.ini"));
+    const test::SilentListener other(false); // another program's socket on the port
+    WriteIniValue("apache", "listen_port", std::to_string(other.port()),
+                  folder.file("Setting.ini"));
     folder.start(Environment(RobotReads(robot, "WebServerNotice")));
     const auto shown = robot.textOf("WebServerNotice", 120s);
     ASSERT_TRUE(shown) << folder.standardError();
-    const std::string said = "Port " + std::to_string(other.port) + " is used by another program";
+    const std::string said = "Port " + std::to_string(other.port()) + " is used by another program";
     EXPECT_NE(shown->find(said), std::string::npos) << *shown;
     EXPECT_NE(folder.standardError().find("LokmarUtilities: " + said), std::string::npos)
         << folder.standardError();

@@ -2,7 +2,8 @@
 
 // A loopback TCP port where a server seems to be and nothing ever answers: connections are
 // accepted (or left in the backlog) and whatever they send is read and dropped. It stands for a
-// hung database server or a dead network path without leaving this machine.
+// hung database server or a dead network path without leaving this machine, and, without
+// accepting, for another program that holds a port.
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
