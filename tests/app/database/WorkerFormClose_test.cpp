@@ -31,22 +31,31 @@ protected:
         ProgramFolderWithDatabase::TearDown();
     }
     std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+
+    // The web application's setHandle job `id`, its row pending, at stage `stage` of the worker
+    // with the handle connected, when the program closes the running form; the worker's words.
+    LinkWords& CloseWithSetHandleJob(const std::string& id, int stage) {
+        const std::string row =
+            "('" + id + "', '2026/12/17 09:00:00', 'setHandle,x,H1', 'server_pending')";
+        test::RunSql(db.connectionString(),
+                     "INSERT INTO request_response (transaction_id, transaction_time, "
+                     "transaction_request, transaction_stage) VALUES " +
+                         row);
+        LinkWords& words = shellState().words;
+        words.link.HandleConnectionFlag = 1;
+        words.jobs.Proc_setHandleRequest = {id, "setHandle,x,H1"};
+        words.jobs.Proc_setHandleFlag = stage;
+        FormCheckHandle& form = Forms::Default<FormCheckHandle>();
+        form.Timer2->start();
+        Forms::collection().unload(&form);
+        return words;
+    }
 };
 
 // A setHandle job whose frames have all been answered (state 6) when the program closes is still
 // answered: the web application learns the outcome now, not from the archive 180 s later.
 TEST_F(WorkerFormClose, AFinishedSetHandleJobIsAnsweredAtTheClose) {
-    test::RunSql(db.connectionString(),
-                 "INSERT INTO request_response (transaction_id, transaction_time, "
-                 "transaction_request, transaction_stage) VALUES "
-                 "('TRA1', '2026/12/17 09:00:00', 'setHandle,x,H1', 'server_pending')");
-    LinkWords& words = shellState().words;
-    words.link.HandleConnectionFlag = 1;
-    words.jobs.Proc_setHandleRequest = {"TRA1", "setHandle,x,H1"};
-    words.jobs.Proc_setHandleFlag = 6;
-    FormCheckHandle& form = Forms::Default<FormCheckHandle>();
-    form.Timer2->start();
-    Forms::collection().unload(&form);
+    const LinkWords& words = CloseWithSetHandleJob("TRA1", 6);
     EXPECT_EQ(Rows("SELECT transaction_response, transaction_stage FROM request_response"),
               "setHandle_success|server_response\n");
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
@@ -54,17 +63,7 @@ TEST_F(WorkerFormClose, AFinishedSetHandleJobIsAnsweredAtTheClose) {
 
 // A job still under way at the close is left to the archive; the close does not wait for it.
 TEST_F(WorkerFormClose, AJobUnderWayIsLeftPending) {
-    test::RunSql(db.connectionString(),
-                 "INSERT INTO request_response (transaction_id, transaction_time, "
-                 "transaction_request, transaction_stage) VALUES "
-                 "('TRA2', '2026/12/17 09:00:00', 'setHandle,x,H1', 'server_pending')");
-    LinkWords& words = shellState().words;
-    words.link.HandleConnectionFlag = 1;
-    words.jobs.Proc_setHandleRequest = {"TRA2", "setHandle,x,H1"};
-    words.jobs.Proc_setHandleFlag = 3;
-    FormCheckHandle& form = Forms::Default<FormCheckHandle>();
-    form.Timer2->start();
-    Forms::collection().unload(&form);
+    CloseWithSetHandleJob("TRA2", 3);
     EXPECT_EQ(Rows("SELECT transaction_stage FROM request_response"), "server_pending\n");
 }
 
