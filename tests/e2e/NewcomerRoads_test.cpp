@@ -3,13 +3,11 @@
 // desktop without a notification area and a folder that cannot be written each say so on
 // screen (the robot reads the window) and in the log (standard error), and a second start
 // says what it really does.
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "Robot.h"
 #include "TestServer.h"
 #include "VirtualDisplay.h"
 #include "app/startup/ProgramFolderCheck.h"
-#include "db/DBConnectFile.h"
-#include "db/SchemaAdmin.h"
 #include "support/HttpGet.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SilentListener.h"
@@ -95,17 +93,8 @@ protected:
     void SetUp() override {
         test::OpenToWorkers(folder.path());
         fs::create_symlink(folder.dosdevices() / "unplugged", folder.dosdevices() / "com7");
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        fs::create_directories(folder.path() / "Data");
-        const auto& server = test::testServer();
-        ASSERT_EQ(SaveDBConnectToIni(server.host, db.name(), server.superuser, server.password,
-                                     server.port, "", "PostgreSQL",
-                                     AppPathsFor(folder.path().string())),
-                  "");
-        // The browser: a stand-in that notes each address it is asked to open.
-        fs::create_directories(bin);
-        test::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.opened\"\n");
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        ASSERT_EQ(road::CreateTablesAndSaveDbConnect(folder, db), "");
+        road::InstallBrowserStandIn(bin / "xdg-open");
     }
     void TearDown() override {
         folder.stop();
@@ -113,8 +102,7 @@ protected:
     }
     // The pieces the build's program folder holds besides the program.
     void MakeFolderComplete() {
-        fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services", folder.path() / "services",
-                 fs::copy_options::recursive);
+        road::CopyWebServerTemplates(folder);
         fs::create_directories(folder.path() / "Backup");
         fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "dist/Backup/Setting.ini",
                       folder.path() / "Backup/Setting.ini");

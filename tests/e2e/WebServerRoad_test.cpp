@@ -3,12 +3,10 @@
 // the database through the web application's settings, a later start leaves a healthy server
 // alone but restarts one stopped or killed behind the program's back, and closing the program
 // stops the server.
-#include "RoadFolder.h"
+#include "ManagerFolder.h"
 #include "Robot.h"
 #include "TestServer.h"
-#include "db/DBConnectFile.h"
 #include "db/Schema.h"
-#include "db/SchemaAdmin.h"
 #include "support/HttpGet.h"
 #include "web/server/ServerFolder.h"
 
@@ -32,22 +30,12 @@ protected:
         test::OpenToWorkers(folder.path());
         // No serial port at all: the manager runs without a handle on the bus.
         fs::create_symlink(folder.dosdevices() / "unplugged", folder.dosdevices() / "com7");
-        fs::copy(fs::path(LOKMAR_SOURCE_DIR) / "dist/services", folder.path() / "services",
-                 fs::copy_options::recursive);
+        road::CopyWebServerTemplates(folder);
         fs::copy_file(fs::path(LOKMAR_SOURCE_DIR) / "tests/web/server/tables.php",
                       folder.path() / "services/root/tables.php");
         WriteIniValue("apache", "listen_port", std::to_string(port), folder.file("Setting.ini"));
-        ASSERT_EQ(myDBCreate(db.login()), "");
-        fs::create_directories(folder.path() / "Data");
-        const auto& server = test::testServer();
-        ASSERT_EQ(SaveDBConnectToIni(server.host, db.name(), server.superuser, server.password,
-                                     server.port, "", "PostgreSQL",
-                                     AppPathsFor(folder.path().string())),
-                  "");
-        // The browser: a stand-in that notes the address it is asked to open.
-        fs::create_directories(folder.path().parent_path() / "bin");
-        test::WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.opened\"\n");
-        fs::permissions(browser, fs::perms::owner_all);
+        ASSERT_EQ(road::CreateTablesAndSaveDbConnect(folder, db), "");
+        road::InstallBrowserStandIn(browser);
     }
     void TearDown() override {
         folder.stop();
