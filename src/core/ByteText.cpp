@@ -1,6 +1,7 @@
 #include "core/ByteText.h"
 
 #include "core/ErrorTrap.h"
+#include "core/HexDigits.h"
 #include "platform/TextTrim.h"
 
 #include <cmath>
@@ -11,16 +12,9 @@ namespace lokmar {
 namespace {
 
 constexpr std::string_view kModule = "GeneralFunction";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 int DigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return HexValueOf(c, HexLetters::UpperCase);
 }
 
 bool IsPrintableMix(unsigned char byte) {
@@ -29,8 +23,8 @@ bool IsPrintableMix(unsigned char byte) {
 
 void AppendEscape(std::string& out, unsigned char byte) {
     out += '<';
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+    out += kUpperHexDigits[byte >> 4];
+    out += kUpperHexDigits[byte & 0x0F];
     out += '>';
 }
 
@@ -94,7 +88,7 @@ std::string DecToHex(std::string_view decimal) {
     }
     std::string hex;
     do {
-        hex.insert(hex.begin(), kHexDigits[value % 16]);
+        hex.insert(hex.begin(), kUpperHexDigits[value % 16]);
         value /= 16;
     } while (value > 0);
     return hex;

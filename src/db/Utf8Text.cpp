@@ -1,21 +1,15 @@
 #include "db/Utf8Text.h"
 
+#include "core/HexDigits.h"
+
 #include <cstdint>
 
 namespace lokmar {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 int DigitValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return digit >= 'A' && digit <= 'F' ? digit - 'A' + 10 : -1;
+    return HexValueOf(digit, HexLetters::EitherCase);
 }
 
 std::optional<std::string> BytesOfHex(std::string_view hex) {
@@ -96,8 +90,8 @@ std::string Latin1ToUtf8Hex(std::string_view latin1) {
     std::string hex;
     for (const char c : Latin1ToUtf8(latin1)) {
         const auto byte = static_cast<std::uint8_t>(c);
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0x0F];
+        hex += kLowerHexDigits[byte >> 4];
+        hex += kLowerHexDigits[byte & 0x0F];
     }
     return hex;
 }
