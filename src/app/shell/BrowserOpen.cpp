@@ -23,8 +23,9 @@ void TellBrowserProblem(const std::string& why) {
 
 } // namespace
 
+// The start of the local services has logged the problem itself.
 void TellWebServerProblem(const std::string& text) {
-    LogProblem(kModule, "StartLocalServicesError", text);
+    TellOnStandardError(text);
     ShowNoticeBox(QString::fromStdString(text), QStringLiteral("WebServerNotice"));
 }
 

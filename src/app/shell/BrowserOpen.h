@@ -9,8 +9,8 @@ namespace lokmar {
 // same line. Returns false only when xdg-open itself could not be started.
 bool OpenBrowserOrTell(const std::string& address);
 
-// A failure of the local services the user must see: a notice that does not stop the program,
-// and a log line.
+// A failure of the local services the user must see: a notice that does not stop the program, and
+// standard error. The start has written the log line itself.
 void TellWebServerProblem(const std::string& text);
 
 } // namespace lokmar

@@ -11,6 +11,10 @@ namespace lokmar {
 
 void LogProblem(std::string_view module, std::string_view tag, const std::string& text) {
     TrapError(module, tag, text);
+    TellOnStandardError(text);
+}
+
+void TellOnStandardError(const std::string& text) {
     std::cerr << "LokmarUtilities: " << text << std::endl;
 }
 

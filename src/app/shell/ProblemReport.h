@@ -10,6 +10,9 @@ namespace lokmar {
 // log at all.
 void LogProblem(std::string_view module, std::string_view tag, const std::string& text);
 
+// Only the standard-error half, for a problem that a lower layer has already written to the log.
+void TellOnStandardError(const std::string& text);
+
 // The same, and shown in a message box with only an OK button.
 void ReportProblem(std::string_view module, std::string_view tag, const std::string& text);
 

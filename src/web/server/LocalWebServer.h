@@ -25,7 +25,7 @@ struct LocalServicesHooks {
     // Runs then once milliseconds have passed, while the program goes on meanwhile.
     std::function<void(int milliseconds, std::function<void()> then)> runAfter;
     std::function<bool(const std::string& address)> openBrowser;
-    // Tells the user of a failure (shown and logged); may be empty in tests.
+    // Tells the user of a failure the start has already logged; may be empty in tests.
     std::function<void(const std::string& text)> report;
     // Who listens on a port of this machine; when empty the browser opens at once.
     std::function<PortOwner(int port)> portOwner;
