@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 
 namespace lokmar {
@@ -22,6 +23,13 @@ public:
         std::erase_if(rows_, [&](const auto& row) { return now - row.second >= retryAfter_; });
     }
     bool empty() const { return rows_.empty(); }
+    std::set<std::string> keys() const {
+        std::set<std::string> keys;
+        for (const auto& [key, since] : rows_) {
+            keys.insert(key);
+        }
+        return keys;
+    }
 
     // The keys as a PostgreSQL array literal ("{"k1","k2"}"), for "<> ALL($n::text[])". Keys are
     // hexadecimal digits (an empty key included), which need no escape inside the quotes.

@@ -36,7 +36,8 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
 
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,
                              RequestBrokerParts parts)
-    : words_(words), settings_(settings), parts_(std::move(parts)) {
+    : words_(words), settings_(settings), parts_(std::move(parts)),
+      passedOver_(std::chrono::seconds(2 * kStaleSeconds)) {
     parts_.table.SetProblemLog(parts_.logError);
 }
 
@@ -58,7 +59,7 @@ void RequestBroker::tick() {
     runStep([&] { table.RemoveOneArchivedDuplicate(); });
     runStep([&] { table.MoveReceived(); });
     runStep([&] { answerFinishedReads(); });
-    forgetPassedOver();
+    passedOver_.forgetExpired(parts_.clock.steadyNow());
     runStep([&] { serveNext(); });
     runStep([&] { table.MoveStale(GetRequestTimeoutCutoff(parts_.clock.localNow())); });
 }
@@ -78,10 +79,7 @@ template <typename Step> void RequestBroker::runStep(Step step) {
 // The one request of this tick. A request whose answer the database refuses is passed over,
 // so it cannot come first again at every tick; it is archived once stale.
 void RequestBroker::serveNext() {
-    std::set<std::string> passedOver;
-    for (const auto& [id, since] : passedOver_) {
-        passedOver.insert(id);
-    }
+    std::set<std::string> passedOver = passedOver_.keys();
     // A row that must wait for its turn is passed over for this tick only, so the rows behind
     // it are served meanwhile.
     waitingTurn_.clear();
@@ -126,15 +124,7 @@ void RequestBroker::answerFinishedRead(std::int16_t& flag, std::vector<std::stri
 }
 
 void RequestBroker::passOver(const WaitingRequest& row) {
-    passedOver_[row.id] = parts_.clock.steadyNow();
-}
-
-// Every passed-over row is archived as stale within 180 seconds; a while later it is forgotten.
-void RequestBroker::forgetPassedOver() {
-    const auto now = parts_.clock.steadyNow();
-    std::erase_if(passedOver_, [&](const auto& entry) {
-        return now - entry.second > std::chrono::seconds(2 * kStaleSeconds);
-    });
+    passedOver_.remember(row.id, parts_.clock.steadyNow());
 }
 
 void RequestBroker::serve(const WaitingRequest& row) {

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "db/PassedOverRows.h"
 #include "link/engine/ProgramWords.h"
 #include "link/fieldengine/WebReads.h"
 #include "link/queue/CommandQueue.h"
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,12 +78,11 @@ private:
     const AppSettings& settings_;
     RequestBrokerParts parts_;
     void passOver(const WaitingRequest& row);
-    void forgetPassedOver();
 
     // Rows served that no answer will ever come to (setField, a short setReport): they wait in
-    // the table until they are stale without keeping later requests waiting. Each with the
-    // time it was passed over, so the list forgets rows long archived.
-    std::map<std::string, std::chrono::steady_clock::time_point> passedOver_;
+    // the table until they are stale without keeping later requests waiting. Every such row is
+    // archived as stale within the stale time, so twice that long later it is forgotten.
+    PassedOverRows passedOver_;
     // The rows of this tick that must wait for an earlier backup or restore to end.
     std::set<std::string> waitingTurn_;
     // The rows waiting for the reply of a read they queued, in the order they came.
