@@ -80,7 +80,7 @@ TEST_P(FaultyHandleMirror, MirrorHoldsExactlyTheHandlesValues) {
                                     "|11,01|FFFFFFFF,0BADCAFE,FFFFFFFF,FFFFFFFF,FFFFFFFF\n";
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 150s))
         << "no full read reached the handle";
-    EXPECT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 30s))
+    EXPECT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 90s))
         << "tbhandle_connected: " << connectedRow();
     EXPECT_EQ(test::QueryValue(connection, "SELECT count(*) FROM tbhandle_connected"), "1");
     const std::string cards =

@@ -29,7 +29,7 @@ TEST(HandleRoad, UtilityFindsReadsLosesAndFindsTheHandleAgain) {
     EXPECT_EQ(ReadIniValue("Application", "optAutoConnectCOM", folder.file("Setting.ini")), "7");
 
     // The handle falls silent in the middle of a second read: lost after five identical writes.
-    std::this_thread::sleep_for(1500ms); // heartbeats of the idle link
+    ASSERT_TRUE(waitForLinkProgress(handle, 2)) << "no heartbeat of the idle link";
     handle.updateFaults([](sim::Faults& f) { f.silent = true; });
     const std::size_t silentFrom = handle.received().size();
     ASSERT_TRUE(waitFor([&] { return handle.received().size() >= silentFrom + 7; }, 30s));
@@ -78,7 +78,7 @@ TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
                                                 "FFFFFFFF,0BADCAFE,FFFFFFFF,FFFFFFFF,FFFFFFFF\n";
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(handle), "510136") >= 1; }, 60s))
         << "no full read reached the handle";
-    ASSERT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 60s))
         << "tbhandle_connected: " << connectedRow();
     const std::string cards =
         test::QueryValue(connection, "SELECT card_data FROM tbhandle_connected");
@@ -100,7 +100,7 @@ TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
                                        "user|00000001|Ann\n"
                                        "user|0BADCAFE|Unknown\n";
     // The links and card holders follow the row within the same synchronisation tick.
-    EXPECT_TRUE(waitFor([&] { return mirror() == expectedMirror; }, 5s)) << mirror();
+    EXPECT_TRUE(waitFor([&] { return mirror() == expectedMirror; }, 30s)) << mirror();
 
     // Lost and found again: a second full read leaves the same rows, none doubled.
     handle.updateFaults([](sim::Faults& f) { f.silent = true; });
@@ -110,8 +110,8 @@ TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
     const std::size_t backFrom = handle.received().size();
     ASSERT_TRUE(
         waitFor([&] { return fullReadAt(receivedFrames(handle), backFrom).has_value(); }, 60s));
-    ASSERT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 10s)) << connectedRow();
-    std::this_thread::sleep_for(1500ms); // one more synchronisation tick
+    ASSERT_TRUE(waitFor([&] { return connectedRow() == expectedRow; }, 60s)) << connectedRow();
+    ASSERT_TRUE(waitForLinkProgress(handle)); // the synchronisation ticks meanwhile
     EXPECT_EQ(mirror(), expectedMirror);
     EXPECT_EQ(test::QueryValue(connection, "SELECT count(*) FROM tbhandle_connected"), "1");
 

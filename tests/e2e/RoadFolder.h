@@ -274,6 +274,15 @@ template <class Predicate> inline bool waitFor(Predicate done, std::chrono::seco
     return true;
 }
 
+// Waits until the handle has received `count` frames more: the program's link, and the window
+// thread whose timers drive it, have moved on that far. A check that something did not happen
+// waits on the program's own progress, which a loaded machine slows down with it, not on a clock.
+inline bool waitForLinkProgress(const sim::SimulatedHandle& handle, std::size_t count = 3,
+                                std::chrono::seconds within = 30s) {
+    const std::size_t from = handle.received().size();
+    return waitFor([&] { return handle.received().size() >= from + count; }, within);
+}
+
 inline std::size_t countOf(const std::vector<std::string>& frames, const std::string& body) {
     return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame(body)));
 }

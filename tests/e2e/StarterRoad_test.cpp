@@ -80,7 +80,7 @@ TEST(StarterRoad, CloseAnsweredNoLeavesRestartIniByteIdentical) {
             return test::ReadFile(folder.file("robot.log")).find("answer:NO") != std::string::npos;
         },
         30s));
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(waitForLinkProgress(handle)) << "the program's link stood still after the answer";
     EXPECT_FALSE(folder.waitExit(0s)) << "the program keeps running";
     EXPECT_EQ(test::ReadFile(folder.file("Restart/Restart.ini")), before);
     EXPECT_TRUE(Running(folder.file("Restart/Lokmar_Starter")).empty());

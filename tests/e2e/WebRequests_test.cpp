@@ -89,7 +89,7 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
     // A seven-digit card is refused before anything reaches the handle.
     const std::size_t before = handle->received().size();
     EXPECT_EQ(client->Ask("setCard,x," + kHandleId + ",0BADCAF"), "setCard_fail");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(waitForLinkProgress(*handle));
     for (const std::string& sent : receivedFrames(*handle)) {
         EXPECT_EQ(sent.find("4105"), std::string::npos) << sent;
     }
