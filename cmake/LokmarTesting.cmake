@@ -21,6 +21,9 @@ function(lokmar_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test code is mostly Qt and GoogleTest templates that optimisation only makes slower to
+  # build; the code under test keeps the build type's optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lokmar_test_support GTest::gmock GTest::gtest_main)
   # Program folders made by the tests link the built backup engine.
   if(TARGET LokmarManager_BackupEngine)

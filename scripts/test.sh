@@ -2,10 +2,32 @@
 # Sets up the machine, builds, and runs the whole test suite; then the same suite once more in
 # the sanitizer build (clang, ASan + UBSan, with the fuzz targets): scripts/test-sanitized.sh.
 # LOKMAR_SANITIZED=0 skips the second run on a developer machine; CI runs both.
+# Most of the normal suite's time is spent waiting on the simulated handle, the database and
+# the web server, so the sanitizer build runs beside it at the lowest priority and its suite
+# follows once both are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
-if [ "${LOKMAR_SANITIZED:-1}" != 0 ]; then
-    scripts/test-sanitized.sh "$@"
+sanitized=${LOKMAR_SANITIZED:-1}
+san_log=build/sanitizer-build.log
+san_pid=
+stop_sanitizer_build() {
+    [ -z "$san_pid" ] || kill -- "-$san_pid" 2>/dev/null || true
+}
+if [ "$sanitized" != 0 ]; then
+    setsid nice -n 19 scripts/test-sanitized.sh build >"$san_log" 2>&1 &
+    san_pid=$!
+    trap stop_sanitizer_build EXIT
+fi
+# Two tests per core: most of a test's time is a wait on a handle, a timer or a server.
+ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))" "$@"
+if [ "$sanitized" != 0 ]; then
+    if ! wait "$san_pid"; then
+        san_pid=
+        cat "$san_log"
+        echo "The sanitizer build failed (log above, $san_log)." >&2
+        exit 1
+    fi
+    san_pid=
+    scripts/test-sanitized.sh run "$@"
 fi
