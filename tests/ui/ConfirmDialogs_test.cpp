@@ -6,16 +6,20 @@
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"
 #include "ui/forms/Forms.h"
+#include "ui/toolkit/FaceImages.h"
+#include "ui/toolkit/ImageCatalog.h"
 #include "ui/toolkit/Toolkit.h"
 #include "ui/toolkit/UCTitleBar.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QTimer>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace lokmar {
 namespace {
@@ -209,6 +213,81 @@ TEST_F(ConfirmDialogs, OneButtonDialogSizesItselfToTheMessage) {
     EXPECT_EQ(dialog.width(), dialog.Label1()->width() + 96);
     EXPECT_EQ(dialog.height(), dialog.Label1()->height() + 68 + 21);
     EXPECT_EQ(dialog.Command1()->Caption(), QStringLiteral("Close"));
+}
+
+QImage shownPicture(const ConfirmDialog& dialog) {
+    return dialog.Image1()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A report of success carries the information sign, a failure and every question the warning
+// sign; the picture shown is the one the sign names, whatever the dialog showed before.
+TEST_F(ConfirmDialogs, TheSignBesideTheMessageIsTheOneAskedFor) {
+    const auto warning = images::DialogWarningSize;
+    const QImage warningPicture =
+        LoadPicture(ImagePath(QString::fromLatin1(images::DialogWarning.data(),
+                                                  images::DialogWarning.size())),
+                    QSize(warning.width, warning.height), images::FaceNormal)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(warningPicture.isNull()) << "the program folder holds no warning picture";
+
+    struct Case {
+        const char* what;
+        std::function<void()> frontEnd;
+        DialogSign sign;
+    };
+    const std::array<Case, 4> cases{{
+        {"a success report",
+         [] {
+             ShowConfirmOK(QStringLiteral("Export"), QStringLiteral("/tmp/a.txt"), nullptr,
+                           DialogSign::Information);
+         },
+         DialogSign::Information},
+        {"a failure report",
+         [] { ShowConfirmOK(QStringLiteral("Export"), QStringLiteral("Not written.")); },
+         DialogSign::Warning},
+        {"a success report again",
+         [] {
+             ShowConfirmOK(QStringLiteral("Export"), QStringLiteral("/tmp/b.txt"), nullptr,
+                           DialogSign::Information);
+         },
+         DialogSign::Information},
+        {"a question", [] { ShowYesNo(QStringLiteral("Exit"), QStringLiteral("Close?")); },
+         DialogSign::Warning},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<DialogSign> shownSign;
+        QImage picture;
+        QSize pictureBox;
+        QTimer::singleShot(0, [&] {
+            ConfirmDialog* dialog = Forms::IfLoaded<FormConfirmCLOSE>();
+            if (dialog == nullptr)
+                dialog = Forms::IfLoaded<FormConfirmYESNO>();
+            ASSERT_NE(dialog, nullptr);
+            shownSign = dialog->sign();
+            picture = shownPicture(*dialog);
+            pictureBox = dialog->Image1()->size();
+            pressKey(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
+        });
+        c.frontEnd();
+        ASSERT_TRUE(shownSign.has_value()) << "no dialog came up";
+        EXPECT_EQ(*shownSign, c.sign);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GE(pictureBox.width(), picture.width() / picture.devicePixelRatio() - 1);
+        if (c.sign == DialogSign::Warning) {
+            EXPECT_EQ(picture, warningPicture);
+        } else {
+            EXPECT_NE(picture, warningPicture);
+            const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+            const QImage information = QApplication::style()
+                                           ->standardIcon(QStyle::SP_MessageBoxInformation)
+                                           .pixmap(QSize(side, side), picture.devicePixelRatio())
+                                           .toImage()
+                                           .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(picture, information);
+        }
+    }
 }
 
 TEST(DialogPlacementRules, YesNoByOwnerWidthAndIdentity) {

@@ -104,7 +104,7 @@ void FormCommunication::SaveConf(bool models9to11) {
     p.ShowStatus(PanelMessage(kMsgSaved, {{"[SaveFilePath]", *path}})
                      .replace(QLatin1String("\r\n"), QLatin1String("\n")),
                  false);
-    ShowConfirmOK(caption, QString::fromStdString(*path));
+    ShowConfirmOK(caption, QString::fromStdString(*path), DialogSign::Information);
 }
 
 void FormCommunication::LoadConf(bool models9to11) {

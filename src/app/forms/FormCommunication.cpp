@@ -632,8 +632,9 @@ void FormCommunication::ShowYesNo(const QString& title, const QString& message) 
     lokmar::ShowYesNo(title, message, this);
 }
 
-void FormCommunication::ShowConfirmOK(const QString& title, const QString& message) {
-    lokmar::ShowConfirmOK(title, message, this);
+void FormCommunication::ShowConfirmOK(const QString& title, const QString& message,
+                                      DialogSign sign) {
+    lokmar::ShowConfirmOK(title, message, this, sign);
 }
 
 // ---- closing ----

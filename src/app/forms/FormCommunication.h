@@ -6,6 +6,7 @@
 #include "link/engine/MainWindowControls.h"
 #include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
+#include "ui/dialogs/DialogSign.h"
 #include "ui/forms/Form.h"
 
 #include <QPointer>
@@ -69,7 +70,8 @@ public:
 
     bool SendDirectCmd(const std::string& Cmd, const std::string& RespTime);
     void ShowYesNo(const QString& title, const QString& message);
-    void ShowConfirmOK(const QString& title, const QString& message);
+    void ShowConfirmOK(const QString& title, const QString& message,
+                       DialogSign sign = DialogSign::Warning);
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);

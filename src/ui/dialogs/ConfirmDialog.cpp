@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include <cmath>
 
@@ -49,11 +50,7 @@ ConfirmDialog::ConfirmDialog()
     cmdClose_->SetCaption(QString());
 
     Image1_->setObjectName(QStringLiteral("Image1"));
-    const auto warning = images::DialogWarningSize;
-    Image1_->setPixmap(LoadPicture(
-        ImagePath(QString::fromLatin1(images::DialogWarning.data(), images::DialogWarning.size())),
-        QSize(warning.width, warning.height), images::FaceNormal));
-    Image1_->setGeometry(WarningLeft, WarningTop, warning.width, warning.height);
+    SetSign(DialogSign::Warning);
 
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setTextFormat(Qt::PlainText);
@@ -62,6 +59,24 @@ ConfirmDialog::ConfirmDialog()
 
     Command1_->setObjectName(QStringLiteral("Command1"));
     Command1_->SetButtonStyleSet(0);
+}
+
+void ConfirmDialog::SetSign(DialogSign sign) {
+    sign_ = sign;
+    if (sign == DialogSign::Information) {
+        // The same picture the desktop's own message boxes give information.
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        Image1_->setPixmap(style()
+                               ->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this)
+                               .pixmap(QSize(side, side), devicePixelRatio()));
+        Image1_->setGeometry(WarningLeft, WarningTop, side, side);
+        return;
+    }
+    const auto warning = images::DialogWarningSize;
+    Image1_->setPixmap(LoadPicture(
+        ImagePath(QString::fromLatin1(images::DialogWarning.data(), images::DialogWarning.size())),
+        QSize(warning.width, warning.height), images::FaceNormal));
+    Image1_->setGeometry(WarningLeft, WarningTop, warning.width, warning.height);
 }
 
 void ConfirmDialog::Form_QueryUnload(bool& /*cancel*/) {

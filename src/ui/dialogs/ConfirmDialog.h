@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialogs/DialogPlacement.h"
+#include "ui/dialogs/DialogSign.h"
 #include "ui/forms/Form.h"
 
 #include <functional>
@@ -13,8 +14,8 @@ class UCTitleBar;
 class UCtrlQVXButton;
 
 // What the two confirmation dialogs share: no system caption, the title bar with the close
-// button at its right end, the warning sign and the message sized to its lines. All layout is
-// in pixels; the window's own position is decided in twips.
+// button at its right end, the sign (warning unless told otherwise) and the message sized to its
+// lines. All layout is in pixels; the window's own position is decided in twips.
 class ConfirmDialog : public DialogForm {
     Q_OBJECT
 public:
@@ -22,6 +23,11 @@ public:
     UCtrlQVXButton* cmdClose() const { return cmdClose_; }
     UCtrlQVXButton* Command1() const { return Command1_; }
     QLabel* Label1() const { return Label1_; }
+    QLabel* Image1() const { return Image1_; }
+
+    // The picture beside the message; the warning sign until told otherwise.
+    void SetSign(DialogSign sign);
+    DialogSign sign() const { return sign_; }
 
 protected:
     ConfirmDialog();
@@ -45,6 +51,7 @@ protected:
     QLabel* Image1_;
     QLabel* Label1_;
     UCtrlQVXButton* Command1_;
+    DialogSign sign_ = DialogSign::Warning;
 };
 
 } // namespace lokmar

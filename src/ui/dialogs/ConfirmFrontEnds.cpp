@@ -13,7 +13,7 @@ namespace {
 
 template <class Dialog>
 void showModal(const QString& title, const QString& message, QWidget* owner,
-               const QString& frontEnd) {
+               const QString& frontEnd, DialogSign sign = DialogSign::Warning) {
     Forms::Unload<Dialog>(); // every showing loads afresh and lays out again
     if (owner == nullptr) {
         owner = Forms::collection().find(QStringLiteral("FormCommunication"));
@@ -31,6 +31,7 @@ void showModal(const QString& title, const QString& message, QWidget* owner,
     args.DialogOption[2] = QStringLiteral("P");
 
     QPointer<Dialog> dialog = &Forms::Default<Dialog>();
+    dialog->SetSign(sign);
     if (owner != nullptr) {
         const QPoint at = dialog->pos();
         dialog->setParent(owner, dialog->windowFlags());
@@ -45,8 +46,8 @@ void ShowYesNo(const QString& title, const QString& message, QWidget* owner) {
     showModal<FormConfirmYESNO>(title, message, owner, QStringLiteral("ShowYesNo"));
 }
 
-void ShowConfirmOK(const QString& title, const QString& message, QWidget* owner) {
-    showModal<FormConfirmCLOSE>(title, message, owner, QStringLiteral("ShowConfirmOK"));
+void ShowConfirmOK(const QString& title, const QString& message, QWidget* owner, DialogSign sign) {
+    showModal<FormConfirmCLOSE>(title, message, owner, QStringLiteral("ShowConfirmOK"), sign);
 }
 
 } // namespace lokmar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/DialogSign.h"
+
 #include <QString>
 
 class QWidget;
@@ -11,7 +13,9 @@ namespace lokmar {
 // FormCommunication unless another is given.
 void ShowYesNo(const QString& title, const QString& message, QWidget* owner = nullptr);
 
-// Report in the one-button dialog; its answer is "CLOSE".
-void ShowConfirmOK(const QString& title, const QString& message, QWidget* owner = nullptr);
+// Report in the one-button dialog; its answer is "CLOSE". A failure keeps the warning sign, a
+// success shows the information sign.
+void ShowConfirmOK(const QString& title, const QString& message, QWidget* owner = nullptr,
+                   DialogSign sign = DialogSign::Warning);
 
 } // namespace lokmar

@@ -116,13 +116,15 @@ protected:
         });
         poll->start(10);
     }
-    // Closes the next one-button dialog and keeps its message.
-    static void CloseNextConfirm(QString* message) {
+    // Closes the next one-button dialog and keeps its message and the sign beside it.
+    static void CloseNextConfirm(QString* message, std::optional<DialogSign>* sign = nullptr) {
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, message] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, message, sign] {
             if (auto* dialog = Forms::IfLoaded<FormConfirmCLOSE>(); dialog && dialog->isVisible()) {
                 if (message)
                     *message = DialogArgs().DialogMessage;
+                if (sign)
+                    *sign = dialog->sign();
                 dialog->close();
                 poll->deleteLater();
             }

@@ -305,11 +305,13 @@ TEST_F(PanelEditing, ExportAndImportRestoreThePanel) {
 
     p.txtCardNoAssignment[2]->setText(QStringLiteral("24681357"));
     QString shownPath;
+    std::optional<DialogSign> sign;
     AnswerNextYesNo(true);
-    CloseNextConfirm(&shownPath);
+    CloseNextConfirm(&shownPath, &sign);
     Press(p.cmdSaveConf);
     EXPECT_EQ(FixedChooser::lastProposed, QStringLiteral("LMID-0000000007A.txt"));
     EXPECT_EQ(shownPath.toStdString(), path);
+    EXPECT_EQ(sign, DialogSign::Information) << "a successful export is no warning";
     const std::optional<std::string> saved = ReadWholeFile(path);
     ASSERT_TRUE(saved);
     EXPECT_NE(saved->find("\r\nzone=Zone1\r\n"), std::string::npos);
@@ -347,10 +349,12 @@ TEST_F(PanelEditing, ExportThatCannotWriteSaysSo) {
         return std::make_unique<FixedChooser>(folder.file("no/such/folder/x.txt"));
     };
     QString message;
+    std::optional<DialogSign> sign;
     AnswerNextYesNo(true);
-    CloseNextConfirm(&message);
+    CloseNextConfirm(&message, &sign);
     Press(window.frmUtilityUI->cmdSaveConf);
     EXPECT_EQ(message.toStdString(), AppMsg(45));
+    EXPECT_EQ(sign, DialogSign::Warning);
 }
 
 // A handle lost in card edit mode and found again: the panel is as after a fresh load, the
