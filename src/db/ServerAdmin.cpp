@@ -49,6 +49,22 @@ void CreateRole(PgConnection& connection, const std::string& role, const std::st
                     " INHERIT NOCREATEDB NOCREATEROLE");
 }
 
+// The server gives a database only to a role its giver may act as. A superuser may act as every
+// role; a maintenance login with CREATEDB CREATEROLE is not even a member of the role it has
+// just made, and CREATEROLE is what lets it join it. From PostgreSQL 16 on a membership may
+// lack the right to act as the role (SET), so that right is what is asked for there.
+void JoinRoleUnlessMember(PgConnection& connection, const std::string& role) {
+    const bool member = connection
+                            .exec({"SELECT 1 WHERE pg_catalog.pg_has_role(current_user, $1::name, "
+                                   "CASE WHEN current_setting('server_version_num')::int >= 160000 "
+                                   "THEN 'SET' ELSE 'MEMBER' END)",
+                                   {role}})
+                            .rows() > 0;
+    if (!member) {
+        connection.exec("GRANT " + connection.quoteIdentifier(role) + " TO CURRENT_USER");
+    }
+}
+
 } // namespace
 
 std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
@@ -99,6 +115,7 @@ std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
         if (!roleExists || recreateRole >= 1) {
             CreateRole(connection, newRole, newPassword);
         }
+        JoinRoleUnlessMember(connection, newRole);
         // Each of these is one statement outside any transaction block, as the server demands.
         connection.exec("CREATE DATABASE " + database + " WITH OWNER = " + role +
                         " CONNECTION LIMIT = -1");

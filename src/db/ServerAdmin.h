@@ -31,7 +31,9 @@ using CreatedDatabases = std::set<std::string>;
 // Creates the database newDatabase owned by the login role newRole (created with newPassword
 // when missing; dropped and created again when recreateRole >= 1). A database of that name
 // (whatever its upper and lower case) that this run did not create is never dropped: the call
-// returns an error text instead. The password reaches the server only as a SCRAM verifier.
+// returns an error text instead. The password reaches the server only as a SCRAM verifier. A
+// maintenance login that is not yet a member of newRole (one with CREATEDB CREATEROLE but no
+// superuser right) is made one first, or the server would not give newRole the database.
 // Tail of the error text ",myDBSchema".
 std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
                        const std::string& newRole, const std::string& newPassword,

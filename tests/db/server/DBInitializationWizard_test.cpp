@@ -8,6 +8,7 @@
 #include "TestServer.h"
 #include "core/Ini.h"
 #include "db/DBConnectFile.h"
+#include "db/DBConnectSettings.h"
 #include "db/DBInitializationWizard.h"
 #include "db/PgConnection.h"
 #include "db/SecretProtection.h"
@@ -67,6 +68,18 @@ protected:
         w.fields().rolePassword = "q'u;i{n}t\"elo";
         databases.push_back(w.fields().databaseName);
         roles.push_back(w.fields().roleUser);
+    }
+    // A maintenance login as docs/getting-started.md has it made: it may create databases and
+    // roles but is no superuser, so the server checks every step the wizard takes with it.
+    DbLogin CreateRoleLogin() {
+        DbLogin login = testServer().login("postgres");
+        login.userName = Unique("Maint'a;{n}_");
+        login.password = "m'a;i{n}t\"pw";
+        roles.push_back(login.userName);
+        PgConnection admin(testServer().connectionString("postgres"));
+        admin.exec("CREATE ROLE " + admin.quoteIdentifier(login.userName) +
+                   " LOGIN CREATEDB CREATEROLE PASSWORD " + admin.quoteLiteral(login.password));
+        return login;
     }
     std::string Stored(const char* key) {
         return ReadIniText("DB", key, paths.DBConnectIniPath, 4096);
@@ -191,6 +204,94 @@ TEST_F(WizardTest, NewDatabaseFromStartToFinish) {
 
     w.WizardNext();
     EXPECT_TRUE(host.unloaded);
+}
+
+// PostgreSQL 15 gives a database to a role only when the giver is a member of it, which a
+// superuser always is and a login with CREATEDB CREATEROLE is not: the wizard must get there
+// with such a login too, whether it creates the role or finds it there.
+TEST_F(WizardTest, ACreateRoleLoginThatIsNoSuperuserMakesTheWholeDatabase) {
+    for (const bool roleExists : {false, true}) {
+        SCOPED_TRACE(roleExists ? "the role is there already" : "the wizard creates the role");
+        DBInitializationWizard& w = Open();
+        w.fields().maintenance = CreateRoleLogin();
+        const std::string maintenance = AdminConnectionTemplate(w.fields().maintenance);
+        ASSERT_EQ(QueryValue(maintenance, "SELECT rolsuper::text || rolcreatedb::text || "
+                                          "rolcreaterole::text FROM pg_roles "
+                                          "WHERE rolname = current_user"),
+                  "falsetruetrue");
+        TypeNew(w);
+        if (roleExists) {
+            PgConnection admin(testServer().connectionString("postgres"));
+            admin.exec("CREATE ROLE " + admin.quoteIdentifier(w.fields().roleUser) +
+                       " LOGIN PASSWORD " + admin.quoteLiteral(w.fields().rolePassword));
+        }
+
+        for (int page = 0; page < 4; ++page) {
+            w.WizardNext();
+            ASSERT_EQ(w.WizardResult(), "") << "on page " << page;
+        }
+        EXPECT_EQ(w.WizardStep(), 4);
+        EXPECT_EQ(w.screen().nextCaption, "Finish");
+        EXPECT_EQ(w.screen().steps.find("Failed"), std::string::npos) << w.screen().steps;
+
+        // The program's own login, as the wizard stored it, owns the database and its tables
+        // and writes to them.
+        dbConnectSettings() = {};
+        ASSERT_EQ(ReadFromDBConnect("PostgreSQL", paths), "");
+        const std::string asRole = dbConnectSettings().ConnectionString;
+        EXPECT_EQ(QueryValue(asRole, "SELECT current_user || '|' || current_database()"),
+                  w.fields().roleUser + "|" + w.fields().databaseName);
+        EXPECT_EQ(QueryValue(asRole, "SELECT pg_get_userbyid(datdba) FROM pg_database "
+                                     "WHERE datname = current_database()"),
+                  w.fields().roleUser);
+        EXPECT_EQ(QueryValue(asRole, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' "
+                                     "AND tableowner = current_user"),
+                  "12");
+        RunSql(asRole, "INSERT INTO tblogin (login_id, login_name, login_pass) "
+                       "VALUES ('written', 'written', 'x')");
+        RunSql(asRole, "UPDATE tblogin SET login_pass = 'y' WHERE login_id = 'written'");
+        EXPECT_EQ(QueryValue(asRole, "SELECT count(*) FROM tblogin"), "2");
+        // The login role itself still gains nothing beyond its database.
+        EXPECT_EQ(QueryValue(asRole, "SELECT rolsuper::text || rolcreatedb::text || "
+                                     "rolcreaterole::text FROM pg_roles "
+                                     "WHERE rolname = current_user"),
+                  "falsefalsefalse");
+        wizard.reset();
+    }
+}
+
+// An existing empty database the maintenance login made for itself gets its tables through
+// that same login, superuser or not.
+TEST_F(WizardTest, ACreateRoleLoginFillsAnEmptyDatabaseOfItsOwn) {
+    const DbLogin maintenance = CreateRoleLogin();
+    const std::string database = Unique("Own_");
+    databases.push_back(database);
+    PgConnection asMaintenance(AdminConnectionTemplate(maintenance));
+    asMaintenance.exec("CREATE DATABASE " + asMaintenance.quoteIdentifier(database) +
+                       " TEMPLATE template0");
+
+    DBInitializationWizard& w = Open();
+    w.fields().maintenance = maintenance;
+    w.WizardNext();
+    ASSERT_EQ(w.WizardResult(), "");
+    const auto& list = w.fields().databases;
+    w.fields().useExisting = true;
+    w.fields().databaseIndex =
+        static_cast<int>(std::find(list.begin(), list.end(), database) - list.begin());
+    ASSERT_LT(w.fields().databaseIndex, static_cast<int>(list.size()));
+    w.fields().roleUser = maintenance.userName;
+    w.fields().rolePassword = maintenance.password;
+    for (int page = 1; page < 4; ++page) {
+        w.WizardNext();
+        ASSERT_EQ(w.WizardResult(), "") << "on page " << page;
+    }
+    DbLogin own = maintenance;
+    own.databaseName = database;
+    const std::string connection = AdminConnectionTemplate(own);
+    EXPECT_EQ(QueryValue(connection, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' "
+                                     "AND tableowner = current_user"),
+              "12");
+    EXPECT_EQ(QueryValue(connection, "SELECT count(*) FROM tblogin"), "1");
 }
 
 TEST_F(WizardTest, AWrongMaintenancePasswordKeepsPageZero) {

@@ -155,6 +155,49 @@ TEST_F(ServerAdminTest, ARetryOfTheSameRunReplacesItsOwnDatabase) {
     EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "third"))));
 }
 
+// A maintenance login that is no superuser must be a member of the role it gives the database
+// to; a superuser already is one of every role and gains no membership it never had.
+TEST_F(ServerAdminTest, OnlyAMaintenanceLoginOutsideTheRoleJoinsIt) {
+    const std::string createRole = Unique("Cr'e;{a}te_");
+    made.roles = {createRole};
+    PgConnection superuser(admin);
+    superuser.exec("CREATE ROLE " + superuser.quoteIdentifier(createRole) +
+                   " LOGIN CREATEDB CREATEROLE PASSWORD 'maint'");
+    DbLogin createRoleLogin = roleLogin("postgres", createRole, "maint");
+    const struct {
+        const char* what;
+        DbLogin maintenance;
+        std::string members;
+    } cases[] = {
+        {"superuser", login, ""},
+        {"CREATEDB CREATEROLE login", createRoleLogin, createRole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string database = Unique("Giv'en_");
+        const std::string role = Unique("Rec\"e;{i}ver_");
+        made.databases.push_back(database);
+        made.roles.push_back(role);
+        CreatedDatabases created;
+        ASSERT_EQ(myDBSchema(c.maintenance, database, role, "pw", 0, created), "");
+        // A repeated Apply of the same run drops and makes the database again.
+        ASSERT_EQ(myDBSchema(c.maintenance, database, role, "pw", 0, created), "");
+
+        EXPECT_EQ(superuser
+                      .exec({"SELECT coalesce(string_agg(pg_get_userbyid(m.member), ','), '') "
+                             "FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles r "
+                             "ON r.oid = m.roleid WHERE r.rolname = $1",
+                             {role}})
+                      .value(0, 0),
+                  c.members);
+        EXPECT_EQ(superuser
+                      .exec({"SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = $1",
+                             {database}})
+                      .value(0, 0),
+                  role);
+    }
+}
+
 TEST_F(ServerAdminTest, DatabasesAndRolesAreListedCommaFirstAroundOneSlash) {
     const std::string role = Unique("listed_");
     made.roles = {role};
