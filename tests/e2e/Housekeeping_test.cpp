@@ -70,7 +70,10 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     test::RunSql(connection, "UPDATE tbuser SET first_name = 'Changed'");
     test::WriteFile(folder.file("elsewhere.dump"), "PGDMP");
     EXPECT_EQ(client.Ask("setRestore," + folder.file("elsewhere.dump") + ","), "setRestore_fail");
-    EXPECT_EQ(client.Ask("setRestore," + name + ",", 60s), "setRestore_success");
+    EXPECT_EQ(client.Ask("setRestore," + name + ",", 60s), "setRestore_success")
+        << folder.errorLog()
+        << test::QueryRows(connection, "SELECT pid, state, wait_event_type, wait_event, "
+                                       "backend_type, left(query, 120) FROM pg_stat_activity");
     EXPECT_EQ(test::QueryValue(connection, "SELECT first_name FROM tbuser"), "Ann");
 
     // The handle lost: the status row goes.
