@@ -5,6 +5,7 @@
 #include "ManagerFolder.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
+#include "web/BackupEngineRun.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,11 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     EXPECT_EQ(test::ReadFile(opened), openedAtStart + loginAddress);
 
     // Backup through the real engine: the dump ends up in the web application's cache folder.
-    const std::string backup = client.Ask("setBackup,nightly,", 60s);
+    // A tool run may take the engine's whole time limit on a loaded machine, and the answer
+    // goes in through the window's way to the database, which after a failed call (one may
+    // fail while the restore holds the tables) waits up to its longest back-off.
+    const auto toolAnswer = BackupEngineRun::kDefaultToolTimeLimit + 60s;
+    const std::string backup = client.Ask("setBackup,nightly,", toolAnswer);
     ASSERT_EQ(backup.rfind("setBackup_success,backup_", 0), 0u) << backup;
     const std::string name = backup.substr(std::string("setBackup_success,").size());
     EXPECT_TRUE(fs::is_regular_file(folder.file("services/root/cache/" + name)));
@@ -70,7 +75,7 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     test::RunSql(connection, "UPDATE tbuser SET first_name = 'Changed'");
     test::WriteFile(folder.file("elsewhere.dump"), "PGDMP");
     EXPECT_EQ(client.Ask("setRestore," + folder.file("elsewhere.dump") + ","), "setRestore_fail");
-    EXPECT_EQ(client.Ask("setRestore," + name + ",", 60s), "setRestore_success")
+    EXPECT_EQ(client.Ask("setRestore," + name + ",", toolAnswer), "setRestore_success")
         << folder.errorLog()
         << test::QueryRows(connection, "SELECT pid, state, wait_event_type, wait_event, "
                                        "backend_type, left(query, 120) FROM pg_stat_activity");
