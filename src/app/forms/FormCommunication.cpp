@@ -145,7 +145,10 @@ void FormCommunication::BuildControls() {
     Timer4 = MakeTimer(this, "Timer4", 500);
     TryTimer = MakeTimer(this, "TryTimer", 1000);
     // The port search and the link run on the timers above.
-    portScan_ = std::make_unique<PortScan>(*this, *serialControls);
+    portScan_ = std::make_unique<PortScan>(PortScanWindow{*this, *this, this, MSComm1(), TestCOM(),
+                                                          *Timer1, [this] { return ServicePaused; },
+                                                          [] { EmptyConnectedTablesOnConnect(); }},
+                                           *serialControls);
     WirePanelEditing();
 }
 

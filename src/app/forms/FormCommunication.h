@@ -3,7 +3,7 @@
 #include "app/forms/WidgetControls.h"
 #include "app/panel/CardSlotVerdicts.h"
 #include "app/panel/FieldVerdicts.h"
-#include "link/engine/MainWindowControls.h"
+#include "app/shell/MainWindow.h"
 #include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
 #include "ui/forms/Form.h"
@@ -42,7 +42,7 @@ struct ShellState;
 // panel, in the manager identity a small hidden status window reached through the tray icon.
 // It owns the serial link's controls (MSComm1, TestCOM), the queue List2 and the timers:
 // Timer1 port scan, Timer2 link, Timer3 card auto-assign, Timer4 indicators, TryTimer probe.
-class FormCommunication : public Form, public MainWindowControls, public TraySink {
+class FormCommunication : public Form, public MainWindow, public TraySink {
     Q_OBJECT
 public:
     FormCommunication();
@@ -80,7 +80,7 @@ public:
     // Every end the program itself starts: marks Restart.ini (stage 3 when RestartRequested,
     // else 2), in the manager identity raises the backup engine's Close flag and stops the
     // web server, starts the starter and unloads every form. Acts once per run.
-    void ShutDwonApplication(bool bShutdown);
+    void ShutDwonApplication(bool bShutdown) override;
     // The firmware hand-over: asks, starts R5_FWUpgradeTools, then shuts down.
     void DocmdUtilityFirmwareUpgrade();
     void m_frmSysTray_MenuClick(int index, const QString& key);
@@ -146,8 +146,9 @@ public:
 
     // Controls the other parts of the program reach.
     UtilityConfigPanel* frmUtilityUI = nullptr;
-    CommandQueue& List2() { return queue_; }
-    CommControl& MSComm1() { return *msComm1_; }
+    CommandQueue& List2() override { return queue_; }
+    CommControl& MSComm1() override { return *msComm1_; }
+    QWidget& asForm() override { return *this; }
     CommControl& TestCOM() { return *testCom_; }
     QTimer* Timer1 = nullptr;   // port scan
     QTimer* Timer2 = nullptr;   // link

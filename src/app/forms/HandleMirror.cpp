@@ -1,8 +1,8 @@
 #include "app/forms/HandleMirror.h"
 
 #include "app/forms/DatabaseThread.h"
-#include "app/forms/FormCommunication.h"
 #include "app/forms/FormDBControl.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/ShellState.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
@@ -10,6 +10,7 @@
 #include "db/ConnectedHandleWriters.h"
 #include "db/HandleText.h"
 #include "link/engine/ConnectedHandleStore.h"
+#include "link/queue/CommandQueue.h"
 #include "ui/forms/Forms.h"
 #include "web/HandleDiscovery.h"
 #include "web/HandleSync.h"
@@ -115,7 +116,7 @@ void EmptyConnectedTablesOnConnect() {
 }
 
 bool RunHandleDiscoveryTick(bool closing) {
-    FormCommunication* mainWindow = Forms::IfLoaded<FormCommunication>();
+    MainWindow* mainWindow = LoadedMainWindow();
     if (!mainWindow) {
         return !closing;
     }

@@ -1,7 +1,5 @@
 #include "app/forms/PortScan.h"
 
-#include "app/forms/FormCommunication.h"
-#include "app/forms/HandleMirror.h"
 #include "app/forms/PictureButtonFactory.h"
 #include "app/forms/SerialConnectionControls.h"
 #include "app/shell/ShellState.h"
@@ -13,37 +11,40 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 namespace lokmar {
 
-PortScan::PortScan(FormCommunication& window, SerialConnectionControls& controls) {
+PortScan::PortScan(PortScanWindow window, SerialConnectionControls& controls) {
     PortDiscoveryParts parts{
-        window.MSComm1(),
-        window.TestCOM(),
+        window.MSComm1,
+        window.TestCOM,
         systemClock(),
         [](int ms) { DelayMs(ms); },
         [] { QCoreApplication::processEvents(); },
-        window,
+        window.controls,
         controls,
         controls,
-        &window,
+        window.tray,
         shellState().log,
         [] { return EnumSerialPorts(appPaths().AppPath); },
-        [&window] { return window.ServicePaused; },
-        [] { EmptyConnectedTablesOnConnect(); },
+        std::move(window.servicePaused),
+        std::move(window.initialDbOnConnected),
     };
     discovery_ = std::make_unique<PortDiscovery>(shellState().words, appSettings(), appMessages(),
                                                  appPaths().SettingIniPath, std::move(parts));
 
-    QObject::connect(window.Timer1, &QTimer::timeout, &window, [this, &window] {
+    QWidget* const form = &window.form;
+    QTimer* const timer1 = &window.Timer1;
+    QObject::connect(timer1, &QTimer::timeout, form, [this, form, timer1] {
         // The scan's waits run events; the window (and this object) may be gone after them.
-        const QPointer<FormCommunication> alive(&window);
+        const QPointer<QWidget> alive(form);
         if (!discovery_->Timer1_Timer() && alive) {
-            window.Timer1->stop();
+            timer1->stop();
         }
     });
     OnPictureButtonAction(controls.butTestCOM, [this] { discovery_->butTestCOM_Click(); });
-    QObject::connect(controls.cmdConnectSck, &QPushButton::clicked, &window,
+    QObject::connect(controls.cmdConnectSck, &QPushButton::clicked, form,
                      [this] { discovery_->cmdConnectSck_Click(); });
 }
 

@@ -3,8 +3,8 @@
 #include "app/shell/BrowserOpen.h"
 
 #include "app/forms/FormCheckHandle.h"
-#include "app/forms/FormCommunication.h"
 #include "app/forms/HandleMirror.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/ShellState.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
@@ -14,6 +14,8 @@
 #include "db/ExecuteSQLNow.h"
 #include "db/TableCleanUp.h"
 #include "link/fieldengine/WebReads.h"
+#include "link/queue/CommandQueue.h"
+#include "platform/CommControl.h"
 #include "ui/forms/Forms.h"
 #include "web/BackupHandOver.h"
 #include "web/HandleSync.h"
@@ -52,7 +54,7 @@ bool EndOfSequenceWaiting(const CommandQueue& queue) {
     const auto holds = [&](const std::string& item) {
         return item.find(slot54Read) != std::string::npos;
     };
-    FormCommunication* mainWindow = Forms::IfLoaded<FormCommunication>();
+    MainWindow* mainWindow = LoadedMainWindow();
     return std::any_of(queue.items().begin(), queue.items().end(), holds) ||
            (mainWindow && holds(mainWindow->MSComm1().Tag));
 }
@@ -80,7 +82,7 @@ void ShowJobStatus(const std::string& text) {
 }
 
 int SerialPortNumber() {
-    FormCommunication* mainWindow = Forms::IfLoaded<FormCommunication>();
+    MainWindow* mainWindow = LoadedMainWindow();
     return mainWindow ? mainWindow->MSComm1().CommPort() : 0;
 }
 
@@ -89,7 +91,7 @@ int SerialPortNumber() {
 void RestartProgram() {
     shellState().RestartRequested = true;
     QTimer::singleShot(0, [] {
-        if (FormCommunication* mainWindow = Forms::IfLoaded<FormCommunication>()) {
+        if (MainWindow* mainWindow = LoadedMainWindow()) {
             mainWindow->ShutDwonApplication(true);
         }
     });
