@@ -1,8 +1,8 @@
 #include "ProgramFolderFixture.h"
-#include "app/forms/FormCommunication.h"
-#include "app/forms/FormScreenSizeSelection.h"
+#include "app/setup/FormScreenSizeSelection.h"
 #include "app/shell/MessageBox.h"
 #include "app/startup/InstanceLock.h"
+#include "app/window/FormCommunication.h"
 #include "ui/systray/SysTrayBackend.h"
 
 #include <QComboBox>
