@@ -4,7 +4,6 @@
 #include "app/manager/WebBridge.h"
 #include "app/panel/UtilityConfigPanel.h"
 #include "app/portsearch/PortScan.h"
-#include "app/shell/MessageBox.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/ShutdownLaunches.h"
 #include "app/startup/StartFlags.h"
@@ -12,13 +11,11 @@
 #include "app/window/WindowText.h"
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
-#include "link/engine/Text.h"
 #include "ui/dialogs/ConfirmFrontEnds.h"
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 #include "ui/systray/frmSysTray.h"
-#include "web/server/LocalWebServer.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -4,7 +4,6 @@
 #include "app/startup/StartFlags.h"
 #include "app/window/WindowText.h"
 #include "core/AppSettings.h"
-#include "link/engine/Text.h"
 #include "ui/systray/frmSysTray.h"
 
 #include <QLabel>
