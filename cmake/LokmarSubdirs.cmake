@@ -9,11 +9,17 @@ function(lokmar_add_existing_subdirs base)
 endfunction()
 
 # lokmar_library(<target> [DEPS ...]): one static library per subsystem, made of every .cpp
-# below the calling folder. A subsystem with no sources yet is an interface library, so the
-# targets that depend on it already configure.
+# below the calling folder, except those of a folder below that is a library of its own (has its
+# own CMakeLists.txt). A subsystem with no sources yet is an interface library, so the targets
+# that depend on it already configure.
 function(lokmar_library target)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS nested)
+    get_filename_component(folder ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)

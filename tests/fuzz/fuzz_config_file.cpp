@@ -2,7 +2,7 @@
 // reads back with every value where it was written; no value can add a key or section.
 #include "FuzzCheck.h"
 
-#include "app/panel/ConfigFile.h"
+#include "app/panel/rules/ConfigFile.h"
 #include "core/CodeText.h"
 #include "link/engine/Text.h"
 

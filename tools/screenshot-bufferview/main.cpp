@@ -1,7 +1,7 @@
 // Shows the buffer view with its request test frame open on a real display and writes the
 // window's picture to the file given on the command line (tools/screenshot-bufferview.sh).
 
-#include "app/forms/FormDBControl.h"
+#include "app/manager/FormDBControl.h"
 #include "core/AppSettings.h"
 #include "ui/forms/Forms.h"
 #include "ui/forms/Waits.h"

@@ -1,4 +1,4 @@
-#include "app/forms/FormScreenSizeSelection.h"
+#include "app/setup/FormScreenSizeSelection.h"
 #include "app/shell/ProgramClose.h"
 #include "app/shell/TerminationSignals.h"
 #include "ui/forms/Forms.h"

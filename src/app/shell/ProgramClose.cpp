@@ -1,6 +1,6 @@
 #include "app/shell/ProgramClose.h"
 
-#include "app/forms/FormCommunication.h"
+#include "app/shell/MainWindow.h"
 #include "core/AppSettings.h"
 #include "ui/forms/Forms.h"
 
@@ -26,21 +26,6 @@ void SetProgramExitStatus(int status) {
     ExitStatus() = status;
 }
 
-namespace {
-
-// The main window once its load has finished; nullptr before that and after its close.
-FormCommunication* LoadedMainWindow() {
-    return Forms::IfLoaded<FormCommunication>();
-}
-
-// The main window is being created: its load runs events (message boxes) and may be the one
-// running this request.
-bool MainWindowLoading() {
-    return !LoadedMainWindow() && Forms::collection().find(QStringLiteral("FormCommunication"));
-}
-
-} // namespace
-
 void CloseProgramOnRequest() {
     // A message box or dialog open at this moment ends first, so the code that waits for it
     // can see its form closing and stop.
@@ -60,7 +45,7 @@ void CloseProgramOnRequest() {
         if (appSettings().optLiteModeNoDB != 1)
             main->ShutDwonApplication(true);
         else
-            Forms::collection().unload(main);
+            Forms::collection().unload(&main->asForm());
     }
     if (Forms::collection().count() > 0)
         UnloadOtherForms(QString());

@@ -28,6 +28,11 @@ void Forms::UnloadOtherForms(const QString& keepName) {
     }
 }
 
+QWidget* Forms::loadedDefault(const QString& className) const {
+    QWidget* form = defaults_.value(className).data();
+    return form && isLoaded(form) ? form : nullptr;
+}
+
 bool Forms::isLoaded(const QWidget* form) const {
     return form != nullptr && std::any_of(loaded_.begin(), loaded_.end(),
                                           [form](const auto& entry) { return entry == form; });

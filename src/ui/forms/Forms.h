@@ -55,10 +55,13 @@ public:
 
     // The default instance of F when it is loaded, else nullptr; never loads it.
     template <class F> static F* IfLoaded() {
-        const QString key = QString::fromLatin1(F::staticMetaObject.className());
-        auto* form = qobject_cast<F*>(collection().defaults_.value(key).data());
-        return form && collection().isLoaded(form) ? form : nullptr;
+        return qobject_cast<F*>(
+            collection().loadedDefault(QString::fromLatin1(F::staticMetaObject.className())));
     }
+
+    // The default instance of the form class named className ("lokmar::FormX") when it is
+    // loaded, else nullptr: IfLoaded<F>() for code that knows the form only by an interface.
+    QWidget* loadedDefault(const QString& className) const;
 
     // Unloads the default instance of F when it is loaded.
     template <class F> static void Unload() {

@@ -1,5 +1,5 @@
-#include "app/forms/DebugFramePanel.h"
-#include "app/forms/FormDBControl.h"
+#include "app/manager/FormDBControl.h"
+#include "app/window/DebugFramePanel.h"
 #include "core/AppSettings.h"
 #include "link/fieldengine/BufferViewRows.h"
 #include "link/fieldengine/EngineeringCommands.h"

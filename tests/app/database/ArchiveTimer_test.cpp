@@ -1,6 +1,6 @@
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
-#include "app/forms/FormCheckHandle.h"
+#include "app/manager/FormCheckHandle.h"
 #include "db/DBConnectFile.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
-#include "app/forms/FormCommunication.h"
 #include "app/shell/ShellState.h"
+#include "app/window/FormCommunication.h"
 
 namespace lokmar {
 namespace {

@@ -1,7 +1,7 @@
 // The buffer view's request test frame: the engineer writes a request_response row by hand.
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
-#include "app/forms/FormDBControl.h"
+#include "app/manager/FormDBControl.h"
 #include "db/DBConnectFile.h"
 
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 #include "ProgramFolderFixture.h"
 #include "ProtectedDbConnect.h"
 #include "TestServer.h"
-#include "app/forms/FormScreenSizeSelection.h"
+#include "app/setup/FormScreenSizeSelection.h"
 #include "app/shell/MessageBox.h"
 #include "app/startup/TableCheck.h"
 #include "db/DBConnectFile.h"

@@ -1,8 +1,8 @@
 // The worker form FormCheckHandle at its close and its Close button.
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
-#include "app/forms/FormCheckHandle.h"
-#include "app/forms/WebBridge.h"
+#include "app/manager/FormCheckHandle.h"
+#include "app/manager/WebBridge.h"
 #include "app/shell/ShellState.h"
 #include "db/DBConnectFile.h"
 #include "link/queue/CommandQueue.h"

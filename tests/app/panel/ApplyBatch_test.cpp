@@ -1,4 +1,4 @@
-#include "app/panel/ApplyBatch.h"
+#include "app/panel/rules/ApplyBatch.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/panel/CardSlotVerdicts.h"
+#include "app/panel/rules/CardSlotVerdicts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/panel/ConfigFile.h"
+#include "app/panel/rules/ConfigFile.h"
 #include "core/AtomicFile.h"
 #include "core/CodeText.h"
 

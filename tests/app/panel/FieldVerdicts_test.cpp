@@ -1,4 +1,4 @@
-#include "app/panel/FieldVerdicts.h"
+#include "app/panel/rules/FieldVerdicts.h"
 
 #include <gtest/gtest.h>
 

@@ -36,9 +36,9 @@ inline sim::HandleState GeneralHandle() {
 } // namespace lokmar::test
 
 #include "ProgramFolderFixture.h"
-#include "app/forms/FormCommunication.h"
-#include "app/forms/UtilityConfigPanel.h"
+#include "app/panel/UtilityConfigPanel.h"
 #include "app/shell/ShellState.h"
+#include "app/window/FormCommunication.h"
 #include "ui/dialogs/DialogArgs.h"
 #include "ui/dialogs/FormConfirmCLOSE.h"
 #include "ui/dialogs/FormConfirmYESNO.h"

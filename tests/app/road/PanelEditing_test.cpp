@@ -2,8 +2,8 @@
 // the card boxes' checks, Cancel and discard, auto-assign and the configuration file.
 #include "PanelEditingSupport.h"
 
-#include "app/forms/ConfigFileChooser.h"
-#include "app/forms/PanelText.h"
+#include "app/panel/ConfigFileChooser.h"
+#include "app/widgets/PanelText.h"
 #include "core/AtomicFile.h"
 #include "core/CodeText.h"
 

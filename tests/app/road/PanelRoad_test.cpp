@@ -25,8 +25,8 @@ sim::HandleState configuredHandle() {
 } // namespace lokmar
 
 #include "ProgramFolderFixture.h"
-#include "app/forms/FormCommunication.h"
 #include "app/shell/ShellState.h"
+#include "app/window/FormCommunication.h"
 
 namespace lokmar {
 namespace {

@@ -1,6 +1,6 @@
 #include "QtTestApp.h"
 #include "TempProgramFolder.h"
-#include "app/forms/ConfigFileChooser.h"
+#include "app/panel/ConfigFileChooser.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

@@ -1,0 +1,176 @@
+#include "app/manager/WebBridge.h"
+
+#include "app/shell/BrowserOpen.h"
+
+#include "app/manager/FormCheckHandle.h"
+#include "app/manager/HandleMirror.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ShellState.h"
+#include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
+#include "core/SystemServices.h"
+#include "db/DBConnectSettings.h"
+#include "db/EventReport.h"
+#include "db/ExecuteSQLNow.h"
+#include "db/TableCleanUp.h"
+#include "link/fieldengine/WebReads.h"
+#include "link/queue/CommandQueue.h"
+#include "platform/CommControl.h"
+#include "ui/forms/Forms.h"
+#include "web/BackupHandOver.h"
+#include "web/HandleSync.h"
+#include "web/Housekeeping.h"
+#include "web/RequestBroker.h"
+#include "web/SetHandleJob.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <memory>
+
+namespace lokmar {
+
+namespace {
+
+constexpr const char* kBackupEngineProgram = "/Backup/LokmarManager_BackupEngine";
+
+// The web application's cache folder, where it fetches reports and backups.
+// The web application's exchange folder (the document root's cache/), as the start of the local
+// services found it; the program's own web root's when the server's folders are unknown.
+std::string WebCacheFolder() {
+    std::string folder = appPaths().apache_cache_path;
+    if (folder.empty())
+        return appPaths().AppPath + "/services/root/cache";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// A read of slot 54 queued or in flight: some sequence has not ended yet.
+bool EndOfSequenceWaiting(const CommandQueue& queue) {
+    const std::string slot54Read = "<02>" + std::string("510136") + "<03>";
+    const auto holds = [&](const std::string& item) {
+        return item.find(slot54Read) != std::string::npos;
+    };
+    MainWindow* mainWindow = LoadedMainWindow();
+    return std::any_of(queue.items().begin(), queue.items().end(), holds) ||
+           (mainWindow && holds(mainWindow->MSComm1().Tag));
+}
+
+bool AnswerRow(const std::string& id, const std::string& response) {
+    return ExecuteSQLNow({AnswerStatement(id, response)}, dbConnectSettings().ConnectionString) ==
+           1;
+}
+
+void CleanUpMarkedCardHolders() {
+    if (appSettings().optLiteModeNoDB == 1) {
+        return;
+    }
+    for (const std::string& error : {DoCleanUpUserToBeDeleted(), DoCleanUpMasterToBeDeleted()}) {
+        if (!error.empty()) {
+            TrapError("FormCheckHandle", error.substr(0, error.find('=')), error);
+        }
+    }
+}
+
+void ShowJobStatus(const std::string& text) {
+    if (auto* worker = Forms::IfLoaded<FormCheckHandle>()) {
+        worker->Label1->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    }
+}
+
+int SerialPortNumber() {
+    MainWindow* mainWindow = LoadedMainWindow();
+    return mainWindow ? mainWindow->MSComm1().CommPort() : 0;
+}
+
+// The shutdown unloads every form, the worker form among them: it runs after the worker's tick
+// has returned, never inside it.
+void RestartProgram() {
+    shellState().RestartRequested = true;
+    QTimer::singleShot(0, [] {
+        if (MainWindow* mainWindow = LoadedMainWindow()) {
+            mainWindow->ShutDwonApplication(true);
+        }
+    });
+}
+
+std::string EventReport(const std::string& folder, const std::string& typeA,
+                        const std::string& typeB, const std::string& year,
+                        const std::string& month) {
+    return EventReportCSV(folder, typeA, typeB, year, month, WebCacheFolder());
+}
+
+struct Bridge {
+    explicit Bridge(CommandQueue& queue)
+        : reads(shellState().words.jobs, appSettings(), queue,
+                [] {
+                    if (auto* worker = Forms::IfLoaded<FormCheckHandle>()) {
+                        worker->Timer2->start();
+                    }
+                }),
+          table([] { return dbConnectSettings().ConnectionString; }),
+          job(shellState().words, appSettings(),
+              SetHandleJobParts{queue, modelTable(), systemClock(),
+                                [&queue] { return EndOfSequenceWaiting(queue); },
+                                [] { return handleSync().setHandleStoreResult().failed; },
+                                AnswerRow, CleanUpMarkedCardHolders, ShowJobStatus}),
+          engine(appPaths().AppPath + kBackupEngineProgram),
+          backup(appPaths().BackupSettingIniPath, engine,
+                 {WebCacheFolder(), appPaths().AppPath + "/Data/backup_restore"}),
+          housekeeping(
+              shellState().words, appSettings(),
+              HousekeepingParts{backup, WebCacheFolder(), WebWorkerAccount(appPaths().AppPath),
+                                appPaths().CacheIniPath, appPaths().RestartIniPath,
+                                [] { return dbConnectSettings().ConnectionString; },
+                                SerialPortNumber, AnswerRow, OpenBrowserOrTell, RestartProgram,
+                                [](const std::string& tag, const std::string& message) {
+                                    TrapError("FormCheckHandle", tag, message);
+                                }}),
+          broker(shellState().words, appSettings(),
+                 RequestBrokerParts{queue, reads, table, backup, systemClock(), EventReport,
+                                    appPaths().AppPath, [](const std::string& message) {
+                                        TrapError("FormDBControl", "DoRequest_ResponseDB", message);
+                                    }}) {}
+
+    WebReads reads;
+    RequestTable table;
+    SetHandleJob job;
+    BackupEngineProcess engine;
+    BackupHandOver backup;
+    Housekeeping housekeeping;
+    RequestBroker broker;
+};
+
+std::unique_ptr<Bridge>& bridge() {
+    static std::unique_ptr<Bridge> instance;
+    return instance;
+}
+
+} // namespace
+
+void InstallWebBridge(CommandQueue& queue) {
+    bridge() = std::make_unique<Bridge>(queue);
+}
+
+void RemoveWebBridge() {
+    bridge().reset();
+}
+
+bool RunSetHandleJobTick(bool closing) {
+    return bridge() ? bridge()->job.Timer2_Timer(closing) : false;
+}
+
+bool RunHousekeepingTick(bool closing) {
+    return bridge() ? bridge()->housekeeping.Timer4_Timer(closing) : false;
+}
+
+void RunRequestBrokerTick() {
+    if (bridge()) {
+        bridge()->broker.DoRequest_ResponseDB();
+    }
+}
+
+} // namespace lokmar

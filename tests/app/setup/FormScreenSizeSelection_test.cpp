@@ -1,0 +1,159 @@
+#include "ProgramFolderFixture.h"
+#include "app/setup/FormScreenSizeSelection.h"
+#include "app/shell/MessageBox.h"
+#include "app/startup/InstanceLock.h"
+#include "app/window/FormCommunication.h"
+#include "ui/systray/SysTrayBackend.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+
+namespace lokmar {
+namespace {
+
+class StartupFormTest : public test::ProgramFolderFixture {
+protected:
+    QStringList messages;
+    MessageBoxHandler previous;
+
+    void SetUp() override {
+        ProgramFolderFixture::SetUp();
+        test::MakeManagerFolderComplete(folder.path());
+        StartupProgramFolder() = folder.path().string();
+        previous = SetMessageBoxHandler([this](const QString& text) { messages << text; });
+        SysTrayBackendFactory() = [] { return std::make_unique<RecordingSysTrayBackend>(); };
+        WriteIniValue("Restart", "Stage", "2", folder.file("Restart/Restart.ini"));
+        WriteIniValue("Restart", "StartOK", "1", folder.file("Restart/Restart.ini"));
+        // Marks of an earlier run that every start must reset.
+        WriteIniValue("Restart", "RestartFlag", "1", folder.file("Restart/Restart.ini"));
+        WriteIniValue("Restart", "SelfCloseOK", "1", folder.file("Restart/Restart.ini"));
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(previous);
+        ProgramFolderFixture::TearDown();
+    }
+};
+
+TEST_F(StartupFormTest, UtilityIgnoresFirstStartAndLaunchesTheMainWindow) {
+    Configure({{"optLiteModeNoDB", "1"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    Forms::Default<FormScreenSizeSelection>();
+    auto* main = Forms::IfLoaded<FormCommunication>();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->isHidden());
+    // The caption is the program's name, ten blanks and its model code, as its title label.
+    const AppIdentity& identity = appIdentity();
+    EXPECT_EQ(main->windowTitle().toStdString(),
+              identity.AppDisplayName + std::string(10, ' ') + identity.AppModelCode);
+    EXPECT_TRUE(PumpUntil([] { return Forms::IfLoaded<FormScreenSizeSelection>() == nullptr; }));
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "1");
+    EXPECT_EQ(appSettings().optFirstTimeStart, 0);
+    EXPECT_EQ(Restart("Stage"), "1");
+    EXPECT_EQ(Restart("StartOK"), "1"); // the main window's load marked it again
+    EXPECT_EQ(Restart("RestartFlag"), "0");
+    EXPECT_EQ(Restart("SelfCloseOK"), "0");
+    EXPECT_TRUE(messages.isEmpty());
+    for (const char* folderName : {"Data/backup_restore", "debug", "services/setting"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / folderName)) << folderName;
+}
+
+TEST_F(StartupFormTest, ManagerWithoutDatabaseShowsMessageTwoThenTheSetupPage) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
+    // A server that is certainly not there: a closed port on the loopback address.
+    WriteIniValue("DB", "ConnectionString",
+                  "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
+                  folder.file("Data/DBConnect.ini"));
+    int programEnds = 0;
+    const auto ending =
+        QObject::connect(&Forms::collection(), &Forms::allFormsUnloaded, [&] { ++programEnds; });
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::TablesMissing);
+    // Message 2, then the reason which of its causes holds.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(AppMsg(2)) + "\n\nReason: "))
+        << messages[0].toStdString();
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(3)));
+    EXPECT_TRUE(form.Frame5->isVisible());
+    EXPECT_FALSE(form.Command1->isEnabled());
+    // The user closes the page: nothing else is loaded, so the program ends.
+    Pump(20);
+    EXPECT_EQ(programEnds, 0);
+    Forms::collection().unload(&form);
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }))
+        << "a form is left open";
+    QObject::disconnect(ending);
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+    EXPECT_EQ(ReadIniValue("Application", "optFirstTimeStart", folder.file("Setting.ini")), "0");
+    // The start marks stand as the start wrote them.
+    EXPECT_EQ(Restart("StartOK"), "0");
+    EXPECT_EQ(Restart("Stage"), "1");
+    EXPECT_EQ(Restart("RestartFlag"), "0");
+    EXPECT_EQ(Restart("SelfCloseOK"), "0");
+}
+
+TEST_F(StartupFormTest, ManagerFirstStartStaysAsSetupPageWithoutTheCheck) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}});
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::SetupPage);
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(1)));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
+    Configure({{"optLiteModeNoDB", "1"}});
+    InstanceLock running(folder.file("temp/LokmarUtilities.lock"));
+    // The lock above is this process's own; a second holder in the same process is refused
+    // as well, because each open of the file is its own lock.
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_TRUE(form.SecondInstance());
+    EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+    EXPECT_EQ(Restart("Stage"), "2");
+    EXPECT_EQ(Restart("StartOK"), "1");
+    EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+}
+
+struct StoredPortsCase {
+    const char* name;
+    std::map<std::string, std::string> com; // keys of section COM
+    QStringList listed;                     // what the hidden list holds
+};
+
+void PrintTo(const StoredPortsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StoredPortsOnSetupPage : public StartupFormTest,
+                               public ::testing::WithParamInterface<StoredPortsCase> {};
+
+// The setup page keeps the remembered ports as stored, in a list nobody sees; a list the
+// settings cannot describe leaves it empty and the page still comes up.
+TEST_P(StoredPortsOnSetupPage, HiddenListHoldsTheRememberedPortsAsStored) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}});
+    for (const auto& [key, value] : GetParam().com)
+        WriteIniValue("COM", key, value, folder.file("Setting.ini"));
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    EXPECT_EQ(form.decision().route, StartupRoute::SetupPage);
+    ASSERT_NE(form.Combo1, nullptr);
+    EXPECT_TRUE(form.Combo1->isHidden());
+    QStringList listed;
+    for (int i = 0; i < form.Combo1->count(); ++i)
+        listed << form.Combo1->itemText(i);
+    EXPECT_EQ(listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoredPortsOnSetupPage,
+    ::testing::Values(
+        StoredPortsCase{"None", {{"LastPort", "0"}}, {}},
+        StoredPortsCase{"TwoAsStored",
+                        {{"LastPort", "2"}, {"Option1", "3"}, {"Option2", "COM9"}},
+                        {"3", "COM9"}},
+        StoredPortsCase{"MissingEntryReadsZero", {{"LastPort", "2"}, {"Option1", "4"}}, {"4", "0"}},
+        StoredPortsCase{"CountNotANumber", {{"LastPort", "two"}, {"Option1", "4"}}, {}}),
+    [](const ::testing::TestParamInfo<StoredPortsCase>& info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace
+} // namespace lokmar
