@@ -244,19 +244,32 @@ void RequestBroker::checkConn(const WaitingRequest& row, const Fields& fields) {
     }
 }
 
-// The handle ID must be the connected handle's (an empty one never matches: no handle, no
-// access) and, with the check on, the password its configuration password.
-bool RequestBroker::accessGranted(const Fields& fields) const {
+// Why the request may not reach the handle, empty when it may: the handle ID must be the
+// connected handle's (an empty one never matches: no handle, no access) and, with the check on,
+// the password its configuration password.
+std::string RequestBroker::accessRefusal(const Fields& fields) const {
     const std::string& id = words_.handle.HandleField[0];
-    if (id.empty() || std::string(TrimSpaces(fields[2])) != id) {
-        return false;
+    if (id.empty()) {
+        return "no handle is connected";
     }
-    return settings_.optEnableCfgPasswordCheck != 1 || fields[1] == words_.handle.HandleField[9];
+    if (std::string(TrimSpaces(fields[2])) != id) {
+        return "the handle ID " + SafeMixXX(fields[2]) + " is not the connected handle's (" +
+               SafeMixXX(id) + ")";
+    }
+    if (settings_.optEnableCfgPasswordCheck == 1 && fields[1] != words_.handle.HandleField[9]) {
+        return "the password is not the handle's configuration password";
+    }
+    return {};
 }
 
 void RequestBroker::handleCommand(const WaitingRequest& row, const Fields& fields) {
     const std::string& cmd = fields[0];
-    if (!accessGranted(fields)) {
+    if (const std::string refusal = accessRefusal(fields); !refusal.empty()) {
+        // A refused configuration change is worth a line: the web application only sees the
+        // fail. Reads and password checks are refused as a matter of course.
+        if (cmd == "setHandle") {
+            logRefusal(row, refusal);
+        }
         parts_.table.Answer(row.id, cmd + "_fail");
         return;
     }
@@ -302,6 +315,8 @@ void RequestBroker::setCard(const WaitingRequest& row, const Fields& fields) {
 void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
     const std::string& cmd = fields[0];
     if (!IsValidSetHandleRequest(fields)) {
+        logRefusal(row, "its fields make no valid setHandle request (their number, a text's "
+                        "length or characters, the door sensor code or a card)");
         parts_.table.Answer(row.id, "setHandle_fail");
         return;
     }
@@ -310,6 +325,12 @@ void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
     } else {
         parts_.table.Answer(row.id, cmd + "_fail,server_busy" +
                                         std::to_string(words_.jobs.Proc_setHandleFlag));
+    }
+}
+
+void RequestBroker::logRefusal(const WaitingRequest& row, const std::string& why) const {
+    if (parts_.logError) {
+        parts_.logError("setHandle " + SafeMixXX(row.id) + " answered fail: " + why);
     }
 }
 

@@ -71,7 +71,8 @@ private:
     void getPresentedCard(const WaitingRequest& row, const Fields& fields);
     void checkPassword(const WaitingRequest& row, const Fields& fields);
 
-    bool accessGranted(const Fields& fields) const;
+    std::string accessRefusal(const Fields& fields) const;
+    void logRefusal(const WaitingRequest& row, const std::string& why) const;
     void refuseId(const WaitingRequest& row, const Fields& fields);
 
     LinkWords& words_;

@@ -8,6 +8,7 @@
 #include "web/RequestText.h"
 
 #include <algorithm>
+#include <string>
 
 namespace lokmar {
 
@@ -70,14 +71,14 @@ void SetHandleJob::StartsetHandle(const WebRequestInHand& job) {
     planned_.clear();
     const std::vector<std::string> f = SplitRequest(job.request);
     if (f.size() < kFirstUserCard) {
-        failed_ = true; // read as empty, the missing fields would wipe the handle's slots
-        words_.jobs.Proc_setHandleFlag = kFinished;
+        // Read as empty, the missing fields would wipe the handle's slots.
+        fail("the request holds " + std::to_string(f.size()) + " fields, " +
+             std::to_string(kFirstUserCard) + " are needed");
         return;
     }
     planFrames(f);
     if (!parts_.queue.SendHandleCommands(planned_, settings_.optCmdResponseTime1)) {
-        failed_ = true;
-        words_.jobs.Proc_setHandleFlag = kFinished;
+        fail("a value of the request cannot travel in a frame to the handle");
     }
     planned_.clear();
 }
@@ -176,6 +177,10 @@ bool SetHandleJob::dropJobTakenAway() {
                         words_.jobs.Proc_setHandleRequest == *jobInHand_)) {
         return false;
     }
+    logFailure(jobInHand_->transactionId,
+               words_.jobs.Proc_setHandleFlag == kIdle
+                   ? "the link was started again under it (a new port scan)"
+                   : "another job took its place");
     parts_.answer(jobInHand_->transactionId, "setHandle_fail");
     jobInHand_.reset();
     return true;
@@ -188,8 +193,35 @@ void SetHandleJob::watchProgress() {
         lastProgress_ = progress;
         lastProgressAt_ = now;
     } else if (now - lastProgressAt_ > kStallTimeout) {
-        failed_ = true;
-        words_.jobs.Proc_setHandleFlag = kFinished;
+        fail("nothing moved for " + std::to_string(kStallTimeout.count()) + " s in state " +
+             std::to_string(progress.first) + " with " + std::to_string(progress.second) +
+             " frames queued");
+    }
+}
+
+void SetHandleJob::fail(std::string reason) {
+    if (failure_.empty()) {
+        failure_ = std::move(reason);
+    }
+    words_.jobs.Proc_setHandleFlag = kFinished;
+}
+
+// Why the finished job fails, the first cause found; empty when it succeeded.
+std::string SetHandleJob::failureOfFinishedJob() const {
+    if (!failure_.empty()) {
+        return failure_;
+    }
+    if (words_.link.HandleConnectionFlag == 0) {
+        return "the handle was lost before its read-back was stored";
+    }
+    const std::string storeFailure = parts_.storeFailure ? parts_.storeFailure() : std::string();
+    return storeFailure.empty() ? std::string()
+                                : "the read-back could not be stored: " + storeFailure;
+}
+
+void SetHandleJob::logFailure(const std::string& transactionId, const std::string& reason) const {
+    if (parts_.logFailure) {
+        parts_.logFailure("setHandle " + transactionId + " answered fail: " + reason);
     }
 }
 
@@ -208,13 +240,12 @@ bool SetHandleJob::Timer2_Timer(bool closing) {
             break;
         }
         jobInHand_ = words_.jobs.Proc_setHandleRequest;
-        failed_ = false;
+        failure_.clear();
         StartsetHandle(*jobInHand_);
         break;
     case kQueued:
         if (words_.link.HandleConnectionFlag == 0) {
-            failed_ = true;
-            state = kFinished;
+            fail("the handle was lost while the job's frames were under way");
         } else {
             watchProgress();
         }
@@ -232,9 +263,12 @@ bool SetHandleJob::Timer2_Timer(bool closing) {
         break;
     }
     if (state == kFinished) {
-        const bool success = !failed_ && words_.link.HandleConnectionFlag != 0 &&
-                             !(parts_.storeFailed && parts_.storeFailed());
-        DoServer_response(success ? 1 : 0);
+        const std::string failure = failureOfFinishedJob();
+        if (!failure.empty()) {
+            logFailure(jobInHand_.value_or(words_.jobs.Proc_setHandleRequest).transactionId,
+                       failure);
+        }
+        DoServer_response(failure.empty() ? 1 : 0);
         keepRunning = false;
     }
     return keepRunning && !closing;
@@ -246,7 +280,7 @@ int SetHandleJob::DoServer_response(int result) {
     words_.jobs.Proc_setHandleRequest = {};
     words_.jobs.Proc_setHandleFlag = kIdle;
     jobInHand_.reset();
-    failed_ = false;
+    failure_.clear();
     lastProgress_ = {-1, 0};
     if (parts_.cleanUp) {
         parts_.cleanUp();

@@ -21,13 +21,16 @@ struct SetHandleJobParts {
     // Whether a sequence queued before the job (a poll, an Apply, a setCard) has not yet
     // received the reply to its read of slot 54; the job's own frames go out after it.
     std::function<bool()> earlierSequenceRunning;
-    // Whether the database writes that stored the job's read-back failed.
-    std::function<bool()> storeFailed;
+    // The error of the database writes that stored the job's read-back; empty when they
+    // succeeded.
+    std::function<std::string()> storeFailure;
     // Answers the request row: (transaction_id, answer text); false when the statement failed.
     std::function<bool(const std::string&, const std::string&)> answer;
     // DoCleanUpUserToBeDeleted and DoCleanUpMasterToBeDeleted.
     std::function<void()> cleanUp;
     std::function<void(const std::string&)> showStatus; // Label1
+    // Tells the error log why a job was answered fail: the web application only sees the fail.
+    std::function<void(const std::string&)> logFailure;
 };
 
 // The setHandle job (Timer2 of FormCheckHandle, every 500 ms): turns an accepted setHandle
@@ -51,6 +54,9 @@ public:
 
 private:
     bool dropJobTakenAway();
+    void fail(std::string reason);
+    std::string failureOfFinishedJob() const;
+    void logFailure(const std::string& transactionId, const std::string& reason) const;
     void watchProgress();
     void planFrames(const std::vector<std::string>& request);
     void planCards(const std::vector<std::string>& request,
@@ -64,7 +70,7 @@ private:
     SetHandleJobParts parts_;
     std::optional<WebRequestInHand> jobInHand_; // taken up by this timer; a reset drops it
     std::vector<CommandBody> planned_;          // the frames of the job being started
-    bool failed_ = false;                       // the handle was lost or the job stalled
+    std::string failure_; // why the job fails (the handle was lost, it stalled); empty if not
     std::pair<int, std::size_t> lastProgress_{-1, 0};
     std::chrono::steady_clock::time_point lastProgressAt_{};
 };

@@ -28,6 +28,8 @@ struct WebRequests : ::testing::Test {
         folder = std::make_unique<RoadFolder>(std::map<std::string, std::string>{
             {"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
         writeDbConnect(*folder, db);
+        // A request answered fail tells the error log why; a failure shows it.
+        WriteIniValue("DEBUG", "optEnableLog_Process", "1", folder->file("Setting.ini"));
         sim::HandleState state = configuredHandle();
         state.sensorType = "01";
         state.lastPresentedCard = "12AB34CD";
@@ -224,22 +226,23 @@ TEST_F(WebRequests, SetHandleOnASilentHandleFailsAndFreesTheJob) {
 // only after the read of slot 54 of its own.
 TEST_F(WebRequests, SetHandleDuringAPollWaitsForItsOwnLastRead) {
     const std::string newId = "LMID-00000000NEW";
+    // The handle is swapped once the program is idle with it: a swap while the first poll's
+    // row is still being stored is not what this test is about.
+    ASSERT_TRUE(waitFor(
+        [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
+        30s));
     const std::size_t from = handle->received().size();
     handle->updateState([&](sim::HandleState& s) { s.setField(0x00, newId); });
-    // The poll reads the name (field 04) first and the ID (field 00) second. A job taken in
-    // before the reply to the ID is a job for the handle the program knew, and the program
-    // drops it once the ID shows another handle; so the request goes in once the ID is read:
-    // the next field's read has gone out, one frame being in flight at a time.
+    // A job taken in before the program holds the new ID names a handle it does not know and is
+    // refused; so the request goes in once the program itself reports the new handle being
+    // polled. A frame on the wire proves nothing: field replies do not name their field, and a
+    // reply late beyond its wait (a loaded machine) is taken for the next read's, so the image
+    // may hold the name read just before as the ID until the heartbeat after the poll finds the
+    // ID again and the handle is polled anew.
     ASSERT_TRUE(waitFor(
-        [&] {
-            const auto frames = receivedFrames(*handle);
-            const auto poll =
-                std::find(frames.begin() + static_cast<long>(from), frames.end(), frame("710104"));
-            const auto id = std::find(poll, frames.end(), frame("710100"));
-            return std::find(id, frames.end(), frame("710101")) != frames.end();
-        },
-        30s))
-        << "the new handle is not being read";
+        [&] { return client->Ask("checkConn,,", 10s) == "checkConn_success,polling," + newId; },
+        90s))
+        << "the new handle is not being polled";
     const std::string id = client->Send("setHandle,x," + newId + ",Zone 5,,,,,,,,,");
     const std::optional<std::string> answer = client->WaitForAnswer(id, 120s);
     ASSERT_EQ(answer, std::optional<std::string>("setHandle_success"));

@@ -115,8 +115,11 @@ struct Bridge {
           job(shellState().words, appSettings(),
               SetHandleJobParts{queue, modelTable(), systemClock(),
                                 [&queue] { return EndOfSequenceWaiting(queue); },
-                                [] { return handleSync().setHandleStoreResult().failed; },
-                                AnswerRow, CleanUpMarkedCardHolders, ShowJobStatus}),
+                                [] { return handleSync().setHandleStoreResult().failure; },
+                                AnswerRow, CleanUpMarkedCardHolders, ShowJobStatus,
+                                [](const std::string& message) {
+                                    TrapError("FormCheckHandle", "DoServer_response", message);
+                                }}),
           engine(appPaths().AppPath + kBackupEngineProgram),
           backup(appPaths().BackupSettingIniPath, engine,
                  {WebCacheFolder(), appPaths().AppPath + "/Data/backup_restore"}),

@@ -195,7 +195,19 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     }
     EXPECT_EQ(Serve(twelve + fiftyOneUserCards), "server_response|setHandle_fail")
         << "more user cards than user slots";
+    EXPECT_EQ(Serve("setHandle,x,LMID-SOMEONE-ELSE,Zone 1,,,,,,,,,"),
+              "server_response|setHandle_fail");
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    // The web application only sees the fail: the error log tells why.
+    ASSERT_EQ(errors.size(), 12u);
+    EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors.back().find("answered fail: the handle ID LMID-SOMEONE-ELSE is not the "
+                                 "connected handle's (" +
+                                 kHandleId + ")"),
+              std::string::npos)
+        << errors.back();
 
     const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
     broker.DoRequest_ResponseDB();
@@ -208,6 +220,7 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     words.jobs.Proc_setHandleFlag = 2;
     EXPECT_EQ(Serve(twelve), "server_response|setHandle_fail,server_busy2");
     EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
+    EXPECT_EQ(errors.size(), 12u) << "a busy answer says why itself";
 }
 
 // An id holding a comma or a control character could pass for another row: the row is answered

@@ -28,17 +28,20 @@ struct JobRig {
     CommandQueue queue;
     JobClock clock;
     bool earlierSequence = false;
-    bool storeFailed = false;
+    std::string storeFailure;
     std::vector<std::pair<std::string, std::string>> answers;
+    std::vector<std::string> logged;
     int cleanUps = 0;
-    SetHandleJob job{words, settings,
-                     SetHandleJobParts{queue, models, clock, [this] { return earlierSequence; },
-                                       [this] { return storeFailed; },
-                                       [this](const std::string& id, const std::string& text) {
-                                           answers.emplace_back(id, text);
-                                           return true;
-                                       },
-                                       [this] { ++cleanUps; }, [](const std::string&) {}}};
+    SetHandleJob job{
+        words, settings,
+        SetHandleJobParts{queue, models, clock, [this] { return earlierSequence; },
+                          [this] { return storeFailure; },
+                          [this](const std::string& id, const std::string& text) {
+                              answers.emplace_back(id, text);
+                              return true;
+                          },
+                          [this] { ++cleanUps; }, [](const std::string&) {},
+                          [this](const std::string& message) { logged.push_back(message); }}};
 
     JobRig() {
         settings.MaxCardAddress = 54;
@@ -159,21 +162,32 @@ TEST_F(Job, FailureAnswers) {
     struct Case {
         const char* name;
         std::function<void(JobRig&)> during; // applied while the frames are under way
+        const char* logged;                  // why, as the error log reads it
     };
     const Case cases[] = {
-        {"handle lost", [](JobRig& t) { t.words.link.HandleConnectionFlag = 0; }},
+        {"handle lost", [](JobRig& t) { t.words.link.HandleConnectionFlag = 0; },
+         "the handle was lost while the job's frames were under way"},
+        {"handle lost while storing",
+         [](JobRig& t) {
+             t.words.link.HandleConnectionFlag = 0;
+             t.words.jobs.Proc_setHandleFlag = 6;
+         },
+         "the handle was lost before its read-back was stored"},
         {"store failed",
          [](JobRig& t) {
-             t.storeFailed = true;
+             t.storeFailure = "UpdateHandleDBError: no such row";
              t.words.jobs.Proc_setHandleFlag = 6;
-         }},
+         },
+         "the read-back could not be stored: UpdateHandleDBError: no such row"},
         {"stalled",
-         [](JobRig& t) { t.clock.now += SetHandleJob::kStallTimeout + std::chrono::seconds(1); }},
+         [](JobRig& t) { t.clock.now += SetHandleJob::kStallTimeout + std::chrono::seconds(1); },
+         "nothing moved for 60 s in state 2"},
         {"reset by a port scan",
          [](JobRig& t) {
              t.words.jobs.Proc_setHandleFlag = 0;
              t.words.jobs.Proc_setHandleRequest = {};
-         }},
+         },
+         "the link was started again under it"},
     };
     for (const Case& c : cases) {
         JobRig t;
@@ -190,6 +204,10 @@ TEST_F(Job, FailureAnswers) {
                   (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_fail"}}))
             << c.name;
         EXPECT_EQ(t.words.jobs.Proc_setHandleFlag, 0) << c.name;
+        ASSERT_EQ(t.logged.size(), 1u) << c.name;
+        EXPECT_NE(t.logged[0].find("setHandle " + kId + " answered fail: " + c.logged),
+                  std::string::npos)
+            << c.name << ": " << t.logged[0];
     }
 }
 
@@ -198,6 +216,9 @@ TEST_F(Job, AShortJobIsAnsweredFailAndQueuesNothing) {
     EXPECT_FALSE(job.Timer2_Timer(false));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(answers.at(0).second, "setHandle_fail");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("the request holds 12 fields, 13 are needed"), std::string::npos)
+        << logged[0];
 }
 
 // The row to answer travels beside the request: whatever its id holds, that id is answered, and a
@@ -228,6 +249,7 @@ TEST_F(Job, AnswersItsOwnRowAndQueuesAllOrNothing) {
         EXPECT_EQ(t.answers,
                   (std::vector<std::pair<std::string, std::string>>{{"VICTIM-1,x", c.answer}}))
             << c.name;
+        EXPECT_EQ(t.logged.size(), sound ? 0u : 1u) << c.name;
     }
 }
 
