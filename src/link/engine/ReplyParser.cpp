@@ -159,8 +159,12 @@ void ReplyParser::storeField(int n, std::string value) {
         return;
     }
     std::int16_t& state = words_.link.UpdateHandleConnectedFlag;
-    if (n == 0 && state == kStateIdle) {
-        // The handle ID changed while idle: a first answer, or another (or a cleared) handle.
+    // The handle ID changed outside a running read: a first answer, or another (or a cleared)
+    // handle. A finished read still waiting for, or in, its row write belongs to the handle
+    // before, so the new one is found and read anew rather than stored under that image.
+    const bool heldHandleState =
+        state == kStateIdle || state == kStateFullReadDone || state == kStateWritingRow;
+    if (n == 0 && heldHandleState) {
         state = stored.empty() ? kStateHandleAnswered : kStateNoHandle;
     }
     stored = std::move(value);

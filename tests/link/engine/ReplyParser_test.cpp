@@ -53,6 +53,10 @@ TEST_F(ReplyParserTest, FieldZeroAnswersMoveTheConnectionState) {
         {kStateIdle, "", "LMID-1", kStateHandleAnswered, "LMID-1"},
         {kStateIdle, "LMID-1", "LMID-2", kStateNoHandle, "LMID-2"},
         {kStateFullReadRunning, "LMID-1", "LMID-2", kStateFullReadRunning, "LMID-2"},
+        // A handle swapped while the finished read waits for or is in its row write.
+        {kStateFullReadDone, "LMID-1", "LMID-2", kStateNoHandle, "LMID-2"},
+        {kStateWritingRow, "LMID-1", "LMID-2", kStateNoHandle, "LMID-2"},
+        {kStateFullReadDone, "LMID-1", "LMID-1", kStateFullReadDone, "LMID-1"},
         {kStateIdle, "LMID-1", std::string(16, 'F'), kStateNoHandle, ""},
         {kStateNoHandle, "", "LMID-1", kStateNoHandle, "LMID-1"},
     };
