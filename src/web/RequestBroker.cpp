@@ -330,7 +330,7 @@ void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
 
 void RequestBroker::logRefusal(const WaitingRequest& row, const std::string& why) const {
     if (parts_.logError) {
-        parts_.logError("setHandle " + SafeMixXX(row.id) + " answered fail: " + why);
+        parts_.logError(SetHandleFailLogLine(row.id, why));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "web/RequestText.h"
 
 #include "core/ByteText.h"
+#include "link/protocol/FrameText.h"
 
 #include <algorithm>
 
@@ -76,6 +77,10 @@ bool IsSafeTransactionId(const std::string& id) {
 bool IsSafeNameText(const std::string& text) {
     return text.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos &&
            text.find("..") == std::string::npos;
+}
+
+std::string SetHandleFailLogLine(const std::string& transactionId, const std::string& reason) {
+    return "setHandle " + SafeMixXX(transactionId) + " answered fail: " + reason;
 }
 
 } // namespace lokmar

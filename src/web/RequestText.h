@@ -17,6 +17,10 @@ bool IsRequestCard(const std::string& text);
 // "00", "01" or empty, and every card empty or a card.
 bool IsValidSetHandleRequest(const std::vector<std::string>& fields);
 
+// The error log's line for a setHandle request answered fail, and why: the web application only
+// sees the fail. The id is shown as text, so no byte of it can shape the log.
+std::string SetHandleFailLogLine(const std::string& transactionId, const std::string& reason);
+
 // Whether a transaction_id may name a request row the program serves: no ",", no control
 // character (0x00-0x1F, 0x7F). An id is the row's key and nothing else; such bytes in it can only
 // be an attempt to make it pass for something else.

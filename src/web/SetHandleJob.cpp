@@ -221,7 +221,7 @@ std::string SetHandleJob::failureOfFinishedJob() const {
 
 void SetHandleJob::logFailure(const std::string& transactionId, const std::string& reason) const {
     if (parts_.logFailure) {
-        parts_.logFailure("setHandle " + transactionId + " answered fail: " + reason);
+        parts_.logFailure(SetHandleFailLogLine(transactionId, reason));
     }
 }
 
