@@ -196,7 +196,23 @@ void IoLogWriter(int counter, std::string_view module, std::string_view procedur
     debugLogs().io.Write(counter, module, procedure, message, code);
 }
 
+namespace {
+thread_local TrapsCollected* collecting = nullptr;
+} // namespace
+
+TrapsCollected::TrapsCollected(Sink sink) : sink_(std::move(sink)), outer_(collecting) {
+    collecting = this;
+}
+
+TrapsCollected::~TrapsCollected() {
+    collecting = outer_;
+}
+
 void TrapError(std::string_view module, std::string_view tag, std::string_view message) {
+    if (collecting) {
+        collecting->sink_(module, tag, message);
+        return;
+    }
     if (appSettings().optEnableLog_Process != 1) {
         return;
     }

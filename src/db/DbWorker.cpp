@@ -1,5 +1,7 @@
 #include "db/DbWorker.h"
 
+#include "core/ErrorTrap.h"
+
 #include <algorithm>
 
 namespace lokmar {
@@ -72,6 +74,12 @@ std::size_t DbWorker::pending() const {
 }
 
 void DbWorker::run() {
+    // The error log has one writer, the giver's thread: what a job traps is written there.
+    const TrapsCollected traps(
+        [this](std::string_view module, std::string_view tag, std::string_view message) {
+            post_([module = std::string(module), tag = std::string(tag),
+                   message = std::string(message)] { TrapError(module, tag, message); });
+        });
     DbSession session(
         [this] {
             std::lock_guard lock(mutex_);

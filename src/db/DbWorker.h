@@ -15,7 +15,7 @@ namespace lokmar {
 // the server holds the window (and the handle link it drives). Jobs run one at a time in the
 // order they were given, on one kept connection (DbSession) that belongs to the worker's
 // thread. Each job's outcome goes back to the giver's thread through post, which runs the
-// function given to it there (a queued call).
+// function given to it there (a queued call); so do the error log entries a job traps.
 class DbWorker {
 public:
     // The work of one job; it throws on failure.

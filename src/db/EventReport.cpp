@@ -285,6 +285,14 @@ std::string EventReportFileName(const std::string& typeA, const std::string& typ
 std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
                            const std::string& TypeB, const std::string& Year,
                            const std::string& Month, const std::string& cacheFolder) {
+    return EventReportCSV(dbConnectSettings().ConnectionString, Folder, TypeA, TypeB, Year, Month,
+                          cacheFolder);
+}
+
+std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
+                           const std::string& TypeA, const std::string& TypeB,
+                           const std::string& Year, const std::string& Month,
+                           const std::string& cacheFolder) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -295,7 +303,7 @@ std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
     CsvReport report(path);
     std::string result;
     try {
-        PgConnection connection(dbConnectSettings().ConnectionString, kAdministrationWaitLimits);
+        PgConnection connection(connectionString, kAdministrationWaitLimits);
         const EventSelection selection(connection, typeA, typeB, Year, Month);
         report.write(selection.run(connection, "tbevent"), selection.columns());
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {

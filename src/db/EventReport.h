@@ -20,6 +20,12 @@ namespace lokmar {
 std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
                            const std::string& TypeB, const std::string& Year,
                            const std::string& Month, const std::string& cacheFolder);
+// The same on the database of connectionString (the settings' when the caller is another
+// thread than the one that may change them).
+std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
+                           const std::string& TypeA, const std::string& TypeB,
+                           const std::string& Year, const std::string& Month,
+                           const std::string& cacheFolder);
 
 // The event type a request word stands for; any other word stays as it is.
 std::string EventTypeOfWord(const std::string& word);

@@ -9,6 +9,7 @@
 #include "db/Utf8Text.h"
 
 #include <map>
+#include <optional>
 
 #include <vector>
 
@@ -69,10 +70,11 @@ bool TableExists(PgConnection& connection, const std::string& table) {
 // a monthly table: a malformed time would make a table of its own for every distinct text.
 constexpr std::string_view kMonthPattern = "'^[0-9]{4}/(0[1-9]|1[0-2])'";
 
-void CreateMonthTable(PgConnection& connection, const ArchiveKind& kind, const std::string& table) {
+void CreateMonthTable(PgConnection& connection, const ArchiveKind& kind, const std::string& table,
+                      const std::string& owner) {
     if (!TableExists(connection, table)) {
-        connection.execBatch(CreateTableBatch(connection, *FindBaseTable(kind.baseTable), table,
-                                              dbConnectSettings().UserName, false));
+        connection.execBatch(
+            CreateTableBatch(connection, *FindBaseTable(kind.baseTable), table, owner, false));
     }
 }
 
@@ -103,8 +105,8 @@ PassedOverRows& StuckRows(const ArchiveKind& kind) {
 // A month's rows in one statement; when it is refused, row by row, so one row that cannot move
 // (its key already archived, say) keeps only itself in place. Such a row is logged once.
 void MoveMonth(PgConnection& connection, const ArchiveKind& kind, const std::string& table,
-               const std::vector<std::string>& hexKeys) {
-    CreateMonthTable(connection, kind, table);
+               const std::vector<std::string>& hexKeys, const std::string& owner) {
+    CreateMonthTable(connection, kind, table, owner);
     try {
         MoveRows(connection, kind, table, hexKeys);
         return;
@@ -176,11 +178,20 @@ void LogRowsWithoutMonth(PgConnection& connection, const ArchiveKind& kind,
     logged = count;
 }
 
-void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
+void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords,
+                    const ArchiveDatabase* database = nullptr) {
     RunLogged(kind.passProcedure, [&] {
-        // Moves are administration work: they get its statement limit, not the window's.
-        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate(),
-                                kAdministrationWaitLimits);
+        // Moves are administration work: they get its statement limit, not the window's. The
+        // window's thread opens the connection through the program's gate; another its own.
+        std::optional<PgConnection> opened;
+        if (database) {
+            opened.emplace(database->connectionString, kAdministrationWaitLimits);
+        } else {
+            opened.emplace(dbConnectSettings().ConnectionString, ProgramDbGate(),
+                           kAdministrationWaitLimits);
+        }
+        PgConnection& connection = *opened;
+        const std::string owner = database ? database->owner : dbConnectSettings().UserName;
         const std::string base = connection.quoteIdentifier(kind.baseTable);
         const std::string key = connection.quoteIdentifier(kind.keyColumn);
         const PgResult count = connection.exec("SELECT count(" + key + ") FROM " + base);
@@ -206,7 +217,7 @@ void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords) {
         }
         for (const auto& month : months) {
             RunLogged(kind.moveProcedure,
-                      [&] { MoveMonth(connection, kind, month.table, month.keys); });
+                      [&] { MoveMonth(connection, kind, month.table, month.keys, owner); });
         }
     });
 }
@@ -217,7 +228,7 @@ void MoveOne(const ArchiveKind& kind, const std::string& year, const std::string
         PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate(),
                                 kAdministrationWaitLimits);
         const std::string table = MonthlyTableName(kind.prefix, year, month);
-        CreateMonthTable(connection, kind, table);
+        CreateMonthTable(connection, kind, table, dbConnectSettings().UserName);
         MoveRows(connection, kind, table, {Latin1ToUtf8Hex(key)});
     });
 }
@@ -245,6 +256,18 @@ void AutoReportToDB(std::int32_t MaxRecords) {
 
 void AutoBackupTransactionToDB(std::int32_t MaxRecords) {
     RunArchivePass(kTransactions, MaxRecords);
+}
+
+ArchiveDatabase ArchiveDatabaseNow() {
+    return {dbConnectSettings().ConnectionString, dbConnectSettings().UserName};
+}
+
+void AutoReportToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
+    RunArchivePass(kEvents, MaxRecords, &database);
+}
+
+void AutoBackupTransactionToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
+    RunArchivePass(kTransactions, MaxRecords, &database);
 }
 
 void CreateANDMoveEvent(const std::string& year, const std::string& month,

@@ -21,6 +21,17 @@ namespace lokmar {
 void AutoReportToDB(std::int32_t MaxRecords);
 void AutoBackupTransactionToDB(std::int32_t MaxRecords);
 
+// The database of a pass run off the window's thread, read on the window's thread: the pass
+// opens a connection of its own on it (the program's gate belongs to the window's thread), and
+// the monthly tables it creates belong to owner.
+struct ArchiveDatabase {
+    std::string connectionString;
+    std::string owner;
+};
+ArchiveDatabase ArchiveDatabaseNow(); // of dbConnectSettings()
+void AutoReportToDB(std::int32_t MaxRecords, const ArchiveDatabase& database);
+void AutoBackupTransactionToDB(std::int32_t MaxRecords, const ArchiveDatabase& database);
+
 // Moves the one row with this key into the monthly table of year and month (created when missing)
 // on a connection of its own.
 void CreateANDMoveEvent(const std::string& year, const std::string& month,

@@ -55,7 +55,7 @@ bool IsRepeatedDbOutage(const std::exception& error) {
 }
 
 PgConnection::PgConnection(std::string_view connectionString, PgWaitLimits limits)
-    : limits_(limits) {
+    : limits_(limits), connectionString_(connectionString) {
     conn_ = start(connectionString);
     const auto polling =
         AdvanceConnect(conn_.get(), PGRES_POLLING_WRITING, SteadyClock::now() + limits_.connect);
@@ -68,7 +68,7 @@ PgConnection::PgConnection(std::string_view connectionString, PgWaitLimits limit
 }
 
 PgConnection::PgConnection(std::string_view connectionString, DbGate& gate, PgWaitLimits limits)
-    : limits_(limits), gate_(&gate) {
+    : limits_(limits), gate_(&gate), connectionString_(connectionString) {
     if ((conn_ = gate.takeMadeConnection(connectionString))) {
         connected();
         return;

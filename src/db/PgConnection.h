@@ -141,6 +141,9 @@ public:
 
     PGconn* native() { return conn_.get(); }
 
+    // What it was opened with: another connection to the same database, with other limits.
+    const std::string& connectionString() const { return connectionString_; }
+
 private:
     using Deadline = std::chrono::steady_clock::time_point;
 
@@ -154,6 +157,7 @@ private:
 
     PgWaitLimits limits_;
     DbGate* gate_ = nullptr;
+    std::string connectionString_;
     PgConnHandle conn_;
 };
 

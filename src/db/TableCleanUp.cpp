@@ -7,6 +7,8 @@
 #include "db/DBConnectSettings.h"
 #include "db/PgConnection.h"
 
+#include <optional>
+
 namespace lokmar {
 
 namespace {
@@ -57,11 +59,12 @@ std::string cleanUpLinks(std::string_view procedure, std::string_view linkTable,
 
 // Card holders marked for deletion ('1') whose card no handle holds any longer.
 std::string cleanUpMarkedHolders(std::string_view procedure, std::string_view holderTable,
-                                 std::string_view linkTable) {
+                                 std::string_view linkTable, PgConnection* lent = nullptr) {
     try {
         const std::string holder(holderTable);
         const std::string link(linkTable);
-        PgConnection connection(dbConnectSettings().ConnectionString);
+        std::optional<PgConnection> own;
+        PgConnection& connection = lent ? *lent : own.emplace(dbConnectSettings().ConnectionString);
         connection.exec("DELETE FROM " + holder +
                         " WHERE to_be_delete = '1' AND NOT EXISTS "
                         "(SELECT 1 FROM " +
@@ -124,6 +127,16 @@ std::string DoCleanUpUserToBeDeleted() {
 
 std::string DoCleanUpMasterToBeDeleted() {
     return cleanUpMarkedHolders("DoCleanUpMasterToBeDeleted", "tbmaster", "linkmastertohandle");
+}
+
+std::string DoCleanUpUserToBeDeleted(PgConnection& connection) {
+    return cleanUpMarkedHolders("DoCleanUpUserToBeDeleted", "tbuser", "linkcardtohandle",
+                                &connection);
+}
+
+std::string DoCleanUpMasterToBeDeleted(PgConnection& connection) {
+    return cleanUpMarkedHolders("DoCleanUpMasterToBeDeleted", "tbmaster", "linkmastertohandle",
+                                &connection);
 }
 
 } // namespace lokmar

@@ -32,5 +32,8 @@ std::string DoCleanUpMasterLinkToHandle();
 // whose card no link row holds. "" on success, else "<name>Error=" + number + "," + description.
 std::string DoCleanUpUserToBeDeleted();
 std::string DoCleanUpMasterToBeDeleted();
+// The same on a connection the caller keeps.
+std::string DoCleanUpUserToBeDeleted(PgConnection& connection);
+std::string DoCleanUpMasterToBeDeleted(PgConnection& connection);
 
 } // namespace lokmar

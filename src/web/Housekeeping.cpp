@@ -2,7 +2,6 @@
 
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
-#include "db/DbGate.h"
 #include "db/PgConnection.h"
 #include "platform/UniqueFd.h"
 
@@ -82,8 +81,9 @@ void Housekeeping::CheckUpdateStatus() {
         const std::string& id = words_.handle.HandleField[0];
         const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
         if (id.empty()) {
-            PgConnection connection(parts_.connectionString(), ProgramDbGate());
-            connection.exec("DELETE FROM tbconnection_status");
+            updateStatus([](PgConnection& connection) {
+                connection.exec("DELETE FROM tbconnection_status");
+            });
             return;
         }
         if (state == kStateFullReadRunning || state == kStateFullReadDone ||
@@ -96,22 +96,39 @@ void Housekeeping::CheckUpdateStatus() {
 }
 
 void Housekeeping::writeStatus(const std::string& status) {
-    const std::string& id = words_.handle.HandleField[0];
-    const std::string port = std::to_string(parts_.serialPortNumber());
-    PgConnection connection(parts_.connectionString(), ProgramDbGate());
-    const PgResult rows =
-        connection.exec({"SELECT handle_id FROM tbconnection_status WHERE handle_id = $1", {id}});
-    if (rows.rows() == 1) {
-        // The port changes only together with the status.
-        connection.exec({"UPDATE tbconnection_status SET com_port = $2, status = $3 WHERE "
-                         "handle_id = $1 AND status IS DISTINCT FROM $3",
-                         {id, port, status}});
-        return;
-    }
-    connection.execBatch({{"DELETE FROM tbconnection_status", {}},
-                          {"INSERT INTO tbconnection_status (handle_id, com_port, status) VALUES "
-                           "($1, $2, $3)",
-                           {id, port, status}}});
+    updateStatus([id = words_.handle.HandleField[0],
+                  port = std::to_string(parts_.serialPortNumber()),
+                  status](PgConnection& connection) {
+        const PgResult rows = connection.exec(
+            {"SELECT handle_id FROM tbconnection_status WHERE handle_id = $1", {id}});
+        if (rows.rows() == 1) {
+            // The port changes only together with the status.
+            connection.exec({"UPDATE tbconnection_status SET com_port = $2, status = $3 WHERE "
+                             "handle_id = $1 AND status IS DISTINCT FROM $3",
+                             {id, port, status}});
+            return;
+        }
+        connection.execBatch({{"DELETE FROM tbconnection_status", {}},
+                              {"INSERT INTO tbconnection_status (handle_id, com_port, status) "
+                               "VALUES ($1, $2, $3)",
+                               {id, port, status}}});
+    });
+}
+
+// A failure is reported when it comes back; an outage only once (the next tick tries again).
+void Housekeeping::updateStatus(const DatabaseJob& job) {
+    parts_.database(job, [log = parts_.logError](const std::exception_ptr& failure) {
+        if (!failure || !log) {
+            return;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            if (!IsRepeatedDbOutage(error)) {
+                log("CheckUpdateStatusError", error.what());
+            }
+        }
+    });
 }
 
 // The transaction_id of a backup or restore the engine has finished (its Stage is "0"), with

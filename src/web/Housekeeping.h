@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppSettings.h"
+#include "db/DatabaseJob.h"
 #include "link/engine/ProgramWords.h"
 #include "web/BackupHandOver.h"
 #include "web/server/WebWorkerAccount.h"
@@ -20,10 +21,11 @@ struct HousekeepingParts {
     std::optional<Account> webReader;
     std::string cacheIniPath;   // temp/cache.ini
     std::string restartIniPath; // Restart/Restart.ini
-    std::function<std::string()> connectionString;
+    // Where tbconnection_status is written: the window never waits for the database.
+    DatabaseJobRunner database;
     std::function<int()> serialPortNumber; // of the main window's serial control
-    // Answers a request row (transaction_id, text); false when the statement failed.
-    std::function<bool(const std::string&, const std::string&)> answer;
+    // Answers a request row (transaction_id, text).
+    std::function<void(const std::string&, const std::string&)> answer;
     std::function<bool(const std::string&)> openBrowser;
     // Shuts the program down asking for a restart (RestartRequested, ShutDwonApplication).
     std::function<void()> restart;
@@ -51,6 +53,7 @@ private:
     std::optional<std::string> finishedJob(const char* section, std::int16_t& flag,
                                            const WebRequestInHand& request);
     void writeStatus(const std::string& status);
+    void updateStatus(const DatabaseJob& job);
     void openBrowserWhenAsked();
     void trapped(const char* tag, const std::function<void()>& work);
 

@@ -1,32 +1,17 @@
 #include "web/RequestBroker.h"
 
-#include "core/ByteText.h"
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 #include "db/PgConnection.h"
-#include "link/protocol/FrameText.h"
-#include "link/protocol/HandleCommands.h"
-#include "platform/TextTrim.h"
-#include "web/RequestText.h"
 
-#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace lokmar {
 
 namespace {
 
 constexpr int kStaleSeconds = 180;
-constexpr std::size_t kLeastFields = 3;
-constexpr std::size_t kSetReportFields = 5;
-constexpr std::size_t kFirstCardField = 3;
-const std::string kEmptyCard = "FFFFFFFF";
-
-// The last slot a request's slot loop visits: MaxCardAddress, never past the last slot a
-// command can address.
-int LastRequestSlot(int maxCardAddress) {
-    return std::clamp(maxCardAddress, -1, kLastAddressableSlot);
-}
 
 } // namespace
 
@@ -34,322 +19,189 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
     return FormatDateText(AddSeconds(dt, -kStaleSeconds), "YYYY/MM/DD HH:NN:SS");
 }
 
+// What the statements of one step found, read on the broker's thread once they ran. Each
+// statement stands on its own: one the server refuses is noted and the next still runs, so no
+// row can keep the broker from serving and archiving. Only a database that cannot be reached
+// ends the step, and the tick with it.
+struct RequestBroker::Found {
+    std::vector<std::string> problems;
+    std::optional<WaitingRequest> next;
+    std::vector<ReadAnswer> unsent;
+    std::vector<std::pair<std::string, std::string>> failedWrites; // row id, log line
+
+    template <typename Statement> void run(Statement statement) {
+        try {
+            statement();
+        } catch (const DbUnreachable&) {
+            throw;
+        } catch (const std::exception& error) {
+            problems.emplace_back(error.what());
+        }
+    }
+};
+
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,
                              RequestBrokerParts parts)
     : words_(words), settings_(settings), parts_(std::move(parts)),
-      passedOver_(std::chrono::seconds(2 * kStaleSeconds)) {
-    parts_.table.SetProblemLog(parts_.logError);
-}
+      passedOver_(std::chrono::seconds(2 * kStaleSeconds)) {}
 
 void RequestBroker::DoRequest_ResponseDB() {
-    try {
-        tick();
-    } catch (const std::exception& error) {
-        if (parts_.logError && !IsRepeatedDbOutage(error)) {
-            parts_.logError(error.what());
-        }
+    if (ticking_) {
+        return;
     }
-}
-
-// Each step stands on its own: a statement one step's rows make the server refuse is logged and
-// the next step still runs, so no row can keep the broker from serving and archiving. Only a
-// database that cannot be reached ends the tick.
-void RequestBroker::tick() {
-    RequestTable& table = parts_.table;
-    runStep([&] { table.RemoveOneArchivedDuplicate(); });
-    runStep([&] { table.MoveReceived(); });
-    runStep([&] { answerFinishedReads(); });
+    ticking_ = true;
+    std::vector<ReadAnswer> answers = std::exchange(unsentAnswers_, {});
+    for (ReadAnswer& answer : takeFinishedReads()) {
+        answers.push_back(std::move(answer));
+    }
     passedOver_.forgetExpired(parts_.clock.steadyNow());
-    runStep([&] { serveNext(); });
-    runStep([&] { table.MoveStale(GetRequestTimeoutCutoff(parts_.clock.localNow())); });
-}
-
-template <typename Step> void RequestBroker::runStep(Step step) {
-    try {
-        step();
-    } catch (const DbUnreachable&) {
-        throw;
-    } catch (const std::exception& error) {
-        if (parts_.logError) {
-            parts_.logError(error.what());
-        }
-    }
-}
-
-// The one request of this tick. A request whose answer the database refuses is passed over,
-// so it cannot come first again at every tick; it is archived once stale.
-void RequestBroker::serveNext() {
-    std::set<std::string> passedOver = passedOver_.keys();
-    // A row that must wait for its turn is passed over for this tick only, so the rows behind
-    // it are served meanwhile.
+    notOffered_ = passedOver_.keys();
     waitingTurn_.clear();
-    while (const std::optional<WaitingRequest> row = parts_.table.NextRequest(passedOver)) {
-        try {
-            serve(*row);
-        } catch (const DbUnreachable&) {
-            throw;
-        } catch (const std::exception&) {
-            passOver(*row);
-            throw;
-        }
-        if (!waitingTurn_.count(row->id)) {
-            break;
-        }
-        passedOver.insert(row->id);
+    lookUp(std::move(answers));
+}
+
+// The tidying before the request (only on the tick's first look) and the request served next.
+void RequestBroker::lookUp(std::vector<ReadAnswer> answers) {
+    const bool firstLook = waitingTurn_.empty();
+    auto found = std::make_shared<Found>();
+    parts_.table(
+        [found, firstLook, answers = std::move(answers),
+         notOffered = notOffered_](RequestTable& table) {
+            if (firstLook) {
+                found->run([&] { table.RemoveOneArchivedDuplicate(); });
+                found->run([&] { table.MoveReceived(); });
+            }
+            for (std::size_t i = 0; i < answers.size(); ++i) {
+                try {
+                    found->run([&] { table.Answer(answers[i].rowId, answers[i].answer); });
+                } catch (const DbUnreachable&) {
+                    found->unsent.assign(answers.begin() + static_cast<std::ptrdiff_t>(i),
+                                         answers.end());
+                    throw;
+                }
+            }
+            found->run([&] { found->next = table.NextRequest(notOffered); });
+        },
+        [this, found](const std::exception_ptr& failure) { this->found(*found, failure); });
+}
+
+void RequestBroker::found(Found& found, const std::exception_ptr& failure) {
+    report(found.problems);
+    unsentAnswers_.insert(unsentAnswers_.begin(), found.unsent.begin(), found.unsent.end());
+    if (failure) {
+        endTick(failure);
+    } else if (found.next) {
+        serveFound(*found.next);
+    } else {
+        finishTick();
     }
+}
+
+// A request that fails to be served is passed over, so it cannot come first again at every
+// tick; it is archived once stale.
+void RequestBroker::serveFound(const WaitingRequest& row) {
+    try {
+        serve(row);
+    } catch (const std::exception& error) {
+        passOver(row.id);
+        report({error.what()});
+    }
+    if (waitingTurn_.count(row.id)) {
+        notOffered_.insert(row.id);
+        lookUp({});
+        return;
+    }
+    finishTick();
+}
+
+// The served row's statements, then the stale rows archived.
+void RequestBroker::finishTick() {
+    auto found = std::make_shared<Found>();
+    parts_.table(
+        [found, writes = std::exchange(rowWrites_, {}),
+         cutoff = GetRequestTimeoutCutoff(parts_.clock.localNow())](RequestTable& table) {
+            for (const RowWrite& write : writes) {
+                try {
+                    write.write(table);
+                } catch (const DbUnreachable&) {
+                    throw;
+                } catch (const std::exception& error) {
+                    found->failedWrites.emplace_back(write.rowId,
+                                                     write.failurePrefix + error.what());
+                }
+            }
+            found->run([&] { table.MoveStale(cutoff); });
+        },
+        [this, found](const std::exception_ptr& failure) {
+            for (const auto& [rowId, line] : found->failedWrites) {
+                passOver(rowId);
+                report({line});
+            }
+            report(found->problems);
+            endTick(failure);
+        });
+}
+
+void RequestBroker::endTick(const std::exception_ptr& failure) {
+    ticking_ = false;
+    if (!failure) {
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (!IsRepeatedDbOutage(error)) {
+            report({error.what()});
+        }
+    }
+}
+
+void RequestBroker::report(const std::vector<std::string>& problems) const {
+    if (parts_.logError) {
+        for (const std::string& problem : problems) {
+            parts_.logError(problem);
+        }
+    }
+}
+
+void RequestBroker::answer(const WaitingRequest& row, const std::string& response) {
+    rowWrites_.push_back(
+        {row.id, [id = row.id, response](RequestTable& table) { table.Answer(id, response); }, {}});
+}
+
+void RequestBroker::markPending(const WaitingRequest& row) {
+    rowWrites_.push_back(
+        {row.id, [id = row.id](RequestTable& table) { table.MarkPending(id); }, {}});
 }
 
 // getSensorMode and getPresentedCard: the reply parser moves the flag to 6 when the value
 // arrived; a reset of the words (a new port scan) drops the read, and the rows are told so.
-void RequestBroker::answerFinishedReads() {
-    answerFinishedRead(words_.jobs.Proc_getSensorModeFlag, sensorModeRows_, "getSensorMode",
-                       words_.handle.SensorMode);
-    answerFinishedRead(words_.jobs.Proc_getPresentedCardFlag, presentedCardRows_,
-                       "getPresentedCard", words_.handle.LastPresentedCard);
+std::vector<RequestBroker::ReadAnswer> RequestBroker::takeFinishedReads() {
+    std::vector<ReadAnswer> answers;
+    takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, sensorModeRows_, "getSensorMode",
+                     words_.handle.SensorMode, answers);
+    takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, presentedCardRows_, "getPresentedCard",
+                     words_.handle.LastPresentedCard, answers);
+    return answers;
 }
 
-void RequestBroker::answerFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
-                                       const std::string& command, const std::string& value) {
+// The rows are taken off their list: a row whose answer is refused is not tried at every tick.
+void RequestBroker::takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
+                                     const std::string& command, const std::string& value,
+                                     std::vector<ReadAnswer>& answers) {
     if (rows.empty() || flag == 1) {
         return;
     }
-    const std::string answer = flag == 6 ? command + "_success," + value : command + "_fail";
-    while (!rows.empty()) {
-        // Taken off the list first: a row whose answer is refused is not tried at every tick.
-        const std::string id = rows.front();
-        rows.erase(rows.begin());
-        parts_.table.Answer(id, answer);
+    const std::string response = flag == 6 ? command + "_success," + value : command + "_fail";
+    for (std::string& id : rows) {
+        answers.push_back({std::move(id), response});
     }
+    rows.clear();
     flag = 0;
 }
 
-void RequestBroker::passOver(const WaitingRequest& row) {
-    passedOver_.remember(row.id, parts_.clock.steadyNow());
-}
-
-void RequestBroker::serve(const WaitingRequest& row) {
-    const Fields fields = SplitRequest(row.request);
-    if (fields.size() < kLeastFields) {
-        return;
-    }
-    if (!IsSafeTransactionId(row.id)) {
-        refuseId(row, fields);
-        return;
-    }
-    using Handler = void (RequestBroker::*)(const WaitingRequest&, const Fields&);
-    static const std::map<std::string, Handler> handlers{
-        {"setBackup", &RequestBroker::setBackup},
-        {"setRestore", &RequestBroker::setRestore},
-        {"setReport", &RequestBroker::setReport},
-        {"checkConn", &RequestBroker::checkConn},
-    };
-    const auto found = handlers.find(fields[0]);
-    (this->*(found != handlers.end() ? found->second : &RequestBroker::handleCommand))(row, fields);
-}
-
-// A row whose id could pass for something else is never carried out. The answer statement names
-// the row by its whole id as a bound value (the table's key), so the fail answer reaches exactly
-// this row; should even that fail, the row is passed over until it is archived as stale.
-void RequestBroker::refuseId(const WaitingRequest& row, const Fields& fields) {
-    const std::string shownId = SafeMixXX(row.id);
-    if (parts_.logError) {
-        parts_.logError("request refused: its transaction_id " + shownId +
-                        " holds a comma or a control character");
-    }
-    try {
-        parts_.table.Answer(row.id, fields[0] + "_fail");
-    } catch (const std::exception& error) {
-        passOver(row);
-        if (parts_.logError) {
-            parts_.logError("the refused request " + shownId +
-                            " could not be answered: " + error.what());
-        }
-    }
-}
-
-void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
-    BackupHandOver& backup = parts_.backup;
-    if (words_.jobs.Proc_setBackupFlag == 1) {
-        waitingTurn_.insert(row.id);
-        return;
-    }
-    if (backup.Stage(BackupHandOver::kBackup) != "0") {
-        // Busy with an earlier request: offered again next tick; an engine is kept running.
-        backup.StartEngine();
-        waitingTurn_.insert(row.id);
-        return;
-    }
-    if (!backup.Ask(BackupHandOver::kBackup, "")) {
-        return; // not handed over: the request waits for the next tick
-    }
-    parts_.table.MarkPending(row.id);
-    words_.jobs.Proc_setBackupRequest = {row.id, fields[1]};
-    words_.jobs.Proc_setBackupFlag = 1;
-    backup.StartEngine();
-}
-
-void RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) {
-    BackupHandOver& backup = parts_.backup;
-    if (words_.jobs.Proc_setRestoreFlag == 1) {
-        waitingTurn_.insert(row.id);
-        return;
-    }
-    const std::optional<std::string> file = backup.RestoreFile(fields[1]);
-    if (!file) {
-        parts_.table.Answer(row.id, fields[0] + "_fail");
-        return;
-    }
-    if (backup.Stage(BackupHandOver::kRestore) != "0") {
-        backup.StartEngine();
-        waitingTurn_.insert(row.id);
-        return;
-    }
-    if (!backup.Ask(BackupHandOver::kRestore, *file)) {
-        return; // not handed over: the request waits for the next tick
-    }
-    parts_.table.MarkPending(row.id);
-    words_.jobs.Proc_setRestoreRequest = {row.id, *file};
-    words_.jobs.Proc_setRestoreFlag = 1;
-    backup.StartEngine();
-}
-
-void RequestBroker::setReport(const WaitingRequest& row, const Fields& fields) {
-    if (fields.size() < kSetReportFields) {
-        passOver(row);
-        return;
-    }
-    const std::string result =
-        parts_.eventReport
-            ? parts_.eventReport(parts_.appPath, fields[1], fields[2], fields[3], fields[4])
-            : "0,no report";
-    static const std::string kSuccess = "1setReport_success,";
-    if (result.compare(0, kSuccess.size(), kSuccess) == 0) {
-        parts_.table.Answer(row.id, result.substr(1));
-    } else {
-        parts_.table.Answer(row.id, fields[0] + "_fail," + result);
-    }
-}
-
-void RequestBroker::checkConn(const WaitingRequest& row, const Fields& fields) {
-    const std::string& id = words_.handle.HandleField[0];
-    const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
-    const std::string& cmd = fields[0];
-    if (!id.empty() && (state == kStateFullReadRunning || state == kStateFullReadDone ||
-                        state == kStateWritingRow)) {
-        parts_.table.Answer(row.id, cmd + "_success,polling," + id);
-    } else if (id.empty()) {
-        parts_.table.Answer(row.id, cmd + "_success,disconnected,");
-    } else if (words_.link.HandleConnectionFlag != 0) {
-        parts_.table.Answer(row.id, cmd + "_success,connected," + id);
-    }
-}
-
-// Why the request may not reach the handle, empty when it may: the handle ID must be the
-// connected handle's (an empty one never matches: no handle, no access) and, with the check on,
-// the password its configuration password.
-std::string RequestBroker::accessRefusal(const Fields& fields) const {
-    const std::string& id = words_.handle.HandleField[0];
-    if (id.empty()) {
-        return "no handle is connected";
-    }
-    if (std::string(TrimSpaces(fields[2])) != id) {
-        return "the handle ID " + SafeMixXX(fields[2]) + " is not the connected handle's (" +
-               SafeMixXX(id) + ")";
-    }
-    if (settings_.optEnableCfgPasswordCheck == 1 && fields[1] != words_.handle.HandleField[9]) {
-        return "the password is not the handle's configuration password";
-    }
-    return {};
-}
-
-void RequestBroker::handleCommand(const WaitingRequest& row, const Fields& fields) {
-    const std::string& cmd = fields[0];
-    if (const std::string refusal = accessRefusal(fields); !refusal.empty()) {
-        // A refused configuration change is worth a line: the web application only sees the
-        // fail. Reads and password checks are refused as a matter of course.
-        if (cmd == "setHandle") {
-            logRefusal(row, refusal);
-        }
-        parts_.table.Answer(row.id, cmd + "_fail");
-        return;
-    }
-    using Handler = void (RequestBroker::*)(const WaitingRequest&, const Fields&);
-    static const std::map<std::string, Handler> handlers{
-        {"setCard", &RequestBroker::setCard},
-        {"setHandle", &RequestBroker::setHandle},
-        {"getSensorMode", &RequestBroker::getSensorMode},
-        {"getPresentedCard", &RequestBroker::getPresentedCard},
-        {"checkPassword", &RequestBroker::checkPassword},
-    };
-    if (const auto found = handlers.find(cmd); found != handlers.end()) {
-        (this->*found->second)(row, fields);
-    } else if (cmd == "setField") {
-        passOver(row);
-    } else {
-        parts_.table.Answer(row.id, cmd + "_fail");
-    }
-}
-
-// Each slot written and read back in turn, through the card-slot command builders: the frames go
-// to the queue whole or not at all.
-void RequestBroker::setCard(const WaitingRequest& row, const Fields& fields) {
-    const int lastSlot = LastRequestSlot(settings_.MaxCardAddress);
-    std::vector<CommandBody> bodies;
-    for (int slot = 0; slot <= lastSlot; ++slot) {
-        const std::size_t field = kFirstCardField + static_cast<std::size_t>(slot);
-        const std::string& card = field < fields.size() ? fields[field] : kEmptyCard;
-        if (!IsRequestCard(card)) {
-            parts_.table.Answer(row.id, fields[0] + "_fail");
-            return;
-        }
-        bodies.push_back(CmdWriteCardSlot(slot, card));
-        bodies.push_back(CmdReadCardSlot(slot));
-    }
-    if (!parts_.queue.SendHandleCommands(bodies, settings_.optCmdResponseTime1)) {
-        parts_.table.Answer(row.id, fields[0] + "_fail");
-        return;
-    }
-    parts_.table.MarkPending(row.id);
-}
-
-void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
-    const std::string& cmd = fields[0];
-    if (!IsValidSetHandleRequest(fields)) {
-        logRefusal(row, "its fields make no valid setHandle request (their number, a text's "
-                        "length or characters, the door sensor code or a card)");
-        parts_.table.Answer(row.id, "setHandle_fail");
-        return;
-    }
-    if (parts_.reads.RequestSetHandle(1, {row.id, row.request})) {
-        parts_.table.MarkPending(row.id);
-    } else {
-        parts_.table.Answer(row.id, cmd + "_fail,server_busy" +
-                                        std::to_string(words_.jobs.Proc_setHandleFlag));
-    }
-}
-
-void RequestBroker::logRefusal(const WaitingRequest& row, const std::string& why) const {
-    if (parts_.logError) {
-        parts_.logError(SetHandleFailLogLine(row.id, why));
-    }
-}
-
-void RequestBroker::getSensorMode(const WaitingRequest& row, const Fields&) {
-    words_.jobs.Proc_getSensorModeFlag = 1;
-    parts_.reads.ReadSensorMode(1);
-    parts_.table.MarkPending(row.id);
-    sensorModeRows_.push_back(row.id);
-}
-
-void RequestBroker::getPresentedCard(const WaitingRequest& row, const Fields&) {
-    words_.jobs.Proc_getPresentedCardFlag = 1;
-    parts_.reads.ReadPresentedCard(1);
-    parts_.table.MarkPending(row.id);
-    presentedCardRows_.push_back(row.id);
-}
-
-void RequestBroker::checkPassword(const WaitingRequest& row, const Fields& fields) {
-    parts_.table.Answer(row.id, fields[0] + "_success");
+void RequestBroker::passOver(const std::string& rowId) {
+    passedOver_.remember(rowId, parts_.clock.steadyNow());
 }
 
 } // namespace lokmar

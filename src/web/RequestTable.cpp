@@ -74,12 +74,19 @@ void RequestTable::logProblem(const std::string& message) {
     }
 }
 
+PgConnection& RequestTable::connection() {
+    if (lent_) {
+        return *lent_;
+    }
+    if (!connection_) {
+        connection_.emplace(connectionString_(), ProgramDbGate());
+    }
+    return *connection_;
+}
+
 PgResult RequestTable::run(const SqlStatement& statement) {
     try {
-        if (!connection_) {
-            connection_.emplace(connectionString_(), ProgramDbGate());
-        }
-        return connection_->exec(statement);
+        return connection().exec(statement);
     } catch (const DbUnreachable& error) {
         // A broken or refused connection is not trusted again: the next call logs in afresh,
         // through the gate, so an outage is waited for and reported once.

@@ -16,9 +16,11 @@ struct WaitingRequest {
     std::string request;
 };
 
-// The broker's side of request_response and transaction_history. The connection is opened on
-// first use and kept across ticks (the broker runs every second); a failed statement drops it,
-// so the next call logs in again. Every failure throws DbError whose description ends with
+// The broker's side of request_response and transaction_history. Its statements run on a
+// connection lent to it for one job (the program lends its database thread's kept one), or,
+// when none is lent, on its own: opened on first use, kept across ticks and dropped after a
+// failed statement, so the next call logs in again. Every failure throws DbError whose description
+// ends with
 // ", SQL=" and the statement. Rows move between the two tables with one statement each, so a
 // row the web application changes meanwhile is moved as it is then, never lost or doubled.
 // No single row stops a step: a row that cannot move, or whose text has no Latin-1 form, is
@@ -48,15 +50,34 @@ public:
     void MarkPending(const std::string& id);
 
     bool connected() const { return connection_.has_value(); }
+    // The connection string of the connection the statements run on (made first if need be).
+    std::string ConnectionString() { return connection().connectionString(); }
+
+    // Lends the table a connection for as long as the object lives (one job of a database
+    // thread): the statements run there, not on the table's own.
+    class Lent {
+    public:
+        Lent(RequestTable& table, PgConnection& connection) : table_(table) {
+            table_.lent_ = &connection;
+        }
+        ~Lent() { table_.lent_ = nullptr; }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+
+    private:
+        RequestTable& table_;
+    };
 
 private:
     PgResult run(const SqlStatement& statement);
+    PgConnection& connection();
     void moveRows(const std::string& where, std::vector<std::optional<std::string>> params);
     void refuseUnreadable(const std::string& hexId, const std::string& hexRequest);
     void logProblem(const std::string& message);
 
     std::function<std::string()> connectionString_;
     std::optional<PgConnection> connection_;
+    PgConnection* lent_ = nullptr;
     std::function<void(const std::string&)> log_;
     PassedOverRows stuck_;        // rows that could not move, by hexadecimal UTF-8 id
     PassedOverRows unanswerable_; // unreadable requests whose refusal could not be written

@@ -24,8 +24,8 @@ struct SetHandleJobParts {
     // The error of the database writes that stored the job's read-back; empty when they
     // succeeded.
     std::function<std::string()> storeFailure;
-    // Answers the request row: (transaction_id, answer text); false when the statement failed.
-    std::function<bool(const std::string&, const std::string&)> answer;
+    // Answers the request row: (transaction_id, answer text).
+    std::function<void(const std::string&, const std::string&)> answer;
     // DoCleanUpUserToBeDeleted and DoCleanUpMasterToBeDeleted.
     std::function<void()> cleanUp;
     std::function<void(const std::string&)> showStatus; // Label1

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -80,6 +82,36 @@ TEST_F(DebugLogFixture, RunTrappedLogsTheExceptionAndReturnsTheFallback) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(ReadIniText("Debug", "2026-Dec-05 09:07:03  0001", errorLog),
               "9999)   mFunctions          DoSomethingError.disk on fire");
+}
+
+// Another thread's work collects its entries; the window's thread writes them to the log.
+TEST_F(DebugLogFixture, CollectedTrapsStayOffTheLogAndOtherThreadsLogAsBefore) {
+    appSettings().optEnableLog_Process = 1;
+    std::vector<std::string> collected;
+    {
+        const TrapsCollected outer(
+            [&](std::string_view module, std::string_view tag, std::string_view message) {
+                collected.push_back(std::string(module) + "|" + std::string(tag) + "|" +
+                                    std::string(message));
+            });
+        TrapError("mDatabaseServer", "AutoReportToDBError", "one");
+        {
+            const TrapsCollected inner(
+                [&](std::string_view, std::string_view, std::string_view message) {
+                    collected.push_back("inner " + std::string(message));
+                });
+            TrapError("m", "t", "two");
+        }
+        TrapError("m", "t", "three");
+        std::thread([] { TrapError("mOther", "ElsewhereError", "logged"); }).join();
+    }
+    EXPECT_EQ(collected, (std::vector<std::string>{"mDatabaseServer|AutoReportToDBError|one",
+                                                   "inner two", "m|t|three"}));
+    EXPECT_EQ(logCounters().ErrorLogCounter, 1) << "only the other thread's entry was logged";
+    TrapError("m", "AfterError", "logged again");
+    EXPECT_EQ(logCounters().ErrorLogCounter, 2);
+    EXPECT_EQ(ReadIniText("Debug", "2026-Dec-05 09:07:03  0002", errorLog),
+              "9999)   m                   AfterError.logged again");
 }
 
 TEST_F(DebugLogFixture, KeyAndFileNameReadTheClockSeparately) {

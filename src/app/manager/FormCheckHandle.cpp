@@ -1,10 +1,10 @@
 #include "app/manager/FormCheckHandle.h"
 
+#include "app/manager/ArchiveThread.h"
 #include "app/manager/HandleMirror.h"
 #include "app/manager/WebBridge.h"
 #include "app/widgets/ControlNames.h"
 #include "core/AppSettings.h"
-#include "db/MonthlyArchive.h"
 #include "ui/forms/FormState.h"
 
 #include <QCheckBox>
@@ -23,6 +23,7 @@ FormCheckHandle::FormCheckHandle() : Form(FormStateIndex::FormCheckHandle) {
     Timer2 = MakeTimer(this, "Timer2", 500);
     Timer3 = MakeTimer(this, "Timer3", 60000);
     Timer4 = MakeTimer(this, "Timer4", 10000);
+    archive_ = new ArchiveThread(this);
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 36, 300, 20);
@@ -75,9 +76,7 @@ void FormCheckHandle::Timer4_Timer() {
 
 // Monthly archiving; the transactions are archived even when the events' pass failed.
 void FormCheckHandle::Timer3_Timer() {
-    const int maxRecords = appSettings().optMaxRecordInEevnt;
-    AutoReportToDB(maxRecords);
-    AutoBackupTransactionToDB(maxRecords);
+    archive_->runPasses(appSettings().optMaxRecordInEevnt);
 }
 
 void FormCheckHandle::Command1_Click() {

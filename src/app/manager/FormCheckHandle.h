@@ -9,6 +9,8 @@ class QTimer;
 
 namespace lokmar {
 
+class ArchiveThread;
+
 // The hidden worker form of the background work: Timer1 (1000 ms) discovers a new or lost handle
 // and starts the full poll, Timer2 (500 ms) runs the setHandle job, Timer3 (60 s, manager
 // identity with optAutoReportToDB = 1) archives old events and transactions, Timer4 (10 s)
@@ -32,12 +34,16 @@ public:
     QTimer* Timer4 = nullptr; // housekeeping
     QLabel* Label1 = nullptr; // status of the setHandle job
 
+    // Where Timer3's passes run.
+    ArchiveThread* archive() { return archive_; }
+
 protected:
     void Form_QueryUnload(bool& cancel) override;
     void Form_Unload() override;
 
 private:
     void Form_Load();
+    ArchiveThread* archive_ = nullptr;
 };
 
 } // namespace lokmar

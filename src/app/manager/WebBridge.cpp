@@ -10,8 +10,9 @@
 #include "core/ErrorTrap.h"
 #include "core/SystemServices.h"
 #include "db/DBConnectSettings.h"
+#include "db/DatabaseJob.h"
+#include "db/DbWorker.h"
 #include "db/EventReport.h"
-#include "db/ExecuteSQLNow.h"
 #include "db/TableCleanUp.h"
 #include "link/fieldengine/WebReads.h"
 #include "link/queue/CommandQueue.h"
@@ -59,22 +60,6 @@ bool EndOfSequenceWaiting(const CommandQueue& queue) {
            (mainWindow && holds(mainWindow->MSComm1().Tag));
 }
 
-bool AnswerRow(const std::string& id, const std::string& response) {
-    return ExecuteSQLNow({AnswerStatement(id, response)}, dbConnectSettings().ConnectionString) ==
-           1;
-}
-
-void CleanUpMarkedCardHolders() {
-    if (appSettings().optLiteModeNoDB == 1) {
-        return;
-    }
-    for (const std::string& error : {DoCleanUpUserToBeDeleted(), DoCleanUpMasterToBeDeleted()}) {
-        if (!error.empty()) {
-            TrapError("FormCheckHandle", error.substr(0, error.find('=')), error);
-        }
-    }
-}
-
 void ShowJobStatus(const std::string& text) {
     if (auto* worker = Forms::IfLoaded<FormCheckHandle>()) {
         worker->Label1->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
@@ -97,12 +82,28 @@ void RestartProgram() {
     });
 }
 
-std::string EventReport(const std::string& folder, const std::string& typeA,
-                        const std::string& typeB, const std::string& year,
-                        const std::string& month) {
-    return EventReportCSV(folder, typeA, typeB, year, month, WebCacheFolder());
+// Off the window's thread a wait holds only the bridge's next statements; the limits stay short
+// so that closing the program (which runs the statements still waiting) is not held long by a
+// server that stopped answering.
+constexpr PgWaitLimits kBridgeWaitLimits{std::chrono::milliseconds(3000),
+                                         std::chrono::milliseconds(5000)};
+const RetryBackoff kBridgeBackoff{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
+
+void LogFailure(const char* module, const char* tag, const std::exception_ptr& failure) {
+    if (!failure) {
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (!IsRepeatedDbOutage(error)) {
+            TrapError(module, tag, error.what());
+        }
+    }
 }
 
+// The web application's side of the program: the broker, the setHandle job and the
+// housekeeping, with their statements on a database thread of their own, in the order given.
 struct Bridge {
     explicit Bridge(CommandQueue& queue)
         : reads(shellState().words.jobs, appSettings(), queue,
@@ -116,28 +117,97 @@ struct Bridge {
               SetHandleJobParts{queue, modelTable(), systemClock(),
                                 [&queue] { return EndOfSequenceWaiting(queue); },
                                 [] { return handleSync().setHandleStoreResult().failure; },
-                                AnswerRow, CleanUpMarkedCardHolders, ShowJobStatus,
+                                [this](const std::string& id, const std::string& response) {
+                                    answerRow(id, response);
+                                },
+                                [this] { cleanUpMarkedCardHolders(); }, ShowJobStatus,
                                 [](const std::string& message) {
                                     TrapError("FormCheckHandle", "DoServer_response", message);
                                 }}),
           engine(appPaths().AppPath + kBackupEngineProgram),
           backup(appPaths().BackupSettingIniPath, engine,
                  {WebCacheFolder(), appPaths().AppPath + "/Data/backup_restore"}),
-          housekeeping(
-              shellState().words, appSettings(),
-              HousekeepingParts{backup, WebCacheFolder(), WebWorkerAccount(appPaths().AppPath),
-                                appPaths().CacheIniPath, appPaths().RestartIniPath,
-                                [] { return dbConnectSettings().ConnectionString; },
-                                SerialPortNumber, AnswerRow, OpenBrowserOrTell, RestartProgram,
-                                [](const std::string& tag, const std::string& message) {
-                                    TrapError("FormCheckHandle", tag, message);
-                                }}),
+          housekeeping(shellState().words, appSettings(),
+                       HousekeepingParts{backup, WebCacheFolder(),
+                                         WebWorkerAccount(appPaths().AppPath),
+                                         appPaths().CacheIniPath, appPaths().RestartIniPath,
+                                         RunJobsOn(worker), SerialPortNumber,
+                                         [this](const std::string& id, const std::string& text) {
+                                             answerRow(id, text);
+                                         },
+                                         OpenBrowserOrTell, RestartProgram,
+                                         [](const std::string& tag, const std::string& message) {
+                                             TrapError("FormCheckHandle", tag, message);
+                                         }}),
           broker(shellState().words, appSettings(),
-                 RequestBrokerParts{queue, reads, table, backup, systemClock(), EventReport,
-                                    appPaths().AppPath, [](const std::string& message) {
+                 RequestBrokerParts{queue, reads, AccessTableThrough(table, RunJobsOn(worker)),
+                                    backup, systemClock(), eventReport(), appPaths().AppPath,
+                                    [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
-                                    }}) {}
+                                    }}),
+          worker([] { return dbConnectSettings().ConnectionString; },
+                 [this](std::function<void()> outcome) {
+                     QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
+                 },
+                 kBridgeBackoff, kBridgeWaitLimits) {
+        // The table reports from the database thread: its lines are written on this one.
+        table.SetProblemLog([this](const std::string& message) {
+            QMetaObject::invokeMethod(
+                &context,
+                [message] { TrapError("FormDBControl", "DoRequest_ResponseDB", message); },
+                Qt::QueuedConnection);
+        });
+    }
 
+    // An answer is a row's only outcome: during an outage it waits for the database (it may
+    // run twice, and says the same each time).
+    void answerRow(const std::string& id, const std::string& response) {
+        if (appSettings().optLiteModeNoDB == 1) {
+            return;
+        }
+        worker.enqueue([statement = AnswerStatement(id, response)](
+                           DbSession& session) { session.connection().exec(statement); },
+                       [](const std::exception_ptr& failure) {
+                           LogFailure("FormCheckHandle", "DoServer_response", failure);
+                       },
+                       DbWorker::WhileUnreachable::WaitAndRetry);
+    }
+
+    void cleanUpMarkedCardHolders() {
+        if (appSettings().optLiteModeNoDB == 1) {
+            return;
+        }
+        auto errors = std::make_shared<std::vector<std::string>>();
+        RunJobsOn(worker)(
+            [errors](PgConnection& connection) {
+                for (const std::string& error : {DoCleanUpUserToBeDeleted(connection),
+                                                 DoCleanUpMasterToBeDeleted(connection)}) {
+                    if (!error.empty()) {
+                        errors->push_back(error);
+                    }
+                }
+            },
+            [errors](const std::exception_ptr& failure) {
+                for (const std::string& error : *errors) {
+                    TrapError("FormCheckHandle", error.substr(0, error.find('=')), error);
+                }
+                LogFailure("FormCheckHandle", "DoCleanUpUserToBeDeleted", failure);
+            });
+    }
+
+    // The report runs on the database thread: it is given the cache folder as it is now.
+    static EventReportFunction eventReport() {
+        return [cacheFolder = WebCacheFolder()](const std::string& connectionString,
+                                                const std::string& folder, const std::string& typeA,
+                                                const std::string& typeB, const std::string& year,
+                                                const std::string& month) {
+            return EventReportCSV(connectionString, folder, typeA, typeB, year, month, cacheFolder);
+        };
+    }
+
+    // Posted outcomes go to this object: those still on their way when the bridge goes are
+    // dropped with it.
+    QObject context;
     WebReads reads;
     RequestTable table;
     SetHandleJob job;
@@ -145,6 +215,9 @@ struct Bridge {
     BackupHandOver backup;
     Housekeeping housekeeping;
     RequestBroker broker;
+    // Goes first, so that the statements still waiting are done with (the thread joined) before
+    // anything they use goes.
+    DbWorker worker;
 };
 
 std::unique_ptr<Bridge>& bridge() {

@@ -10,7 +10,8 @@ class CommandQueue;
 
 // Builds the bridge on the main window's queue (both identities; only the manager serves).
 void InstallWebBridge(CommandQueue& queue);
-// Drops the bridge with its database connection; the timers find nothing to do afterwards.
+// Drops the bridge: its statements still waiting run once each (an answer due at the close
+// reaches its row), then its database thread ends; the timers find nothing to do afterwards.
 void RemoveWebBridge();
 
 // One tick of the setHandle job; false when FormCheckHandle.Timer2 must stop.

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
+#include "app/manager/ArchiveThread.h"
 #include "app/manager/FormCheckHandle.h"
 #include "db/DBConnectFile.h"
 
@@ -16,6 +17,12 @@ protected:
         ReadFromDBConnect("PostgreSQL");
     }
     std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+    // One tick: the passes run on their own thread, and the window goes on meanwhile.
+    static void Tick(FormCheckHandle& form) {
+        form.Timer3_Timer();
+        EXPECT_TRUE(form.archive()->running()) << "the tick waited for its passes";
+        ASSERT_TRUE(PumpUntil([&] { return !form.archive()->running(); }, 60000));
+    }
 };
 
 TEST_F(ArchiveTimer, RunsEveryMinuteInTheManagerWithArchivingOn) {
@@ -40,8 +47,7 @@ TEST_F(ArchiveTimer, TickArchivesTransactionsEvenWhenTheEventPassFails) {
                  "INSERT INTO transaction_history (transaction_id, transaction_time) VALUES "
                  "('t1', '2013/04/01 00:00:00'), ('t2', '2013/05/01 00:00:00');"
                  "DROP TABLE tbevent");
-    FormCheckHandle& form = Forms::Default<FormCheckHandle>();
-    form.Timer3_Timer();
+    Tick(Forms::Default<FormCheckHandle>());
     EXPECT_EQ(Rows("SELECT transaction_id FROM transaction_history"), "t2\n");
     EXPECT_EQ(Rows("SELECT transaction_id FROM transaction_history_201304"), "t1\n");
 }
@@ -51,7 +57,7 @@ TEST_F(ArchiveTimer, TickKeepsTheNewestEventsUpToTheSetting) {
     test::RunSql(db.connectionString(),
                  "INSERT INTO tbevent (event_id, event_time) VALUES ('e1', '2013/04/01'), "
                  "('e2', '2013/04/02'), ('e3', '2013/04/03')");
-    Forms::Default<FormCheckHandle>().Timer3_Timer();
+    Tick(Forms::Default<FormCheckHandle>());
     EXPECT_EQ(Rows("SELECT event_id FROM tbevent ORDER BY 1"), "e2\ne3\n");
     EXPECT_EQ(Rows("SELECT event_id FROM tbevent_201304"), "e1\n");
 }

@@ -48,6 +48,9 @@ protected:
         FormCheckHandle& form = Forms::Default<FormCheckHandle>();
         form.Timer2->start();
         Forms::collection().unload(&form);
+        // The main window's unload comes next: its statements still waiting are run before
+        // the bridge goes, with no event loop turning.
+        RemoveWebBridge();
         return words;
     }
 };

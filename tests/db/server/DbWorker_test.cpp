@@ -4,7 +4,9 @@
 // thread ends cleanly with jobs still waiting.
 #include "Catalogue.h"
 #include "TestServer.h"
+#include "core/ErrorTrap.h"
 #include "db/DbWorker.h"
+#include "support/GiverThread.h"
 #include "support/LoopbackRelay.h"
 
 #include <gtest/gtest.h>
@@ -22,47 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr PgWaitLimits kLimits{2000ms, 3000ms};
 
-// The giver's thread: outcomes posted by the worker wait here until the test runs them.
-class GiverThread {
-public:
-    DbWorker::Post post() {
-        return [this](std::function<void()> call) {
-            std::lock_guard lock(mutex_);
-            posted_.push_back(std::move(call));
-        };
-    }
-    // Runs what was posted until done() holds or the deadline passes.
-    bool runUntil(const std::function<bool()>& done, std::chrono::seconds within = 60s) {
-        const auto deadline = Clock::now() + within;
-        while (!done()) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::vector<std::function<void()>> calls;
-            {
-                std::lock_guard lock(mutex_);
-                calls.swap(posted_);
-            }
-            for (auto& call : calls) {
-                EXPECT_EQ(std::this_thread::get_id(), id_)
-                    << "an outcome ran off the giver's thread";
-                call();
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> posted_;
-    std::thread::id id_ = std::this_thread::get_id();
-};
-
 TEST(DbWorker, JobsRunInOrderOnOneKeptConnectionAndReportOnTheGiversThread) {
     test::TestDatabase db;
     const std::string connection = db.connectionString();
-    GiverThread giver;
+    test::GiverThread giver;
     DbWorker worker([&] { return connection; }, giver.post(), RetryBackoff(), kLimits);
     worker.enqueue([](DbSession& s) { s.connection().exec("CREATE TABLE jobs (n int, pid int)"); },
                    nullptr);
@@ -90,6 +55,36 @@ TEST(DbWorker, JobsRunInOrderOnOneKeptConnectionAndReportOnTheGiversThread) {
         << "one connection for every job, a refused statement does not drop it";
 }
 
+// The error log has one writer: what a job traps is written on the giver's thread, before the
+// job's outcome is told.
+TEST(DbWorker, WhatAJobTrapsIsWrittenOnTheGiversThread) {
+    test::TestDatabase db;
+    const std::string connection = db.connectionString();
+    test::GiverThread giver;
+    std::vector<std::string> written;
+    const std::thread::id giversThread = std::this_thread::get_id();
+    const TrapsCollected log(
+        [&](std::string_view module, std::string_view tag, std::string_view message) {
+            EXPECT_EQ(std::this_thread::get_id(), giversThread);
+            written.push_back(std::string(module) + "|" + std::string(tag) + "|" +
+                              std::string(message));
+        });
+    DbWorker worker([&] { return connection; }, giver.post(), RetryBackoff(), kLimits);
+    bool finished = false;
+    worker.enqueue(
+        [](DbSession&) {
+            TrapError("mDatabaseServer", "AutoReportToDBError", "first");
+            TrapError("mDatabaseServer", "AutoReportToDBError", "second");
+        },
+        [&](std::exception_ptr) {
+            EXPECT_EQ(written.size(), 2u) << "the entries come before the outcome";
+            finished = true;
+        });
+    ASSERT_TRUE(giver.runUntil([&] { return finished; }));
+    EXPECT_EQ(written, (std::vector<std::string>{"mDatabaseServer|AutoReportToDBError|first",
+                                                 "mDatabaseServer|AutoReportToDBError|second"}));
+}
+
 TEST(DbWorker, AJobThatWaitsForTheDatabaseHoldsTheOnesBehindItUntilItAnswers) {
     test::TestDatabase db;
     // A statement sent just before the path went dead may still run on the server: jobs that
@@ -99,7 +94,7 @@ TEST(DbWorker, AJobThatWaitsForTheDatabaseHoldsTheOnesBehindItUntilItAnswers) {
     test::LoopbackRelay path(std::stoi(login.port));
     login.port = std::to_string(path.port());
     const std::string connection = AdminConnectionTemplate(login);
-    GiverThread giver;
+    test::GiverThread giver;
     DbWorker worker([&] { return connection; }, giver.post(),
                     RetryBackoff(std::chrono::milliseconds(200), std::chrono::milliseconds(800)),
                     kLimits);
@@ -142,7 +137,7 @@ TEST(DbWorker, EndsWithJobsWaitingForADatabaseThatDoesNotAnswer) {
     login.port = std::to_string(path.port());
     const std::string connection = AdminConnectionTemplate(login);
     path.cut();
-    GiverThread giver;
+    test::GiverThread giver;
     std::atomic<int> tried{0};
     const auto started = Clock::now();
     {

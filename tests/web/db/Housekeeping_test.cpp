@@ -43,7 +43,7 @@ struct HousekeepingTest : ::testing::Test {
         HousekeepingParts{
             backup, folder.file("www/cache"), WebWorkerAccount(folder.path().string()),
             folder.file("temp/cache.ini"), folder.file("Restart/Restart.ini"),
-            [this] { return db.connectionString(); }, [this] { return port; },
+            RunJobsHere([this] { return db.connectionString(); }), [this] { return port; },
             [this](const std::string& id, const std::string& text) {
                 return ExecuteSQLNow({AnswerStatement(id, text)}, db.connectionString()) == 1;
             },

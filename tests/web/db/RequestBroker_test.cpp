@@ -7,7 +7,9 @@
 #include "core/DateFormat.h"
 #include "core/Ini.h"
 #include "core/ManualClock.h"
+#include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
+#include "support/GiverThread.h"
 #include "support/TempFolder.h"
 #include "web/RequestBroker.h"
 #include "web/RequestText.h"
@@ -59,14 +61,16 @@ struct Broker : ::testing::Test {
     std::string reportResult = "1setReport_success,report_201304.csv";
     RequestBroker broker{
         words, settings,
-        RequestBrokerParts{queue, reads, table, backup, clock,
+        RequestBrokerParts{queue, reads, AccessTableHere(table), backup, clock,
                            [this](const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&) { return reportResult; },
+                                  const std::string&, const std::string&,
+                                  const std::string&) { return reportResult; },
                            folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
         ASSERT_EQ(myDBCreate(db.login()), "");
+        table.SetProblemLog([this](const std::string& e) { errors.push_back(e); });
         client = std::make_unique<test::WebClient>(db.connectionString());
         settings.MaxCardAddress = 54;
         settings.optCmdResponseTime1 = "100";
@@ -583,6 +587,44 @@ TEST_F(Broker, AConcurrentClientLosesNothing) {
                                       "min(transaction_stage), max(transaction_response) FROM "
                                       "transaction_history"),
               "1000|1000|client_received|checkConn_success,connected," + kHandleId + "\n");
+}
+
+// In the program the broker's statements run on a database thread: a tick gives them away and
+// returns whatever the database does, the ticks due meanwhile are skipped rather than piled up,
+// and the request is answered once the database lets the statements through.
+TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
+    test::GiverThread giver;
+    DbWorker worker([this] { return db.connectionString(); }, giver.post(), RetryBackoff(),
+                    PgWaitLimits{5s, 120s});
+    RequestTable lentTable{[] { return std::string("never used"); }};
+    RequestBroker threaded{
+        words, settings,
+        RequestBrokerParts{queue, reads, AccessTableThrough(lentTable, RunJobsOn(worker)), backup,
+                           clock, nullptr, folder.file(""),
+                           [this](const std::string& e) { errors.push_back(e); }}};
+    const std::string id = client->Send("checkConn,,", At(0));
+    PgConnection locker(db.connectionString());
+    locker.exec("BEGIN");
+    locker.exec("LOCK TABLE request_response IN ACCESS EXCLUSIVE MODE");
+
+    threaded.DoRequest_ResponseDB();
+    EXPECT_TRUE(threaded.ticking());
+    const auto waitingOnTheLock = [&] {
+        return QueryValue(connection(), "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                        "current_database() AND wait_event_type = 'Lock'") == "1";
+    };
+    ASSERT_TRUE(giver.runUntil(waitingOnTheLock))
+        << "the tick's statement never reached the server";
+    for (int tick = 0; tick < 5; ++tick) {
+        threaded.DoRequest_ResponseDB();
+    }
+    EXPECT_EQ(worker.pending(), 1u) << "ticks due while one waits are skipped";
+
+    locker.exec("COMMIT");
+    ASSERT_TRUE(giver.runUntil([&] { return !threaded.ticking(); }));
+    EXPECT_EQ(client->Find(id)->response.value_or("<null>"),
+              "checkConn_success,connected," + kHandleId);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST(RequestText, CutoffAndFields) {
