@@ -4,6 +4,19 @@
 
 namespace lokmar {
 
+std::string FailureToLog(const std::exception_ptr& failure) {
+    if (!failure) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return IsRepeatedDbOutage(error) ? std::string() : std::string(error.what());
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString) {
     return [connectionString = std::move(connectionString)](const DatabaseJob& job,
                                                             const DatabaseJobDone& done) {

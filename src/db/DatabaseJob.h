@@ -17,6 +17,10 @@ using DatabaseJob = std::function<void(PgConnection&)>;
 using DatabaseJobDone = std::function<void(std::exception_ptr)>;
 using DatabaseJobRunner = std::function<void(DatabaseJob, DatabaseJobDone)>;
 
+// The text a job's failure leaves in the log: empty when the job ran, or when its failure repeats
+// an outage already reported.
+std::string FailureToLog(const std::exception_ptr& failure);
+
 // For a caller that may wait (tests, tools): each job at once, on a connection of its own,
 // and its outcome told before the call returns.
 DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString);

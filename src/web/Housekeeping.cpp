@@ -118,15 +118,8 @@ void Housekeeping::writeStatus(const std::string& status) {
 // A failure is reported when it comes back; an outage only once (the next tick tries again).
 void Housekeeping::updateStatus(const DatabaseJob& job) {
     parts_.database(job, [log = parts_.logError](const std::exception_ptr& failure) {
-        if (!failure || !log) {
-            return;
-        }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            if (!IsRepeatedDbOutage(error)) {
-                log("CheckUpdateStatusError", error.what());
-            }
+        if (const std::string line = FailureToLog(failure); !line.empty() && log) {
+            log("CheckUpdateStatusError", line);
         }
     });
 }

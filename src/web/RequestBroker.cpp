@@ -144,15 +144,8 @@ void RequestBroker::finishTick() {
 
 void RequestBroker::endTick(const std::exception_ptr& failure) {
     ticking_ = false;
-    if (!failure) {
-        return;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        if (!IsRepeatedDbOutage(error)) {
-            report({error.what()});
-        }
+    if (const std::string line = FailureToLog(failure); !line.empty()) {
+        report({line});
     }
 }
 

@@ -90,15 +90,8 @@ constexpr PgWaitLimits kBridgeWaitLimits{std::chrono::milliseconds(3000),
 const RetryBackoff kBridgeBackoff{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
 
 void LogFailure(const char* module, const char* tag, const std::exception_ptr& failure) {
-    if (!failure) {
-        return;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        if (!IsRepeatedDbOutage(error)) {
-            TrapError(module, tag, error.what());
-        }
+    if (const std::string line = FailureToLog(failure); !line.empty()) {
+        TrapError(module, tag, line);
     }
 }
 
