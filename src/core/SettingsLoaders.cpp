@@ -118,9 +118,9 @@ public:
     // ("/", a backslash, "..") or break a line takes fallback.
     std::string FileNameOr(const char* key, const char* fallback) const {
         const std::string text = TextOr(key, fallback);
-        const bool elsewhere = text.find_first_of(std::string_view("/\\\r\n\0", 5)) !=
-                                   std::string::npos ||
-                               text.find("..") != std::string::npos;
+        const bool elsewhere =
+            text.find_first_of(std::string_view("/\\\r\n\0", 5)) != std::string::npos ||
+            text.find("..") != std::string::npos;
         if (!elsewhere)
             return text;
         TrapError(kModule, tag_,

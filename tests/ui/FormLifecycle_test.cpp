@@ -33,12 +33,19 @@ public:
     class LeafForm##n : public Form {                                                              \
         Q_OBJECT                                                                                   \
     };
+// clang-format off (the formatter's layout of this list changes at every pass)
 #define LOKMAR_TEN_LEAF_FORMS(d)                                                                   \
     LOKMAR_LEAF_FORM(d##0)                                                                         \
     LOKMAR_LEAF_FORM(d##1)                                                                         \
-    LOKMAR_LEAF_FORM(d##2) LOKMAR_LEAF_FORM(d##3) LOKMAR_LEAF_FORM(d##4) LOKMAR_LEAF_FORM(d##5)    \
-        LOKMAR_LEAF_FORM(d##6) LOKMAR_LEAF_FORM(d##7) LOKMAR_LEAF_FORM(d##8)                       \
-            LOKMAR_LEAF_FORM(d##9)
+    LOKMAR_LEAF_FORM(d##2)                                                                         \
+    LOKMAR_LEAF_FORM(d##3)                                                                         \
+    LOKMAR_LEAF_FORM(d##4)                                                                         \
+    LOKMAR_LEAF_FORM(d##5)                                                                         \
+    LOKMAR_LEAF_FORM(d##6)                                                                         \
+    LOKMAR_LEAF_FORM(d##7)                                                                         \
+    LOKMAR_LEAF_FORM(d##8)                                                                         \
+    LOKMAR_LEAF_FORM(d##9)
+// clang-format on
 #define LOKMAR_TEN_LEAF_NAMES(d)                                                                   \
     LeafForm##d##0, LeafForm##d##1, LeafForm##d##2, LeafForm##d##3, LeafForm##d##4,                \
         LeafForm##d##5, LeafForm##d##6, LeafForm##d##7, LeafForm##d##8, LeafForm##d##9

@@ -9,10 +9,10 @@
 
 #include "TestServer.h"
 #include "core/AppSettings.h"
+#include "db/DbGate.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
-#include "db/DbGate.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {

@@ -1,8 +1,8 @@
 #include "starter/form/FormAutoStart.h"
 
+#include "app/shell/WidgetFit.h"
 #include "core/Ini.h"
 #include "starter/machine/SystemPorts.h"
-#include "app/shell/WidgetFit.h"
 #include "support/TempFolder.h"
 #include "ui/toolkit/Fonts.h"
 
