@@ -17,12 +17,12 @@ std::string FailureToLog(const std::exception_ptr& failure) {
     }
 }
 
-DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString) {
-    return [connectionString = std::move(connectionString)](const DatabaseJob& job,
-                                                            const DatabaseJobDone& done) {
+DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString, PgWaitLimits limits) {
+    return [connectionString = std::move(connectionString), limits](const DatabaseJob& job,
+                                                                    const DatabaseJobDone& done) {
         std::exception_ptr failure;
         try {
-            PgConnection connection(connectionString());
+            PgConnection connection(connectionString(), limits);
             job(connection);
         } catch (...) {
             failure = std::current_exception();

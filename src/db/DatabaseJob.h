@@ -23,7 +23,8 @@ std::string FailureToLog(const std::exception_ptr& failure);
 
 // For a caller that may wait (tests, tools): each job at once, on a connection of its own,
 // and its outcome told before the call returns.
-DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString);
+DatabaseJobRunner RunJobsHere(std::function<std::string()> connectionString,
+                              PgWaitLimits limits = kAdministrationWaitLimits);
 
 // On the worker's thread and its kept connection; a job that meets an outage fails (its giver
 // tries again on its next turn).

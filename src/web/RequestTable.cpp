@@ -1,10 +1,10 @@
 #include "web/RequestTable.h"
 
-#include "db/DbGate.h"
 #include "db/Schema.h"
 #include "db/Utf8Text.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace lokmar {
 
@@ -60,9 +60,8 @@ SqlStatement AnswerStatement(const std::string& id, const std::string& response)
             {id, FitAnswer(response)}};
 }
 
-RequestTable::RequestTable(std::function<std::string()> connectionString)
-    : connectionString_(std::move(connectionString)), stuck_(std::chrono::hours(1)),
-      unanswerable_(std::chrono::minutes(6)) {}
+RequestTable::RequestTable()
+    : stuck_(std::chrono::hours(1)), unanswerable_(std::chrono::minutes(6)) {}
 
 void RequestTable::SetProblemLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
@@ -75,25 +74,18 @@ void RequestTable::logProblem(const std::string& message) {
 }
 
 PgConnection& RequestTable::connection() {
-    if (lent_) {
-        return *lent_;
+    if (!lent_) {
+        throw std::logic_error("the request table was used without a connection lent to it");
     }
-    if (!connection_) {
-        connection_.emplace(connectionString_(), ProgramDbGate());
-    }
-    return *connection_;
+    return *lent_;
 }
 
 PgResult RequestTable::run(const SqlStatement& statement) {
     try {
         return connection().exec(statement);
     } catch (const DbUnreachable& error) {
-        // A broken or refused connection is not trusted again: the next call logs in afresh,
-        // through the gate, so an outage is waited for and reported once.
-        connection_.reset();
         throw DbUnreachable(error.description() + ", SQL=" + statement.text, error.opensOutage());
     } catch (const DbError& error) {
-        connection_.reset();
         throw DbError(error.number(), error.description() + ", SQL=" + statement.text);
     }
 }

@@ -16,18 +16,16 @@ struct WaitingRequest {
     std::string request;
 };
 
-// The broker's side of request_response and transaction_history. Its statements run on a
-// connection lent to it for one job (the program lends its database thread's kept one), or,
-// when none is lent, on its own: opened on first use, kept across ticks and dropped after a
-// failed statement, so the next call logs in again. Every failure throws DbError whose description
-// ends with
-// ", SQL=" and the statement. Rows move between the two tables with one statement each, so a
-// row the web application changes meanwhile is moved as it is then, never lost or doubled.
-// No single row stops a step: a row that cannot move, or whose text has no Latin-1 form, is
-// logged and passed over (SetProblemLog), and the other rows are served and moved.
+// The broker's side of request_response and transaction_history. Its statements run on the
+// connection lent to it for one job (Lent; the program lends its database thread's kept one).
+// Every failure throws DbError whose description ends with ", SQL=" and the statement. Rows move
+// between the two tables with one statement each, so a row the web application changes meanwhile is
+// moved as it is then, never lost or doubled. No single row stops a step: a row that cannot move,
+// or whose text has no Latin-1 form, is logged and passed over (SetProblemLog), and the other rows
+// are served and moved.
 class RequestTable {
 public:
-    explicit RequestTable(std::function<std::string()> connectionString);
+    RequestTable();
 
     // Where rows that are passed over are reported (one line each).
     void SetProblemLog(std::function<void(const std::string& message)> log);
@@ -49,8 +47,7 @@ public:
     // Accepted, answered later: stage "server_pending".
     void MarkPending(const std::string& id);
 
-    bool connected() const { return connection_.has_value(); }
-    // The connection string of the connection the statements run on (made first if need be).
+    // The connection string of the connection the statements run on.
     std::string ConnectionString() { return connection().connectionString(); }
 
     // Lends the table a connection for as long as the object lives (one job of a database
@@ -75,8 +72,6 @@ private:
     void refuseUnreadable(const std::string& hexId, const std::string& hexRequest);
     void logProblem(const std::string& message);
 
-    std::function<std::string()> connectionString_;
-    std::optional<PgConnection> connection_;
     PgConnection* lent_ = nullptr;
     std::function<void(const std::string&)> log_;
     PassedOverRows stuck_;        // rows that could not move, by hexadecimal UTF-8 id

@@ -2,19 +2,6 @@
 
 namespace lokmar {
 
-RequestTableAccess AccessTableHere(RequestTable& table) {
-    return [&table](const std::function<void(RequestTable&)>& work,
-                    const std::function<void(std::exception_ptr)>& done) {
-        std::exception_ptr failure;
-        try {
-            work(table);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done(failure);
-    };
-}
-
 RequestTableAccess AccessTableThrough(RequestTable& table, DatabaseJobRunner runner) {
     return [&table, runner = std::move(runner)](std::function<void(RequestTable&)> work,
                                                 std::function<void(std::exception_ptr)> done) {

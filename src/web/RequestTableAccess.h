@@ -12,9 +12,7 @@ namespace lokmar {
 // broker's thread. Work given later runs later.
 using RequestTableAccess = std::function<void(std::function<void(RequestTable&)> work,
                                               std::function<void(std::exception_ptr)> done)>;
-// For a caller that may wait: at once, on the table's own connection.
-RequestTableAccess AccessTableHere(RequestTable& table);
-// On the runner's connection (the program's: its database thread), the table lent it.
+// On the runner's connection (the program's: its database thread), lent to the table.
 RequestTableAccess AccessTableThrough(RequestTable& table, DatabaseJobRunner runner);
 
 } // namespace lokmar

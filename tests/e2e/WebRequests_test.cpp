@@ -56,7 +56,7 @@ struct WebRequests : ::testing::Test {
     }
     // Inserts a row as any writer of the table could, its id chosen by the writer.
     void insertRow(const std::string& id, const std::string& request, const std::string& stage) {
-        PgConnection(db.connectionString())
+        PgConnection(db.connectionString(), test::kTestWaitLimits)
             .exec({"INSERT INTO request_response (transaction_id, transaction_time, "
                    "transaction_request, transaction_stage, transaction_from) VALUES ($1, $2, "
                    "$3, $4, 'webclient')",

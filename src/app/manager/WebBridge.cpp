@@ -105,7 +105,7 @@ struct Bridge {
                         worker->Timer2->start();
                     }
                 }),
-          table([] { return dbConnectSettings().ConnectionString; }),
+          table(),
           job(shellState().words, appSettings(),
               SetHandleJobParts{queue, modelTable(), systemClock(),
                                 [&queue] { return EndOfSequenceWaiting(queue); },

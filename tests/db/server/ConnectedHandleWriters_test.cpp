@@ -20,7 +20,7 @@ const std::string kHandle = "A'B\";--";
 class WriterTest : public test::ProgramDatabaseTest {
 protected:
     void insertConnectedRow(const std::string& handleId) {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         connection.exec({"INSERT INTO tbhandle_connected (handle_id) VALUES ($1)", {handleId}});
         connection.exec({"INSERT INTO tbhandle (handle_id) VALUES ($1)", {handleId}});
     }
@@ -60,7 +60,7 @@ TEST_F(WriterTest, QuotesInHandleIdsAndCardsAreStoredVerbatim) {
 TEST_F(WriterTest, GuardHandleIdsChangeNoRow) {
     for (const std::string guard : {"", "-", "FFFFFFFFFFFFFFFF"}) {
         insertConnectedRow(guard);
-        PgConnection(db.connectionString())
+        PgConnection(db.connectionString(), test::kTestWaitLimits)
             .exec({"INSERT INTO linkcardtohandle VALUES ('11111111', $1, '01')", {guard}});
         const std::string before = snapshot();
         UpdateHandleConnectedFieldOne("field_data_5", "x", guard);
@@ -159,7 +159,7 @@ TEST_F(WriterTest, ValueHoldingANulIsRefusedNotStoredCut) {
     EXPECT_EQ(query("SELECT field_data_5 FROM tbhandle_connected"), "Rack; DROP\n");
     EXPECT_EQ(query("SELECT card_id FROM linkcardtohandle"), "0BADCAFE\n");
 
-    PgConnection connection(db.connectionString());
+    PgConnection connection(db.connectionString(), test::kTestWaitLimits);
     try {
         connection.exec({"SELECT $1::text", {withNul}});
         ADD_FAILURE() << "a NUL in a value was passed on";

@@ -45,7 +45,7 @@ protected:
     void event(const std::string& table, const std::string& id, const std::string& time,
                const std::string& type, const std::string& description,
                const std::optional<std::string>& extra = std::nullopt) {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         connection.exec({"INSERT INTO " + table +
                              " (event_id, event_time, event_type, description, extradata1) "
                              "VALUES ($1, $2, $3, $4, $5)",

@@ -53,17 +53,17 @@ protected:
         return role;
     }
     std::string quoted(const std::string& name) {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         return connection.quoteIdentifier(name);
     }
     void addEvent(const std::string& id, const std::optional<std::string>& time) {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         connection.exec({"INSERT INTO tbevent (event_id, event_time, event_type, description) "
                          "VALUES ($1, $2, 'Handle', $3)",
                          {id, time, "text of " + id}});
     }
     void addTransaction(const std::string& id, const std::string& time) {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         connection.exec({"INSERT INTO transaction_history (transaction_id, transaction_time, "
                          "transaction_request) VALUES ($1, $2, 'checkConn,1,2')",
                          {id, time}});
@@ -312,7 +312,7 @@ TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
     std::atomic<bool> stop{false};
     std::atomic<int> inserted{0};
     std::thread client([&] {
-        PgConnection connection(db.connectionString());
+        PgConnection connection(db.connectionString(), test::kTestWaitLimits);
         while (!stop || inserted < 50) {
             const int n = inserted;
             connection.exec({"INSERT INTO tbevent (event_id, event_time) VALUES ($1, $2)",

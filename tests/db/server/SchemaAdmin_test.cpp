@@ -30,13 +30,13 @@ std::string expectedSchema() {
 class TestRole {
 public:
     TestRole() : name_("Own\"er'" + std::to_string(getpid())), password_("r;o{l}e'\"pw") {
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         admin.exec("CREATE ROLE " + admin.quoteIdentifier(name_) + " LOGIN PASSWORD " +
                    admin.quoteLiteral(password_));
     }
     ~TestRole() {
         try {
-            PgConnection admin(testServer().connectionString("postgres"));
+            PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
             admin.exec("DROP ROLE IF EXISTS " + admin.quoteIdentifier(name_));
         } catch (const std::exception&) {
         }
@@ -72,7 +72,7 @@ TEST(SchemaAdminOwnerTest, EmptyDatabaseGetsAllTwelveTablesOwnedByTheLoginRole) 
     TestRole role;
     TestDatabase db;
     {
-        PgConnection admin(db.connectionString());
+        PgConnection admin(db.connectionString(), test::kTestWaitLimits);
         admin.exec("ALTER DATABASE " + admin.quoteIdentifier(db.name()) + " OWNER TO " +
                    admin.quoteIdentifier(role.name()));
         admin.exec("GRANT ALL ON SCHEMA public TO PUBLIC");

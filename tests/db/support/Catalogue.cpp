@@ -1,11 +1,13 @@
 #include "Catalogue.h"
 
+#include "TestServer.h"
+
 #include "db/PgConnection.h"
 
 namespace lokmar::test {
 
 std::string DumpCatalogue(const std::string& connectionString, const std::string& owner) {
-    PgConnection connection(connectionString, kAdministrationWaitLimits);
+    PgConnection connection(connectionString, kTestWaitLimits);
     const PgResult tables =
         connection.exec("SELECT tablename, tableowner FROM pg_tables WHERE schemaname = 'public' "
                         "ORDER BY tablename");
@@ -47,7 +49,7 @@ std::string DumpCatalogue(const std::string& connectionString, const std::string
 }
 
 void RunSql(const std::string& connectionString, const std::string& sql) {
-    PgConnection connection(connectionString, kAdministrationWaitLimits);
+    PgConnection connection(connectionString, kTestWaitLimits);
     // Simple-query protocol: several statements in one text are fine for set-up.
     PgResult result(PQexec(connection.native(), sql.c_str()));
     if (!result.ok()) {
@@ -56,7 +58,7 @@ void RunSql(const std::string& connectionString, const std::string& sql) {
 }
 
 std::string QueryValue(const std::string& connectionString, const std::string& sql) {
-    PgConnection connection(connectionString, kAdministrationWaitLimits);
+    PgConnection connection(connectionString, kTestWaitLimits);
     const PgResult result = connection.exec(sql);
     if (result.rows() == 0) {
         return "<none>";
@@ -65,7 +67,7 @@ std::string QueryValue(const std::string& connectionString, const std::string& s
 }
 
 std::string QueryRows(const std::string& connectionString, const std::string& sql) {
-    PgConnection connection(connectionString, kAdministrationWaitLimits);
+    PgConnection connection(connectionString, kTestWaitLimits);
     const PgResult result = connection.exec(sql);
     std::string text;
     for (int r = 0; r < result.rows(); ++r) {

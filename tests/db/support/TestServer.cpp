@@ -64,14 +64,14 @@ const TestServer& testServer() {
 TestDatabase::TestDatabase() {
     static std::atomic<int> counter{0};
     name_ = "lokmar_t_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-    PgConnection admin(testServer().connectionString("postgres"), kAdministrationWaitLimits);
+    PgConnection admin(testServer().connectionString("postgres"), kTestWaitLimits);
     // template0: nobody is ever connected to it, so parallel creates do not collide.
     admin.exec("CREATE DATABASE " + admin.quoteIdentifier(name_) + " TEMPLATE template0");
 }
 
 TestDatabase::~TestDatabase() {
     try {
-        PgConnection admin(testServer().connectionString("postgres"), kAdministrationWaitLimits);
+        PgConnection admin(testServer().connectionString("postgres"), kTestWaitLimits);
         admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(name_) + " WITH (FORCE)");
     } catch (const std::exception&) {
         // The server goes with the fixture's cleanup anyway.
@@ -80,7 +80,7 @@ TestDatabase::~TestDatabase() {
 
 DroppedAtEnd::~DroppedAtEnd() {
     try {
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), kTestWaitLimits);
         for (const auto& database : databases) {
             admin.exec("DROP DATABASE IF EXISTS " + admin.quoteIdentifier(database) +
                        " WITH (FORCE)");

@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "db/DBConnectSettings.h"
+#include "db/PgConnection.h"
 
 namespace lokmar::test {
+
+// The waits of the tests' own statements (set-up, checks, the web application's part): a loaded
+// machine may make a connection slow, and a test never fails on its own helpers' impatience.
+inline constexpr PgWaitLimits kTestWaitLimits{std::chrono::seconds(30), std::chrono::seconds(120)};
 
 // The private PostgreSQL that tests/db/pg-start.sh started for this build tree (ctest fixture
 // "lokmar_pg"). Reading it fails the test when the server is not there: database tests never

@@ -1,5 +1,7 @@
 #include "WebClient.h"
 
+#include "TestServer.h"
+
 #include <ctime>
 #include <random>
 #include <thread>
@@ -7,7 +9,10 @@
 
 namespace lokmar::test {
 
-WebClient::WebClient(const std::string& connectionString) : connection_(connectionString) {}
+// The web application is not the program: its statements wait as long as a loaded machine makes
+// them.
+WebClient::WebClient(const std::string& connectionString)
+    : connection_(connectionString, kTestWaitLimits) {}
 
 std::string WebClient::TimeText(int offsetSeconds) {
     const std::time_t now = std::time(nullptr) + offsetSeconds;

@@ -51,7 +51,8 @@ struct Broker : ::testing::Test {
     CommandQueue queue;
     int jobTimerStarts = 0;
     WebReads reads{words.jobs, settings, queue, [this] { ++jobTimerStarts; }};
-    RequestTable table{[this] { return db.connectionString(); }};
+    test::GiverThread giver; // the window's thread, where the broker's outcomes come back
+    RequestTable table;
     CountingEngine engine;
     BackupHandOver backup{folder.file("Backup/Setting.ini"),
                           engine,
@@ -59,13 +60,17 @@ struct Broker : ::testing::Test {
     testing::ManualClock clock{testing::SaturdayMorning()};
     std::vector<std::string> errors;
     std::string reportResult = "1setReport_success,report_201304.csv";
+    // The broker's statements on a database thread of their own, as in the program; the limits
+    // leave room for a loaded machine.
+    DbWorker worker{[this] { return db.connectionString(); }, giver.post(), RetryBackoff(),
+                    PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}};
     RequestBroker broker{
         words, settings,
-        RequestBrokerParts{queue, reads, AccessTableHere(table), backup, clock,
-                           [this](const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&,
-                                  const std::string&) { return reportResult; },
-                           folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
+        RequestBrokerParts{
+            queue, reads, AccessTableThrough(table, RunJobsOn(worker)), backup, clock,
+            [this](const std::string&, const std::string&, const std::string&, const std::string&,
+                   const std::string&, const std::string&) { return reportResult; },
+            folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
@@ -91,10 +96,16 @@ struct Broker : ::testing::Test {
                               "YYYY/MM/DD HH:NN:SS");
     }
 
+    // One tick of the broker, to its end.
+    void Tick() {
+        broker.DoRequest_ResponseDB();
+        ASSERT_TRUE(giver.runUntil([this] { return !broker.ticking(); }));
+    }
+
     // Serves one request: returns what the row holds afterwards, "stage|response".
     std::string Serve(const std::string& request) {
         const std::string id = client->Send(request, At(0));
-        broker.DoRequest_ResponseDB();
+        Tick();
         const auto row = client->Find(id);
         return row ? row->stage + "|" + row->response.value_or("<null>") : "<gone>";
     }
@@ -132,7 +143,7 @@ TEST_F(Broker, CheckConnTellsPollingDisconnectedOrNothing) {
     words.link.HandleConnectionFlag = 0;
     EXPECT_EQ(Serve("checkConn,,"), "client_request|<null>") << "an ID held but no answer";
     words.handle.HandleField[0].clear();
-    broker.DoRequest_ResponseDB(); // the row left waiting is answered now
+    Tick(); // the row left waiting is answered now
     EXPECT_EQ(Serve("checkConn,,"), "server_response|checkConn_success,disconnected,");
 }
 
@@ -214,7 +225,7 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
         << errors.back();
 
     const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, 1);
     const WebRequestInHand accepted{id, twelve + ",0BADCAFE"};
@@ -247,11 +258,11 @@ TEST_F(Broker, AnIdWithACommaOrAControlCharacterIsAnsweredFailAndNothingElse) {
         {"VICTIM-1\x7F", sound},
     };
     for (const auto& [id, request] : rows) {
-        PgConnection(connection())
+        PgConnection(connection(), test::kTestWaitLimits)
             .exec({"INSERT INTO request_response (transaction_id, transaction_time, "
                    "transaction_request, transaction_stage) VALUES ($1, $2, $3, 'client_request')",
                    {id, At(0), request}});
-        broker.DoRequest_ResponseDB();
+        Tick();
         const auto found = client->Find(id);
         ASSERT_TRUE(found.has_value()) << id;
         const std::string cmd = request.substr(0, request.find(','));
@@ -275,27 +286,27 @@ TEST_F(Broker, AnIdWithACommaOrAControlCharacterIsAnsweredFailAndNothingElse) {
 
 TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
     const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     const std::string card = client->Send("getPresentedCard,x," + kHandleId, At(1));
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(queue.items(), (std::deque<std::string>{"T0500:<11><02>1500<03><0D><0A>",
                                                       "T0500:<11><02>8100<03><0D><0A>"}));
     EXPECT_EQ(client->Find(sensor)->stage, "server_pending");
     EXPECT_EQ(client->Find(card)->stage, "server_pending");
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(sensor)->stage, "server_pending") << "no reply yet";
 
     // The reply parser stores the value and moves the flag to 6.
     words.handle.SensorMode = "01";
     words.jobs.Proc_getSensorModeFlag = 6;
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
     EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, 0);
     EXPECT_EQ(client->Find(card)->stage, "server_pending");
 
     // A new port scan drops the read in flight: the row is told.
     words.jobs.Proc_getPresentedCardFlag = 0;
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
 }
 
@@ -309,10 +320,10 @@ TEST_F(Broker, RequestsAreServedOldestFirstOnePerTick) {
     const std::string later = client->Send("checkConn,,", At(5));
     const std::string short1 = client->Send("checkConn", At(-10)); // never the head
     const std::string first = client->Send("checkPassword,x," + kHandleId, At(1));
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(first)->stage, "server_response");
     EXPECT_EQ(client->Find(later)->stage, "client_request");
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(later)->stage, "server_response");
     EXPECT_EQ(client->Find(short1)->stage, "client_request");
 }
@@ -320,8 +331,8 @@ TEST_F(Broker, RequestsAreServedOldestFirstOnePerTick) {
 TEST_F(Broker, ARequestLeftUnansweredDoesNotHoldUpTheNext) {
     const std::string field = client->Send("setField,x," + kHandleId, At(0));
     const std::string check = client->Send("checkConn,,", At(1));
-    broker.DoRequest_ResponseDB();
-    broker.DoRequest_ResponseDB();
+    Tick();
+    Tick();
     EXPECT_EQ(client->Find(field)->stage, "client_request");
     EXPECT_EQ(client->Find(check)->stage, "server_response");
 }
@@ -339,7 +350,7 @@ TEST_F(Broker, FinishedAndStaleRowsMoveToTheHistoryUnchanged) {
     const std::string fresh = client->Send("setField,x," + kHandleId, At(-179));
     RunSql(connection(), "INSERT INTO request_response (transaction_id, transaction_request, "
                          "transaction_stage) VALUES ('no-time', 'checkConn', 'client_request')");
-    broker.DoRequest_ResponseDB();
+    Tick();
 
     EXPECT_EQ(QueryRows(connection(), "SELECT transaction_id FROM request_response"), fresh + "\n");
     const std::string history =
@@ -393,7 +404,7 @@ TEST_F(Broker, NoRowHoldsUpServingOrArchiving) {
     const std::string check = client->Send("checkConn,,", At(0));
 
     for (int tick = 0; tick < 8; ++tick) {
-        broker.DoRequest_ResponseDB();
+        Tick();
     }
 
     EXPECT_EQ(client->Find(check)->response,
@@ -448,18 +459,18 @@ TEST_F(Broker, AnIdAlreadyArchivedIsRemovedOnePerTick) {
     RunSql(connection(), "UPDATE request_response SET transaction_stage = 'client_received' "
                          "WHERE transaction_id = '" +
                              other + "'");
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(QueryRows(connection(), "SELECT transaction_id FROM request_response"), "dup-2\n");
     EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM transaction_history"), "3")
         << "a reused id holds up no other row";
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM request_response"), "0");
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
-    broker.DoRequest_ResponseDB();
-    broker.DoRequest_ResponseDB();
+    Tick();
+    Tick();
     const auto sessions = [&] {
         return QueryValue(connection(), "SELECT count(*) FROM pg_stat_activity WHERE datname = "
                                         "current_database() AND pid <> pg_backend_pid()");
@@ -471,14 +482,14 @@ TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
                          "= '' AND backend_type = 'client backend'");
     client = std::make_unique<test::WebClient>(db.connectionString());
     const std::string id = client->Send("checkConn,,", At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     ASSERT_EQ(errors.size(), 1u) << "the broken connection fails one tick";
     EXPECT_NE(errors[0].find(", SQL="), std::string::npos) << errors[0];
-    // The log-in again goes through the program's database gate: after its back-off wait, and
+    // The log-in again waits for the database thread's back-off, and
     // the ticks refused meanwhile log nothing.
     for (int tick = 0; tick < 150 && client->Find(id)->stage != "server_response"; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        broker.DoRequest_ResponseDB();
+        Tick();
     }
     EXPECT_EQ(client->Find(id)->stage, "server_response");
     EXPECT_EQ(errors.size(), 1u);
@@ -487,15 +498,15 @@ TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
 TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
     const std::string ini = folder.file("Backup/Setting.ini");
     const std::string id = client->Send("setBackup,nightly,", At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
     EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "1");
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1);
     EXPECT_EQ(words.jobs.Proc_setBackupRequest, (WebRequestInHand{id, "nightly"}));
     EXPECT_EQ(engine.starts, 1);
     const std::string second = client->Send("setBackup,again,", At(1));
-    broker.DoRequest_ResponseDB();
-    broker.DoRequest_ResponseDB();
+    Tick();
+    Tick();
     EXPECT_EQ(client->Find(second)->stage, "client_request") << "one backup at a time";
     EXPECT_EQ(engine.starts, 1) << "the engine is started once per request";
 }
@@ -505,7 +516,7 @@ TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
 TEST_F(Broker, ARequestWaitingForTheEngineDoesNotHoldUpTheRowsBehindIt) {
     const std::string ini = folder.file("Backup/Setting.ini");
     const std::string first = client->Send("setBackup,nightly,", At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     ASSERT_EQ(client->Find(first)->stage, "server_pending");
     test::WriteFile(folder.file("www/cache/good.dump"), "x");
     const std::string backup = client->Send("setBackup,again,", At(1));
@@ -513,7 +524,7 @@ TEST_F(Broker, ARequestWaitingForTheEngineDoesNotHoldUpTheRowsBehindIt) {
     WriteIniValue("InstantRestore", "Stage", "1", ini); // the engine still restores as well
     const std::string check = client->Send("checkConn,,", At(3));
 
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(check)->stage, "server_response");
     EXPECT_EQ(client->Find(backup)->stage, "client_request");
     EXPECT_EQ(client->Find(restore)->stage, "client_request");
@@ -522,10 +533,10 @@ TEST_F(Broker, ARequestWaitingForTheEngineDoesNotHoldUpTheRowsBehindIt) {
     words.jobs.Proc_setBackupFlag = 0;
     WriteIniValue("InstantBackup", "Stage", "0", ini);
     WriteIniValue("InstantRestore", "Stage", "0", ini);
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(backup)->stage, "server_pending");
     EXPECT_EQ(client->Find(restore)->stage, "client_request");
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(restore)->stage, "server_pending");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -544,7 +555,7 @@ TEST_F(Broker, RestoreTakesOnlyAFileOfTheAllowedFolders) {
     }
     EXPECT_EQ(engine.starts, 0);
     const std::string id = client->Send("setRestore,good.dump,", At(0));
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
     const std::string real = std::filesystem::canonical(folder.file("www/cache/good.dump"));
     EXPECT_EQ(ReadIniText("InstantRestore", "File", ini), real);
@@ -577,10 +588,10 @@ TEST_F(Broker, AConcurrentClientLosesNothing) {
         done = true;
     });
     while (!done) {
-        broker.DoRequest_ResponseDB();
+        Tick();
     }
     webApplication.join();
-    broker.DoRequest_ResponseDB();
+    Tick();
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(QueryValue(connection(), "SELECT count(*) FROM request_response"), "0");
     EXPECT_EQ(QueryRows(connection(), "SELECT count(*), count(DISTINCT transaction_id), "
@@ -593,22 +604,13 @@ TEST_F(Broker, AConcurrentClientLosesNothing) {
 // returns whatever the database does, the ticks due meanwhile are skipped rather than piled up,
 // and the request is answered once the database lets the statements through.
 TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
-    test::GiverThread giver;
-    DbWorker worker([this] { return db.connectionString(); }, giver.post(), RetryBackoff(),
-                    PgWaitLimits{5s, 120s});
-    RequestTable lentTable{[] { return std::string("never used"); }};
-    RequestBroker threaded{
-        words, settings,
-        RequestBrokerParts{queue, reads, AccessTableThrough(lentTable, RunJobsOn(worker)), backup,
-                           clock, nullptr, folder.file(""),
-                           [this](const std::string& e) { errors.push_back(e); }}};
     const std::string id = client->Send("checkConn,,", At(0));
-    PgConnection locker(db.connectionString());
+    PgConnection locker(db.connectionString(), test::kTestWaitLimits);
     locker.exec("BEGIN");
     locker.exec("LOCK TABLE request_response IN ACCESS EXCLUSIVE MODE");
 
-    threaded.DoRequest_ResponseDB();
-    EXPECT_TRUE(threaded.ticking());
+    broker.DoRequest_ResponseDB();
+    EXPECT_TRUE(broker.ticking());
     const auto waitingOnTheLock = [&] {
         return QueryValue(connection(), "SELECT count(*) FROM pg_stat_activity WHERE datname = "
                                         "current_database() AND wait_event_type = 'Lock'") == "1";
@@ -616,12 +618,12 @@ TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
     ASSERT_TRUE(giver.runUntil(waitingOnTheLock))
         << "the tick's statement never reached the server";
     for (int tick = 0; tick < 5; ++tick) {
-        threaded.DoRequest_ResponseDB();
+        broker.DoRequest_ResponseDB();
     }
     EXPECT_EQ(worker.pending(), 1u) << "ticks due while one waits are skipped";
 
     locker.exec("COMMIT");
-    ASSERT_TRUE(giver.runUntil([&] { return !threaded.ticking(); }));
+    ASSERT_TRUE(giver.runUntil([&] { return !broker.ticking(); }));
     EXPECT_EQ(client->Find(id)->response.value_or("<null>"),
               "checkConn_success,connected," + kHandleId);
     EXPECT_TRUE(errors.empty()) << errors.front();
