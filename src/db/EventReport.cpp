@@ -3,7 +3,6 @@
 #include "core/AtomicFile.h"
 #include "core/ErrorTrap.h"
 #include "core/FileHelpers.h"
-#include "db/DBConnectSettings.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
 #include "db/Utf8Text.h"
@@ -280,13 +279,6 @@ std::string EventReportFileName(const std::string& typeA, const std::string& typ
         suffix = month.empty() ? "__all" : "_yyyy" + month;
     }
     return EventTypeOfWord(typeA) + EventTypeOfWord(typeB) + suffix + ".csv";
-}
-
-std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
-                           const std::string& TypeB, const std::string& Year,
-                           const std::string& Month, const std::string& cacheFolder) {
-    return EventReportCSV(dbConnectSettings().ConnectionString, Folder, TypeA, TypeB, Year, Month,
-                          cacheFolder);
 }
 
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,

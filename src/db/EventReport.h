@@ -16,12 +16,8 @@ namespace lokmar {
 // cacheFolder; "0," when no event matched (no file is written); rows written + "," + reason on a
 // failure, the partial file then staying in folder. Words that cannot become part of a file name
 // ("/", "\", "..", CR, LF, NUL), a year of other than four digits and a month of other than two
-// are refused with "0," + reason before anything is read or written.
-std::string EventReportCSV(const std::string& Folder, const std::string& TypeA,
-                           const std::string& TypeB, const std::string& Year,
-                           const std::string& Month, const std::string& cacheFolder);
-// The same on the database of connectionString (the settings' when the caller is another
-// thread than the one that may change them).
+// are refused with "0," + reason before anything is read or written. The events are read on a
+// connection of its own to the database of connectionString, with the administration limits.
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,

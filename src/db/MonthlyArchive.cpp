@@ -9,7 +9,6 @@
 #include "db/Utf8Text.h"
 
 #include <map>
-#include <optional>
 
 #include <vector>
 
@@ -179,19 +178,11 @@ void LogRowsWithoutMonth(PgConnection& connection, const ArchiveKind& kind,
 }
 
 void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords,
-                    const ArchiveDatabase* database = nullptr) {
+                    const ArchiveDatabase& database) {
     RunLogged(kind.passProcedure, [&] {
-        // Moves are administration work: they get its statement limit, not the window's. The
-        // window's thread opens the connection through the program's gate; another its own.
-        std::optional<PgConnection> opened;
-        if (database) {
-            opened.emplace(database->connectionString, kAdministrationWaitLimits);
-        } else {
-            opened.emplace(dbConnectSettings().ConnectionString, ProgramDbGate(),
-                           kAdministrationWaitLimits);
-        }
-        PgConnection& connection = *opened;
-        const std::string owner = database ? database->owner : dbConnectSettings().UserName;
+        // Moves are administration work: they get its statement limit, not the window's.
+        PgConnection connection(database.connectionString, kAdministrationWaitLimits);
+        const std::string& owner = database.owner;
         const std::string base = connection.quoteIdentifier(kind.baseTable);
         const std::string key = connection.quoteIdentifier(kind.keyColumn);
         const PgResult count = connection.exec("SELECT count(" + key + ") FROM " + base);
@@ -250,24 +241,16 @@ TimeMonth MonthOfTime(std::string_view time) {
     return when;
 }
 
-void AutoReportToDB(std::int32_t MaxRecords) {
-    RunArchivePass(kEvents, MaxRecords);
-}
-
-void AutoBackupTransactionToDB(std::int32_t MaxRecords) {
-    RunArchivePass(kTransactions, MaxRecords);
-}
-
 ArchiveDatabase ArchiveDatabaseNow() {
     return {dbConnectSettings().ConnectionString, dbConnectSettings().UserName};
 }
 
 void AutoReportToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
-    RunArchivePass(kEvents, MaxRecords, &database);
+    RunArchivePass(kEvents, MaxRecords, database);
 }
 
 void AutoBackupTransactionToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
-    RunArchivePass(kTransactions, MaxRecords, &database);
+    RunArchivePass(kTransactions, MaxRecords, database);
 }
 
 void CreateANDMoveEvent(const std::string& year, const std::string& month,

@@ -18,12 +18,9 @@ namespace lokmar {
 // is refused is moved row by row: a row that cannot move is logged and passed over for an hour,
 // and every other row moves. Only a time that names a month ("YYYY/MM", 01-12) gets a table;
 // rows with any other time stay and are logged.
-void AutoReportToDB(std::int32_t MaxRecords);
-void AutoBackupTransactionToDB(std::int32_t MaxRecords);
-
-// The database of a pass run off the window's thread, read on the window's thread: the pass
-// opens a connection of its own on it (the program's gate belongs to the window's thread), and
-// the monthly tables it creates belong to owner.
+//
+// A pass opens its own connection on database (read on the window's thread: the passes run on a
+// thread of their own), and the monthly tables it creates belong to database.owner.
 struct ArchiveDatabase {
     std::string connectionString;
     std::string owner;

@@ -53,7 +53,8 @@ protected:
     }
     std::string report(const std::string& a, const std::string& b, const std::string& year,
                        const std::string& month) {
-        return EventReportCSV(program.string(), a, b, year, month, cache.string());
+        return EventReportCSV(dbConnectSettings().ConnectionString, program.string(), a, b, year,
+                              month, cache.string());
     }
     // Every file below the test's folder, trash and all.
     std::vector<std::string> allFiles() {

@@ -96,7 +96,7 @@ TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
     addEvent("e7", "2013/04/04 08:00:00");
     addEvent("e8", "2013/04/05 08:00:00");
 
-    AutoReportToDB(5);
+    AutoReportToDB(5, ArchiveDatabaseNow());
 
     EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "e4\ne5\ne6\ne7\ne8\n");
     EXPECT_EQ(archiveTables(), "tbevent_201302\ntbevent_201303\n");
@@ -120,7 +120,7 @@ TEST_F(MonthlyArchiveTest, OldestRowsBeyondTheLimitMoveIntoTheirMonthsTables) {
     const std::string before = rows("SELECT * FROM tbevent ORDER BY 1") +
                                rows("SELECT * FROM tbevent_201302") +
                                rows("SELECT * FROM tbevent_201303 ORDER BY 1");
-    AutoReportToDB(5);
+    AutoReportToDB(5, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT * FROM tbevent ORDER BY 1") + rows("SELECT * FROM tbevent_201302") +
                   rows("SELECT * FROM tbevent_201303 ORDER BY 1"),
               before);
@@ -132,7 +132,7 @@ TEST_F(MonthlyArchiveTest, AnExistingMonthTableIsUsed) {
     addEvent("march", "2013/03/09 10:00:00");
     addEvent("new", "2013/05/01 10:00:00");
 
-    AutoReportToDB(1);
+    AutoReportToDB(1, ArchiveDatabaseNow());
 
     EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "new\n");
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201303 ORDER BY 1"), "earlier\nmarch\n");
@@ -164,8 +164,8 @@ TEST_F(MonthlyArchiveTest, OnlyWellFormedMonthsGetTablesAndOtherRowsStayLogged) 
     addEvent("dec", "2013/12/31 23:59:59");
     addEvent("jan", "2014/01/01");
 
-    AutoReportToDB(0);
-    AutoReportToDB(0);
+    AutoReportToDB(0, ArchiveDatabaseNow());
+    AutoReportToDB(0, ArchiveDatabaseNow());
 
     EXPECT_EQ(archiveTables(), "tbevent_201304\ntbevent_201312\ntbevent_201401\n");
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent WHERE event_id LIKE 'bad%'"),
@@ -183,7 +183,7 @@ TEST_F(MonthlyArchiveTest, RowsHoldingCharactersOutsideLatin1MoveLikeAnyOther) {
            "('plain', '2013/04/06 10:00:00', 'caf' || chr(233))");
     addEvent("keep", "2013/09/01 00:00:00");
 
-    AutoReportToDB(1);
+    AutoReportToDB(1, ArchiveDatabaseNow());
 
     EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "keep\n");
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent_201304 WHERE event_id = 'euro' || chr(8364) AND "
@@ -215,7 +215,7 @@ TEST_F(MonthlyArchiveTest, ARowThatCannotMoveHoldsBackOnlyItself) {
 
     const int passesNeeded = (kExcess + kMaxRowsMovedPerPass - 1) / kMaxRowsMovedPerPass + 1;
     for (int pass = 0; pass < passesNeeded; ++pass) {
-        AutoReportToDB(kKept);
+        AutoReportToDB(kKept, ArchiveDatabaseNow());
     }
 
     EXPECT_EQ(rows("SELECT count(*), min(event_id) FROM tbevent WHERE event_id NOT LIKE 'kept%'"),
@@ -236,7 +236,7 @@ TEST_F(MonthlyArchiveTest, NothingMovesAtTheLimit) {
     for (int i = 1; i <= 3; ++i) {
         addEvent("e" + std::to_string(i), "2013/01/0" + std::to_string(i));
     }
-    AutoReportToDB(3);
+    AutoReportToDB(3, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "3\n");
     EXPECT_EQ(archiveTables(), "");
 }
@@ -247,8 +247,8 @@ TEST_F(MonthlyArchiveTest, TransactionsGoToTheirOwnMonthTables) {
     addTransaction("t1", "2013/04/01 00:00:00");
     addTransaction("t2", "2013/04/03 00:00:00");
 
-    AutoReportToDB(1);
-    AutoBackupTransactionToDB(1);
+    AutoReportToDB(1, ArchiveDatabaseNow());
+    AutoBackupTransactionToDB(1, ArchiveDatabaseNow());
 
     EXPECT_EQ(archiveTables(), "tbevent_201304\ntransaction_history_201304\n");
     EXPECT_EQ(rows("SELECT transaction_id, transaction_request FROM transaction_history_201304"),
@@ -267,7 +267,7 @@ TEST_F(MonthlyArchiveTest, AFailedMoveKeepsOnlyItsRowAndOtherRowsStillMove) {
     addEvent("feb", "2013/02/01 00:00:00");
     addEvent("keep", "2013/09/01 00:00:00");
 
-    AutoReportToDB(1);
+    AutoReportToDB(1, ArchiveDatabaseNow());
 
     EXPECT_EQ(rows("SELECT event_id FROM tbevent ORDER BY 1"), "dup\nkeep\n");
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201301 ORDER BY 1"), "dup\njan\n");
@@ -282,7 +282,7 @@ TEST_F(MonthlyArchiveTest, ARowWithoutATimeStaysAndTheOthersMove) {
     addEvent("null", std::nullopt);
     addEvent("new1", "2013/03/01 00:00:00");
     addEvent("new2", "2013/03/02 00:00:00");
-    AutoReportToDB(0);
+    AutoReportToDB(0, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "null\n");
     EXPECT_EQ(archiveTables(), "tbevent_201301\ntbevent_201303\n");
     EXPECT_EQ(logCounters().ErrorLogCounter, 1);
@@ -294,9 +294,9 @@ TEST_F(MonthlyArchiveTest, ABacklogIsWorkedOffInCappedPasses) {
            "to_char(timestamp '2012-01-01' + g * interval '1 hour', 'YYYY/MM/DD HH24:MI:SS') "
            "FROM generate_series(1, " +
                std::to_string(kMaxRowsMovedPerPass + 500) + ") g");
-    AutoReportToDB(10);
+    AutoReportToDB(10, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "500\n");
-    AutoReportToDB(10);
+    AutoReportToDB(10, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "10\n");
     const std::string archived =
         rows("SELECT sum(n) FROM (SELECT count(*) n FROM tbevent_201201 UNION ALL SELECT count(*) "
@@ -322,13 +322,13 @@ TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
         }
     });
     for (int pass = 0; pass < 5; ++pass) {
-        AutoReportToDB(20);
+        AutoReportToDB(20, ArchiveDatabaseNow());
     }
     stop = true;
     client.join();
     // A pass the busy machine could not finish is made up by the next one, as the timer does.
     for (int pass = 0; pass < 5 && rows("SELECT count(*) FROM tbevent") != "20\n"; ++pass) {
-        AutoReportToDB(20);
+        AutoReportToDB(20, ArchiveDatabaseNow());
     }
 
     // tbevent and whichever monthly tables the passes made (how many rows the client added
