@@ -199,8 +199,9 @@ void RequestTable::Answer(const std::string& id, const std::string& response) {
 }
 
 void RequestTable::MarkPending(const std::string& id) {
+    // Only a waiting request is marked: a mark that runs late never takes a row's answer back.
     run({"UPDATE request_response SET transaction_stage = 'server_pending' WHERE transaction_id "
-         "= $1",
+         "= $1 AND transaction_stage = 'client_request'",
          {id}});
 }
 

@@ -44,7 +44,7 @@ public:
 
     // The answer (FitAnswer): transaction_response and stage "server_response".
     void Answer(const std::string& id, const std::string& response);
-    // Accepted, answered later: stage "server_pending".
+    // Accepted, answered later: stage "server_pending", on a row still waiting ("client_request").
     void MarkPending(const std::string& id);
 
     // The connection string of the connection the statements run on.

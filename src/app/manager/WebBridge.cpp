@@ -84,10 +84,26 @@ void RestartProgram() {
 
 // Off the window's thread a wait holds only the bridge's next statements; the limits stay short
 // so that closing the program (which runs the statements still waiting) is not held long by a
-// server that stopped answering.
+// server that stopped answering. A row or table another session holds (the web application
+// reading its row FOR UPDATE) is waited for a second: the server then refuses the statement
+// with its own message, the connection stays, and the write is tried again on a later tick
+// while the other rows are served.
 constexpr PgWaitLimits kBridgeWaitLimits{std::chrono::milliseconds(3000),
-                                         std::chrono::milliseconds(5000)};
+                                         std::chrono::milliseconds(5000),
+                                         std::chrono::milliseconds(1000)};
 const RetryBackoff kBridgeBackoff{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
+
+std::string FailureText(const std::exception_ptr& failure) {
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+    }
+    return "the report was not made";
+}
 
 void LogFailure(const char* module, const char* tag, const std::exception_ptr& failure) {
     if (const std::string line = FailureToLog(failure); !line.empty()) {
@@ -134,7 +150,7 @@ struct Bridge {
                                          }}),
           broker(shellState().words, appSettings(),
                  RequestBrokerParts{queue, reads, AccessTableThrough(table, RunJobsOn(worker)),
-                                    backup, systemClock(), eventReport(), appPaths().AppPath,
+                                    backup, systemClock(), eventReport(),
                                     [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
                                     }}),
@@ -152,18 +168,13 @@ struct Bridge {
         });
     }
 
-    // An answer is a row's only outcome: during an outage it waits for the database (it may
-    // run twice, and says the same each time).
+    // An answer is a row's only outcome: it goes with the rows the broker has in hand, kept and
+    // written again after any failure, after the row's mark and never before it.
     void answerRow(const std::string& id, const std::string& response) {
         if (appSettings().optLiteModeNoDB == 1) {
             return;
         }
-        worker.enqueue([statement = AnswerStatement(id, response)](
-                           DbSession& session) { session.connection().exec(statement); },
-                       [](const std::exception_ptr& failure) {
-                           LogFailure("FormCheckHandle", "DoServer_response", failure);
-                       },
-                       DbWorker::WhileUnreachable::WaitAndRetry);
+        broker.AnswerLater(id, response);
     }
 
     void cleanUpMarkedCardHolders() {
@@ -189,14 +200,23 @@ struct Bridge {
     }
 
     // The report runs on the database thread: it is given the cache folder as it is now.
-    static EventReportFunction eventReport() {
-        return [cacheFolder = WebCacheFolder()](const std::string& connectionString,
-                                                const std::string& folder, const std::string& typeA,
-                                                const std::string& typeB, const std::string& year,
-                                                const std::string& month) {
-            return EventReportCSV(connectionString, folder, typeA, typeB, year, month, cacheFolder);
+    EventReportFunction eventReport() {
+        return [this](const std::vector<std::string>& fields,
+                      std::function<void(const std::string&)> done) {
+            auto result = std::make_shared<std::string>();
+            RunJobsOn(worker)(
+                [result, fields, connectionString = dbConnectSettings().ConnectionString,
+                 folder = appPaths().AppPath, cacheFolder = WebCacheFolder()](PgConnection&) {
+                    *result = EventReportCSV(connectionString, folder, fields[1], fields[2],
+                                             fields[3], fields[4], cacheFolder);
+                },
+                [result, done = std::move(done)](const std::exception_ptr& failure) {
+                    done(result->empty() ? "0," + FailureText(failure) : *result);
+                });
         };
     }
+
+    ~Bridge() { broker.WriteRowsInHand(); }
 
     // Posted outcomes go to this object: those still on their way when the bridge goes are
     // dropped with it.

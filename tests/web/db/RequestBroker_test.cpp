@@ -68,9 +68,10 @@ struct Broker : ::testing::Test {
         words, settings,
         RequestBrokerParts{
             queue, reads, AccessTableThrough(table, RunJobsOn(worker)), backup, clock,
-            [this](const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, const std::string&) { return reportResult; },
-            folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
+            [this](const std::vector<std::string>&, std::function<void(const std::string&)> done) {
+                done(reportResult);
+            },
+            [this](const std::string& e) { errors.push_back(e); }}};
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
