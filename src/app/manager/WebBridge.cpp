@@ -18,6 +18,7 @@
 #include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
 #include "ui/forms/Forms.h"
+#include "web/BackupEngineRun.h"
 #include "web/BackupHandOver.h"
 #include "web/HandleSync.h"
 #include "web/Housekeeping.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 #include <memory>
 
@@ -154,11 +156,10 @@ struct Bridge {
                                     [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
                                     }}),
-          worker([] { return dbConnectSettings().ConnectionString; },
-                 [this](std::function<void()> outcome) {
-                     QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
-                 },
-                 kBridgeBackoff, kBridgeWaitLimits) {
+          reports([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
+                  kBridgeWaitLimits),
+          worker([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
+                 kBridgeWaitLimits) {
         // The table reports from the database thread: its lines are written on this one.
         table.SetProblemLog([this](const std::string& message) {
             QMetaObject::invokeMethod(
@@ -166,6 +167,13 @@ struct Bridge {
                 [message] { TrapError("FormDBControl", "DoRequest_ResponseDB", message); },
                 Qt::QueuedConnection);
         });
+    }
+
+    // A database thread's outcomes come back to the window's thread.
+    DbWorker::Post postHere() {
+        return [this](std::function<void()> outcome) {
+            QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
+        };
     }
 
     // An answer is a row's only outcome: it goes with the rows the broker has in hand, kept and
@@ -199,16 +207,23 @@ struct Bridge {
             });
     }
 
-    // The report runs on the database thread: it is given the cache folder as it is now.
+    // The reports run on a database thread of their own, each on a connection of its own, so a
+    // report waiting for the event tables (another session holding them locked) holds up no row
+    // of the broker. A report may take as long as a tool run of the backup engine: past that it
+    // is answered fail. It is given the cache folder as it is now.
     EventReportFunction eventReport() {
         return [this](const std::vector<std::string>& fields,
                       std::function<void(const std::string&)> done) {
             auto result = std::make_shared<std::string>();
-            RunJobsOn(worker)(
-                [result, fields, connectionString = dbConnectSettings().ConnectionString,
-                 folder = appPaths().AppPath, cacheFolder = WebCacheFolder()](PgConnection&) {
-                    *result = EventReportCSV(connectionString, folder, fields[1], fields[2],
-                                             fields[3], fields[4], cacheFolder);
+            reports.enqueue(
+                [result, fields, closing = closing,
+                 connectionString = dbConnectSettings().ConnectionString,
+                 folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
+                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath)](DbSession&) {
+                    *result = *closing
+                                  ? "0,The program closed before the report was made"
+                                  : EventReportCSV(connectionString, folder, fields[1], fields[2],
+                                                   fields[3], fields[4], cacheFolder, limit);
                 },
                 [result, done = std::move(done)](const std::exception_ptr& failure) {
                     done(result->empty() ? "0," + FailureText(failure) : *result);
@@ -216,7 +231,11 @@ struct Bridge {
         };
     }
 
-    ~Bridge() { broker.WriteRowsInHand(); }
+    // The reports not begun are dropped at the close; the answers due are written once more.
+    ~Bridge() {
+        *closing = true;
+        broker.WriteRowsInHand();
+    }
 
     // Posted outcomes go to this object: those still on their way when the bridge goes are
     // dropped with it.
@@ -228,6 +247,8 @@ struct Bridge {
     BackupHandOver backup;
     Housekeeping housekeeping;
     RequestBroker broker;
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+    DbWorker reports;
     // Goes first, so that the statements still waiting are done with (the thread joined) before
     // anything they use goes.
     DbWorker worker;
