@@ -27,6 +27,7 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
 struct RequestBroker::Found {
     std::vector<std::string> problems;
     std::optional<WaitingRequest> next;
+    std::optional<bool> serving; // asked on the tick's first look
     std::vector<RowsInHand::Write> written;
     std::vector<std::pair<RowsInHand::Write, std::string>> failedWrites; // the write, its failure
 
@@ -92,9 +93,14 @@ void RequestBroker::lookUp() {
         [found, firstLook, writes = firstLook ? inHand_.due() : std::vector<RowsInHand::Write>{},
          notOffered = notOffered_](RequestTable& table) {
             if (firstLook) {
+                // The rows this instance took up get their writes whoever serves now.
+                found->write(table, writes);
+                found->run([&] { found->serving = table.TakeServing(); });
+                if (found->serving != true) {
+                    return;
+                }
                 found->run([&] { table.RemoveOneArchivedDuplicate(); });
                 found->run([&] { table.MoveReceived(); });
-                found->write(table, writes);
             }
             found->run([&] { found->next = table.NextRequest(notOffered); });
         },
@@ -104,6 +110,9 @@ void RequestBroker::lookUp() {
 void RequestBroker::found(Found& found, const std::exception_ptr& failure) {
     report(found.problems);
     writtenRows(found);
+    if (found.serving) {
+        noteServing(*found.serving);
+    }
     if (failure) {
         endTick(failure);
     } else if (found.next) {
@@ -127,6 +136,21 @@ void RequestBroker::writtenRows(const Found& found) {
     }
 }
 
+// Said once each time it changes: while another instance serves the database, this one serves
+// no request, archives nothing, and asks again at every tick.
+void RequestBroker::noteServing(bool serving) {
+    const bool changed = serving_ != serving;
+    const bool tookOver = serving && serving_ == false;
+    serving_ = serving;
+    if (!changed || !parts_.notice || (serving && !tookOver)) {
+        return;
+    }
+    parts_.notice(serving ? "This instance of the program now serves the web requests of its "
+                            "database: the instance that served them has ended"
+                          : "Another instance of the program serves the web requests of this "
+                            "database; this one serves none while that one runs");
+}
+
 // A request that fails to be served is passed over, so it cannot come first again at every
 // tick; it is archived once stale.
 void RequestBroker::serveFound(const WaitingRequest& row) {
@@ -148,10 +172,12 @@ void RequestBroker::serveFound(const WaitingRequest& row) {
 void RequestBroker::finishTick() {
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, writes = inHand_.due(),
+        [found, writes = inHand_.due(), serving = serving_ == true,
          cutoff = GetRequestTimeoutCutoff(parts_.clock.localNow())](RequestTable& table) {
             found->write(table, writes);
-            found->run([&] { table.MoveStale(cutoff); });
+            if (serving) {
+                found->run([&] { table.MoveStale(cutoff); });
+            }
         },
         [this, found](const std::exception_ptr& failure) {
             writtenRows(*found);

@@ -36,6 +36,8 @@ struct RequestBrokerParts {
     EventReportFunction eventReport; // empty: setReport is answered as a failed report
     // A trapped failure of the tick: the description with ", SQL=" and the statement.
     std::function<void(const std::string& message)> logError;
+    // What the user should know: whether this instance serves the requests or another does.
+    std::function<void(const std::string& message)> notice;
 };
 
 // The request broker (DoRequest_ResponseDB, Timer2 of FormDBControl): once a second it tidies
@@ -79,6 +81,7 @@ private:
     void takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
                           const std::string& command, const std::string& value);
     void writtenRows(const Found& found);
+    void noteServing(bool serving);
 
     // The row's outcome, written once it is served.
     void answer(const WaitingRequest& row, const std::string& response);
@@ -116,6 +119,8 @@ private:
     std::set<std::string> waitingTurn_;
     // The rows served and not yet written, never offered again meanwhile.
     RowsInHand inHand_;
+    // Whether this instance serves the table (holds the serving lock); nothing before it asked.
+    std::optional<bool> serving_;
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 
 #include <memory>
 
@@ -107,6 +108,13 @@ std::string FailureText(const std::exception_ptr& failure) {
     return "the report was not made";
 }
 
+// Whether this instance serves the web requests is for whoever started it to know, on standard
+// error, and for the log.
+void TellServing(const std::string& message) {
+    std::cerr << message << std::endl;
+    TrapError("FormDBControl", "DoRequest_ResponseDB", message);
+}
+
 void LogFailure(const char* module, const char* tag, const std::exception_ptr& failure) {
     if (const std::string line = FailureToLog(failure); !line.empty()) {
         TrapError(module, tag, line);
@@ -155,7 +163,8 @@ struct Bridge {
                                     backup, systemClock(), eventReport(),
                                     [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
-                                    }}),
+                                    },
+                                    TellServing}),
           reports([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
                   kBridgeWaitLimits),
           worker([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
