@@ -23,6 +23,7 @@
 #include "web/Housekeeping.h"
 #include "web/RequestBroker.h"
 #include "web/SetHandleJob.h"
+#include "web/server/WebWorkerAccount.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -188,13 +189,15 @@ struct Bridge {
             });
     }
 
-    // The report runs on the database thread: it is given the cache folder as it is now.
+    // The report runs on the database thread: it is given the cache folder and the web
+    // server's workers as they are now.
     static EventReportFunction eventReport() {
-        return [cacheFolder = WebCacheFolder()](const std::string& connectionString,
-                                                const std::string& folder, const std::string& typeA,
-                                                const std::string& typeB, const std::string& year,
-                                                const std::string& month) {
-            return EventReportCSV(connectionString, folder, typeA, typeB, year, month, cacheFolder);
+        return [cacheFolder = WebCacheFolder(), reader = WebWorkerAccount(appPaths().AppPath)](
+                   const std::string& connectionString, const std::string& folder,
+                   const std::string& typeA, const std::string& typeB, const std::string& year,
+                   const std::string& month) {
+            return EventReportCSV(connectionString, folder, typeA, typeB, year, month, cacheFolder,
+                                  reader);
         };
     }
 
