@@ -134,6 +134,8 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     ASSERT_TRUE(readAgain.has_value()) << "the handle that came back was not read again while the "
                                           "database was out"
                                        << timeline(frames, from, to);
+    ::testing::Test::RecordProperty("read_again_ms",
+                                    static_cast<int>(seconds(*readAgain - answersFrom) * 1000));
     EXPECT_LE(*readAgain - answersFrom, kReadAgainWithin)
         << "the handle that came back was read " << seconds(*readAgain - answersFrom)
         << " s after its return" << timeline(frames, from, to);
