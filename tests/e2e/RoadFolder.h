@@ -263,6 +263,23 @@ inline std::optional<std::size_t> fullReadAt(const std::vector<std::string>& fra
     return std::nullopt;
 }
 
+// When the first full read at or after `since` began: the time its first frame arrived.
+inline std::optional<std::chrono::steady_clock::time_point>
+fullReadBegins(const std::vector<sim::ReceivedFrame>& frames,
+               std::chrono::steady_clock::time_point since) {
+    std::vector<std::string> bytes;
+    std::size_t first = 0;
+    for (const sim::ReceivedFrame& received : frames) {
+        first += received.at < since;
+        bytes.push_back(received.bytes);
+    }
+    const std::optional<std::size_t> at = fullReadAt(bytes, first);
+    if (!at) {
+        return std::nullopt;
+    }
+    return frames[*at].at;
+}
+
 template <class Predicate> inline bool waitFor(Predicate done, std::chrono::seconds within) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (!done()) {
