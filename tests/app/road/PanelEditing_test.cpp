@@ -328,7 +328,8 @@ TEST_F(PanelEditing, ExportAndImportRestoreThePanel) {
     EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
     EXPECT_EQ(p.txtCardNoAssignment[2]->text(), QStringLiteral("24681357"));
     EXPECT_EQ(p.txtCardNoAssignment[7]->text(), QStringLiteral("00000001"));
-    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QString()) << "a hex card is not imported";
+    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QStringLiteral("0BADCAFE"))
+        << "a hex card comes back as it was written";
     EXPECT_EQ(Status(), AppMsg(41));
 
     // An unrelated text file empties every card box.

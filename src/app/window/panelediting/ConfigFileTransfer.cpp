@@ -164,11 +164,13 @@ void FormCommunication::LoadConf(bool models9to11) {
                 p.txtUtilityCardNo->show();
                 p.txtUtilityCardNo->setEnabled(true);
                 UtilityConfigPanel::TickPair(p.chkMC, 1);
-                if (file.masterCard.size() != 8)
+                if (file.masterCard.size() != 8) {
                     p.txtUtilityCardNo->clear();
-                else if (const std::string card = ImportedCardNumber(file.masterCard);
-                         !card.empty())
+                } else if (const std::string card = ImportedCardNumber(file.masterCard);
+                           !card.empty()) {
                     p.txtUtilityCardNo->setText(Latin1(card));
+                    PlacedAdminCard = card;
+                }
             } else {
                 UtilityConfigPanel::TickPair(p.chkMC, 0);
                 HideAdminCardBox(p);
@@ -180,8 +182,10 @@ void FormCommunication::LoadConf(bool models9to11) {
             HideAdminCardBox(p);
         }
     }
-    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i)
-        p.txtCardNoAssignment[i]->setText(Latin1(ImportedCardNumber(file.userCards[i])));
+    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i) {
+        PlacedCards[i] = ImportedCardNumber(file.userCards[i]);
+        p.txtCardNoAssignment[i]->setText(Latin1(PlacedCards[i]));
+    }
     p.ShowStatus(PanelMessage(kMsgImported), p.StatusIsRed());
 }
 
