@@ -477,8 +477,8 @@ TEST_F(PanelEditing, ImportRefusesAHugeFileAndTrapsFailures) {
 }
 
 // The models 9-11 layout through the window: Export writes what the boxes show, Import decodes
-// the codes into the new-code boxes, sets the calendar, forces Front and normal card mode and
-// takes the zone into both zone boxes.
+// the codes into the new-code boxes, sets the calendar, keeps the location, forces normal card
+// mode and takes the zone into both zone boxes.
 TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     sim::HandleState state = GeneralHandle();
     state.setField(0x01, "01:");
@@ -514,7 +514,6 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     ConfigFileChooserFactory() = [this] {
         return std::make_unique<FixedChooser>(folder.file("other.txt"));
     };
-    p.chkHP[1]->click();
     AnswerNextYesNo(true);
     Press(p.cmdLoadConf);
     EXPECT_EQ(p.txtUtilityK32[7]->text(), QStringLiteral("Imported"));
@@ -524,7 +523,7 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     EXPECT_EQ(p.txtUtilityK32[2]->text(), QStringLiteral("444444"));
     EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("444444"));
     EXPECT_FALSE(p.chkUtilityK32->isChecked());
-    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "Front whatever the file says";
+    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "the location stays (front), whatever the file says";
     EXPECT_TRUE(p.chkMC[0]->isChecked()) << "normal card mode whatever the file says";
     EXPECT_FALSE(p.chkMC[0]->isEnabled());
     EXPECT_FALSE(p.txtUtilityCardNo->isVisibleTo(&p));

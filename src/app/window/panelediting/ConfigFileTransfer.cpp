@@ -145,9 +145,8 @@ void FormCommunication::LoadConf(bool models9to11) {
             p.txtUtilityK32[static_cast<std::size_t>(first + 1)]->setText(code);
         }
         p.chkUtilityK32->setChecked(file.syncCalendar == "enable");
-        // The door sensor stays as the handle reported it: the file of these models does not
-        // decide it.
-        UtilityConfigPanel::TickPair(p.chkHP, 0);
+        // The door sensor and the location stay as the handle reported them: this layout hides
+        // both pairs, and its file does not decide them.
         setText(0, 6, file.zone);
         UtilityConfigPanel::TickPair(p.chkMC, 0);
         p.chkMC[0]->setEnabled(false);
