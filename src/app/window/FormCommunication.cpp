@@ -231,7 +231,8 @@ void FormCommunication::ClearUtilityData() {
     Timer4->stop();
     fieldStates = {};
     CardInputError = false;
-    PresentedCards = {};
+    PlacedCards = {};
+    PlacedAdminCard.clear();
     ReleaseStatus();
     frmUtilityUI->ClearData();
     // Last: frames not yet sent belong to the handle that is gone.

@@ -101,8 +101,14 @@ public:
     bool CardInputError = false;
     PanelFieldStates fieldStates;
     int HighlightedCardSlot = -1; // the card box auto-assign last pointed out, -1 none
-    // The card auto-assign placed into each box, as the handle presented it (empty: none).
-    CardBoxes PresentedCards;
+    // The card the program itself put into each user card box and into the administrator card
+    // box, presented at the handle (auto-assign) or read from a configuration file (Import);
+    // empty: none. While a box still holds it, it is judged as a card from the handle.
+    CardBoxes PlacedCards;
+    std::string PlacedAdminCard;
+    // Where the text of user card box `index`, or of the administrator card box (index 50),
+    // comes from (CardRule.h).
+    CardOrigin CardBoxOrigin(int index) const;
 
     // A refusal or failure on the status line in red that the indicator tick leaves standing
     // until the technician changes something on the panel; box (may be null) is kept red
@@ -141,7 +147,7 @@ public:
     // Presented-card auto-assign (Timer3).
     void SetAutoAddCard(bool bStop);
     void Timer3_Timer();
-    void CheckCardExist(const std::string& cardNo);
+    void CheckCardExist(const std::string& presented);
     // The handle configuration file.
     void DoLoadConf();
     void DoSaveConf();

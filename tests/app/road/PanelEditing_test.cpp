@@ -329,7 +329,8 @@ TEST_F(PanelEditing, ExportAndImportRestoreThePanel) {
     EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
     EXPECT_EQ(p.txtCardNoAssignment[2]->text(), QStringLiteral("24681357"));
     EXPECT_EQ(p.txtCardNoAssignment[7]->text(), QStringLiteral("00000001"));
-    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QString()) << "a hex card is not imported";
+    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QStringLiteral("0BADCAFE"))
+        << "a hex card comes back as it was written";
     EXPECT_EQ(Status(), AppMsg(41));
 
     // An unrelated text file empties every card box.
@@ -499,8 +500,8 @@ TEST_F(PanelEditing, ImportOfAFileThatCannotBeReadSaysSo) {
 }
 
 // The models 9-11 layout through the window: Export writes what the boxes show, Import decodes
-// the codes into the new-code boxes, sets the calendar, forces Front and normal card mode and
-// takes the zone into both zone boxes.
+// the codes into the new-code boxes, sets the calendar, keeps the location, forces normal card
+// mode and takes the zone into both zone boxes.
 TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     sim::HandleState state = GeneralHandle();
     state.setField(0x01, "01:");
@@ -536,7 +537,6 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     ConfigFileChooserFactory() = [this] {
         return std::make_unique<FixedChooser>(folder.file("other.txt"));
     };
-    p.chkHP[1]->click();
     AnswerNextYesNo(true);
     Press(p.cmdLoadConf);
     EXPECT_EQ(p.txtUtilityK32[7]->text(), QStringLiteral("Imported"));
@@ -546,7 +546,7 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     EXPECT_EQ(p.txtUtilityK32[2]->text(), QStringLiteral("444444"));
     EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("444444"));
     EXPECT_FALSE(p.chkUtilityK32->isChecked());
-    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "Front whatever the file says";
+    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "the location stays (front), whatever the file says";
     EXPECT_TRUE(p.chkMC[0]->isChecked()) << "normal card mode whatever the file says";
     EXPECT_FALSE(p.chkMC[0]->isEnabled());
     EXPECT_FALSE(p.txtUtilityCardNo->isVisibleTo(&p));

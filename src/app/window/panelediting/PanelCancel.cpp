@@ -108,6 +108,8 @@ void FormCommunication::ReloadFromHandle() {
     ReloadAdminCard();
     // Card slots as the reply parser shows them: a card the handle holds stays in its box,
     // whatever its digits, so the next Apply does not wipe it.
+    PlacedCards = {};
+    PlacedAdminCard.clear();
     for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i)
         p.txtCardNoAssignment[i]->setText(Latin1(ShownCardNumber(handle.CardSlot[i])));
 }
