@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QFrame;
 class QLabel;
@@ -223,7 +224,9 @@ private:
     void SetPanelTextField(int configIndex, int k32Index, const std::string& value);
     void ReloadCodes(bool adminPair, bool userPair);
     void ReloadAdminCard();
-    void ReloadFromHandle(); // the Cancel's reload; throws when there is no handle image
+    void ReloadFromHandle(); // the Cancel's reload
+    void ShowReloading();
+    bool RunReload(std::string_view procedure, const std::function<void()>& reload);
     void SetCardEditControls(bool bEdit);
     QWidget* OffendingBox(int box, int index) const;
     bool statusHeld_ = false;
