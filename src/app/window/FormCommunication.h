@@ -73,6 +73,8 @@ public:
     void ShowYesNo(const QString& title, const QString& message);
     void ShowConfirmOK(const QString& title, const QString& message,
                        DialogSign sign = DialogSign::Warning);
+    // The service button: Cancel pauses the link and frees its port, Start opens that port
+    // again and finds the handle anew.
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);
@@ -217,6 +219,9 @@ private:
     std::unique_ptr<LinkTimer> linkTimer_;
     void BuildLink();
     void Timer2_Timer();
+    void PauseService();
+    void ResumeService();
+    int pausedPort_ = 0; // the link's port the service pause freed, 0 none
 
     // The panel's editing: its buttons, focus checks and helpers.
     void WirePanelEditing();
