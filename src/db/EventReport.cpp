@@ -68,6 +68,41 @@ std::string TimePattern(bool typeAGiven, const std::string& year, const std::str
     return {};
 }
 
+// The time the report's reads may take together: each statement gets what is left of it as the
+// server's statement_timeout, so the server ends a read that waits for a lock when the time is
+// up, and the client waits no longer than the whole time either.
+class ReportDeadline {
+public:
+    explicit ReportDeadline(std::chrono::seconds limit)
+        : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+
+    std::chrono::milliseconds left() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            end_ - std::chrono::steady_clock::now());
+    }
+    // The next statement's limit; throws when no time is left.
+    void limit(PgConnection& connection) const {
+        const std::chrono::milliseconds remaining = left();
+        if (remaining.count() <= 0) {
+            throw std::runtime_error(passed());
+        }
+        connection.exec({"SELECT set_config('statement_timeout', $1, false)",
+                         {std::to_string(remaining.count())}});
+    }
+    // Why the report failed: a read cancelled once the time is up failed for the time limit.
+    std::string reason(const std::exception& error) const {
+        return left().count() <= 0 ? passed() : error.what();
+    }
+
+private:
+    std::string passed() const {
+        return "The report passed its time limit of " + std::to_string(limit_.count()) + " s";
+    }
+
+    std::chrono::seconds limit_;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // The report's selection, for tbevent or one archive table.
 class EventSelection {
 public:
@@ -297,7 +332,8 @@ std::string EventReportFileName(const std::string& typeA, const std::string& typ
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
-                           const std::string& cacheFolder, const std::optional<Account>& reader) {
+                           const std::string& cacheFolder, const std::optional<Account>& reader,
+                           std::chrono::seconds timeLimit) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -307,11 +343,16 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
     const std::string path = Folder + "/" + name;
     CsvReport report(path);
     std::string result;
+    const ReportDeadline deadline(timeLimit);
     try {
-        PgConnection connection(connectionString, kAdministrationWaitLimits);
+        PgConnection connection(connectionString,
+                                {kAdministrationWaitLimits.connect, deadline.left()});
         const EventSelection selection(connection, typeA, typeB, Year, Month);
+        deadline.limit(connection);
         report.write(selection.run(connection, "tbevent"), selection.columns());
+        deadline.limit(connection);
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {
+            deadline.limit(connection);
             report.write(selection.run(connection, table), selection.columns());
         }
         report.finish();
@@ -324,7 +365,7 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
         }
         result = std::to_string(report.rows()) + "," + notMoved;
     } catch (const std::exception& error) {
-        result = std::to_string(report.rows()) + "," + error.what();
+        result = std::to_string(report.rows()) + "," + deadline.reason(error);
     }
     TrapError("mDatabaseServer", "EventReportCSVError",
               std::to_string(kDbErrorNumber) + ":" + result);

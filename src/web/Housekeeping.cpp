@@ -130,7 +130,9 @@ std::optional<std::string> Housekeeping::finishedJob(const char* section, std::i
 }
 
 // A backup ends with its file in the web application's cache folder and the row answered,
-// success or not; it is never left pending.
+// success or not. A cache folder that cannot be made throws out of the move: the failure is
+// logged, the row stays pending until it is archived as stale, the dump stays where the engine
+// wrote it.
 void Housekeeping::DoSetBackupStageRefresh() {
     trapped("DoSetBackupStageRefreshError", [&] {
         const std::optional<std::string> id =
