@@ -5,6 +5,7 @@
 #include "web/MirrorWrites.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace lokmar {
@@ -43,6 +44,7 @@ private:
     void know(Known known, const std::string& handleId = {});
     void askDatabase(const std::string& handleId);
     void report(const char* owner, const char* tag, const std::exception_ptr& failure);
+    void quietRepeatedRefusals(MirrorWriteOutcome& outcome);
 
     DbWorker& worker_;
     ErrorLog log_;
@@ -50,6 +52,9 @@ private:
     std::string knownId_;
     unsigned generation_ = 0; // each change of what is known
     bool asking_ = false;
+    // The writers the server refused at their last try: a refusal that repeats is not logged
+    // again until the writer has got through.
+    std::set<std::string> refused_;
 };
 
 } // namespace lokmar
