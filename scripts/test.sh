@@ -34,6 +34,7 @@ fi
 # Two tests per core: most of a test's time is a wait on a handle, a timer or a server.
 ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))" "$@" || status=$?
 scripts/leftover-processes.sh "$run_tmp" || status=1
+[ "$status" = 0 ] || exit "$status"
 if [ "$sanitized" != 0 ]; then
     if ! wait "$san_pid"; then
         san_pid=
