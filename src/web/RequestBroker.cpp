@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 #include "db/PgConnection.h"
+#include "link/protocol/FrameText.h"
 
 #include <set>
 #include <utility>
@@ -171,26 +172,55 @@ void RequestBroker::markPending(const WaitingRequest& row) {
 // arrived; a reset of the words (a new port scan) drops the read, and the rows are told so.
 std::vector<RequestBroker::ReadAnswer> RequestBroker::takeFinishedReads() {
     std::vector<ReadAnswer> answers;
-    takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, sensorModeRows_, "getSensorMode",
-                     words_.handle.SensorMode, answers);
-    takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, presentedCardRows_, "getPresentedCard",
-                     words_.handle.LastPresentedCard, answers);
+    takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, words_.jobs.sensorModeRun, sensorModeRows_,
+                     "getSensorMode", words_.handle.SensorMode, answers);
+    takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, words_.jobs.presentedCardRun,
+                     presentedCardRows_, "getPresentedCard", words_.handle.LastPresentedCard,
+                     answers);
+    takeWithdrawnSetCards(answers);
     return answers;
 }
 
 // The rows are taken off their list: a row whose answer is refused is not tried at every tick.
-void RequestBroker::takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
-                                     const std::string& command, const std::string& value,
-                                     std::vector<ReadAnswer>& answers) {
-    if (rows.empty() || flag == 1) {
+// A read whose frame was withdrawn (the handle changed or fell silent) fails its rows.
+void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
+                                     std::vector<std::string>& rows, const std::string& command,
+                                     const std::string& value, std::vector<ReadAnswer>& answers) {
+    const bool withdrawn = run && run->withdrawn();
+    if (rows.empty() || (flag == WebJobState::Accepted && !withdrawn)) {
         return;
     }
-    const std::string response = flag == 6 ? command + "_success," + value : command + "_fail";
+    const bool success = flag == WebJobState::Finished;
+    const std::string response = success ? command + "_success," + value : command + "_fail";
     for (std::string& id : rows) {
+        if (!success) {
+            logAnsweredFail(command, id,
+                            withdrawn ? run->withdrawnBecause() : "the read was dropped");
+        }
         answers.push_back({std::move(id), response});
     }
     rows.clear();
-    flag = 0;
+    MoveWebJob(flag, WebJobEvent::Reset);
+}
+
+// setCard has no answer of its own; a setCard whose cards were withdrawn before they were all
+// written and read back is answered fail.
+void RequestBroker::takeWithdrawnSetCards(std::vector<ReadAnswer>& answers) {
+    std::erase_if(setCardRuns_, [&](const std::pair<std::string, FrameRunPtr>& entry) {
+        const auto& [id, run] = entry;
+        if (run->withdrawn()) {
+            logAnsweredFail("setCard", id, run->withdrawnBecause());
+            answers.push_back({id, "setCard_fail"});
+        }
+        return run->over();
+    });
+}
+
+void RequestBroker::logAnsweredFail(const std::string& command, const std::string& rowId,
+                                    const std::string& reason) const {
+    if (parts_.logError) {
+        parts_.logError(command + " " + SafeMixXX(rowId) + " answered fail: " + reason);
+    }
 }
 
 void RequestBroker::passOver(const std::string& rowId) {

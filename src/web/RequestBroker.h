@@ -79,9 +79,12 @@ private:
     void report(const std::vector<std::string>& problems) const;
     void serve(const WaitingRequest& row);
     std::vector<ReadAnswer> takeFinishedReads();
-    void takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
+    void takeFinishedRead(WebJobState& flag, const FrameRunPtr& run, std::vector<std::string>& rows,
                           const std::string& command, const std::string& value,
                           std::vector<ReadAnswer>& answers);
+    void takeWithdrawnSetCards(std::vector<ReadAnswer>& answers);
+    void logAnsweredFail(const std::string& command, const std::string& rowId,
+                         const std::string& reason) const;
 
     // The row's statements, run once it is served.
     void answer(const WaitingRequest& row, const std::string& response);
@@ -123,6 +126,8 @@ private:
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;
+    // The setCard rows whose cards are still on their way, with their frames.
+    std::vector<std::pair<std::string, FrameRunPtr>> setCardRuns_;
 };
 
 // dt minus 180 seconds as "YYYY/MM/DD HH:NN:SS".

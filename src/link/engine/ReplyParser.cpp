@@ -295,7 +295,7 @@ void ReplyParser::showPasswordBoxes() {
 
 void ReplyParser::afterFieldReply(int n) {
     LinkState& link = words_.link;
-    const bool setHandleWriting = words_.jobs.Proc_setHandleFlag == 2;
+    const bool setHandleWriting = words_.jobs.Proc_setHandleFlag == WebJobState::Queued;
     if (link.UpdateHandleConnectedFlag != kStateIdle) {
         progress_.UpdateLoadProgress(false);
         return;
@@ -361,7 +361,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
             n, twoDigits(n) + ") " + (!raw && card == kEmptyCard ? std::string("-") : card));
     }
     if (words_.link.UpdateHandleConnectedFlag == kStateIdle &&
-        words_.jobs.Proc_setHandleFlag != 2 && sinks_.store) {
+        words_.jobs.Proc_setHandleFlag != WebJobState::Queued && sinks_.store) {
         const std::string& address = reply.answered.address;
         ConnectedHandleStore& store = *sinks_.store;
         if (n < 50) {
@@ -374,7 +374,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
         }
     }
     if (n == kBatchEndSlot) {
-        endOfSequence();
+        endOfSequence(reply.answered);
     } else if (!utility()) {
         progress_.UpdateLoadProgress(false);
     }
@@ -392,13 +392,15 @@ void ReplyParser::showCardSlot(int n) {
     }
 }
 
-void ReplyParser::endOfSequence() {
+void ReplyParser::endOfSequence(const AnsweredFrame& answered) {
     std::int16_t& state = words_.link.UpdateHandleConnectedFlag;
     if (state == kStateFullReadRunning) {
         state = kStateFullReadDone;
     }
-    if (words_.jobs.Proc_setHandleFlag == 2) {
-        words_.jobs.Proc_setHandleFlag = 3;
+    // The end of another sequence (a poll of a handle that took the port meanwhile) is not the
+    // job's: the job ends only at the reply to its own last read.
+    if (answered.run && answered.run == words_.jobs.setHandleRun && !answered.run->withdrawn()) {
+        MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::OwnLastReadAnswered);
     }
     LoadProgressWords& progress = words_.progress;
     if (progress.ApplyInProgress == 1) {
@@ -427,10 +429,12 @@ void ReplyParser::followConfirmationBoxes() {
 
 // --- Single values --------------------------------------------------------------------------
 
-// A web request waiting for this value (flag 1) can now be answered by the broker (flag 6).
-void ReplyParser::answerWebRead(std::int16_t& flag) {
-    if (flag == 1) {
-        flag = 6;
+// A web request waiting for this value (flag 1) can now be answered by the broker (flag 6),
+// when the reply answers the request's own read: a value read from another handle is not its.
+void ReplyParser::answerWebRead(WebJobState& flag, const FrameRunPtr& run,
+                                const AnsweredFrame& answered) {
+    if (answered.run == run) {
+        MoveWebJob(flag, WebJobEvent::ValueArrived);
     }
 }
 
@@ -438,7 +442,8 @@ void ReplyParser::onSensorMode(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.SensorMode = reply.data();
-        answerWebRead(words_.jobs.Proc_getSensorModeFlag);
+        answerWebRead(words_.jobs.Proc_getSensorModeFlag, words_.jobs.sensorModeRun,
+                      reply.answered);
     }
     progress_.UpdateLoadProgress(false);
     if (bufferViewShown()) {
@@ -516,7 +521,8 @@ void ReplyParser::onLastCard(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.LastPresentedCard = reply.data();
-        answerWebRead(words_.jobs.Proc_getPresentedCardFlag);
+        answerWebRead(words_.jobs.Proc_getPresentedCardFlag, words_.jobs.presentedCardRun,
+                      reply.answered);
     }
     PanelWords& panel = words_.panel;
     if (image.LastPresentedCard == kEmptyCard && utility() &&

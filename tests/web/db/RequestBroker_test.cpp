@@ -212,7 +212,7 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
         << "more user cards than user slots";
     EXPECT_EQ(Serve("setHandle,x,LMID-SOMEONE-ELSE,Zone 1,,,,,,,,,"),
               "server_response|setHandle_fail");
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     // The web application only sees the fail: the error log tells why.
     ASSERT_EQ(errors.size(), 12u);
     EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request"),
@@ -227,12 +227,12 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
     Tick();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 1);
-    const WebRequestInHand accepted{id, twelve + ",0BADCAFE"};
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Accepted);
+    const WebRequestInHand accepted{id, twelve + ",0BADCAFE", kHandleId};
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted) << "with the handle it was checked on";
     EXPECT_EQ(jobTimerStarts, 1);
 
-    words.jobs.Proc_setHandleFlag = 2;
+    words.jobs.Proc_setHandleFlag = WebJobState::Queued;
     EXPECT_EQ(Serve(twelve), "server_response|setHandle_fail,server_busy2");
     EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
     EXPECT_EQ(errors.size(), 12u) << "a busy answer says why itself";
@@ -275,7 +275,7 @@ TEST_F(Broker, AnIdWithACommaOrAControlCharacterIsAnsweredFailAndNothingElse) {
                                       "'VICTIM-1'"),
               "server_pending|<null>\n");
     EXPECT_TRUE(queue.empty()) << queue.items().front();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
     EXPECT_EQ(engine.starts, 0);
     ASSERT_EQ(errors.size(), std::size(rows));
@@ -298,14 +298,14 @@ TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
 
     // The reply parser stores the value and moves the flag to 6.
     words.handle.SensorMode = "01";
-    words.jobs.Proc_getSensorModeFlag = 6;
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
     Tick();
     EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
-    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, WebJobState::Idle);
     EXPECT_EQ(client->Find(card)->stage, "server_pending");
 
     // A new port scan drops the read in flight: the row is told.
-    words.jobs.Proc_getPresentedCardFlag = 0;
+    words.jobs.Proc_getPresentedCardFlag = WebJobState::Idle;
     Tick();
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
 }
