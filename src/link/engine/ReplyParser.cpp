@@ -296,16 +296,12 @@ void ReplyParser::showPasswordBoxes() {
 void ReplyParser::afterFieldReply(int n) {
     LinkState& link = words_.link;
     const bool setHandleWriting = words_.jobs.Proc_setHandleFlag == WebJobState::Queued;
-    if (link.UpdateHandleConnectedFlag != kStateIdle) {
-        progress_.UpdateLoadProgress(false);
-        return;
+    // Fields 01-0A have the columns field_data_2 .. field_data_11; the firmware has none.
+    if (n > 0 && n <= 10 && !setHandleWriting && mirrorTakesSingleValues() && !utility()) {
+        sinks_.store->UpdateHandleField("field_data_" + std::to_string(n + 1),
+                                        words_.handle.HandleField[n], handleId());
     }
-    if (n > 0 && !setHandleWriting) {
-        // Fields 01-0A have the columns field_data_2 .. field_data_11; the firmware has none.
-        if (!utility() && sinks_.store && n <= 10) {
-            sinks_.store->UpdateHandleField("field_data_" + std::to_string(n + 1),
-                                            words_.handle.HandleField[n], handleId());
-        }
+    if (link.UpdateHandleConnectedFlag != kStateIdle || (n > 0 && !setHandleWriting)) {
         progress_.UpdateLoadProgress(false);
         return;
     }
@@ -360,8 +356,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
         sinks_.bufferView->setCardRow(
             n, twoDigits(n) + ") " + (!raw && card == kEmptyCard ? std::string("-") : card));
     }
-    if (words_.link.UpdateHandleConnectedFlag == kStateIdle &&
-        words_.jobs.Proc_setHandleFlag != WebJobState::Queued && sinks_.store) {
+    if (mirrorTakesSingleValues() && words_.jobs.Proc_setHandleFlag != WebJobState::Queued) {
         const std::string& address = reply.answered.address;
         ConnectedHandleStore& store = *sinks_.store;
         if (n < 50) {
@@ -427,6 +422,15 @@ void ReplyParser::followConfirmationBoxes() {
     }
 }
 
+// Whether a value just stored goes to the mirror on its own. Idle, and also while the connected
+// row is being written (state 3): that write took the image as it was before this reply, and the
+// single write queued behind it on the mirror's thread lands after it, so no reply that arrives
+// meanwhile is lost from the mirror. During a full read the row written at its end holds it.
+bool ReplyParser::mirrorTakesSingleValues() const {
+    const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
+    return sinks_.store && (state == kStateIdle || state == kStateWritingRow);
+}
+
 // --- Single values --------------------------------------------------------------------------
 
 // A web request waiting for this value (flag 1) can now be answered by the broker (flag 6),
@@ -453,7 +457,7 @@ void ReplyParser::onSensorMode(const Reply& reply) {
                                            ? mode
                                            : (mode == "01" ? "Normal Close" : "Normal Open"));
     }
-    if (words_.link.UpdateHandleConnectedFlag == kStateIdle && sinks_.store) {
+    if (mirrorTakesSingleValues()) {
         sinks_.store->UpdateHandleConnectedFieldOne("sensor_mode", trimBlanks(image.SensorMode),
                                                     trimBlanks(handleId()));
     }
@@ -507,7 +511,7 @@ void ReplyParser::onAdminMode(const Reply& reply) {
 }
 
 void ReplyParser::writeOptionSummary() {
-    if (words_.link.UpdateHandleConnectedFlag != kStateIdle || !sinks_.store) {
+    if (!mirrorTakesSingleValues()) {
         return;
     }
     const HandleBuffer& image = words_.handle;

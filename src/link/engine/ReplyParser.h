@@ -60,6 +60,7 @@ private:
     void showConnectedMessage();
 
     bool utility() const { return settings_.utilityIdentity(); }
+    bool mirrorTakesSingleValues() const;
     bool bufferViewShown() const { return words_.panel.BufferViewUpdate && sinks_.bufferView; }
     const std::string& handleId() const { return words_.handle.HandleField[0]; }
 

@@ -239,6 +239,35 @@ TEST_F(ReplyParserTest, CardSlotsReachPanelBufferViewAndLinkTables) {
     EXPECT_THAT(store.calls, IsEmpty());
 }
 
+// Replies that arrive while the connected row is written (a setCard's read-backs while a
+// setHandle's read-back is stored) reach the mirror: that write took the image before them.
+// During a full read they wait for the row written at its end.
+TEST_F(ReplyParserTest, RepliesDuringTheRowWriteReachTheMirror) {
+    settings.optLiteModeNoDB = 0;
+    words.link.HandleConnectionFlag = 1;
+    words.handle.HandleField[0] = "LMID-1";
+    const std::pair<std::int16_t, bool> cases[] = {{kStateWritingRow, true},
+                                                   {kStateFullReadRunning, false}};
+    for (const auto& [state, written] : cases) {
+        store.calls.clear();
+        words.link.UpdateHandleConnectedFlag = state;
+        words.jobs.Proc_setHandleFlag = WebJobState::StoringConnected;
+        receive(Reply("51", "11111111"), "510103");
+        field("06", "Zone 2");
+        receive(Reply("15", "01"), "1500");
+        if (written) {
+            EXPECT_THAT(store.calls,
+                        ElementsAre("UpdateLinkCardToHandleOne|03|11111111|LMID-1",
+                                    "UpdateCardDataToHandleConnectedOne|LMID-1|cards",
+                                    "UpdateHandleField|field_data_7|Zone 2|LMID-1",
+                                    "UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1"));
+        } else {
+            EXPECT_THAT(store.calls, IsEmpty()) << state;
+        }
+        EXPECT_EQ(words.link.UpdateHandleConnectedFlag, state) << "the state is the writer's";
+    }
+}
+
 TEST_F(ReplyParserTest, FieldRowsOfTheManagerIdentity) {
     settings.optLiteModeNoDB = 0;
     words.link.UpdateHandleConnectedFlag = kStateIdle;
