@@ -132,17 +132,20 @@ void SetHandleJob::planFrames(const std::vector<std::string>& f) {
 
 void SetHandleJob::planCards(const std::vector<std::string>& f,
                              const std::vector<std::string>& adminCards) {
-    std::vector<std::string> cards(f.begin() + kFirstUserCard, f.end());
-    cards.resize(kFirstAdminSlot); // the user cards the request carries, the rest "no field"
-    const std::size_t given = f.size() - kFirstUserCard;
+    // The user cards fill the slots from 0 on, as many as the request carries up to
+    // MaxCardAddress (a 51st card and later ones go to the administrator slots); the slots they
+    // do not reach take the administrator cards from slot 50 on, or are emptied.
+    const std::vector<std::string> cards(f.begin() + kFirstUserCard, f.end());
     const int last = std::clamp(settings_.MaxCardAddress, -1, kLastAddressableSlot);
     for (int slot = 0; slot <= last; ++slot) {
-        const std::string& held = words_.handle.CardSlot[static_cast<std::size_t>(slot)];
+        const auto at = static_cast<std::size_t>(slot);
+        const std::string& held = words_.handle.CardSlot[at];
         const bool admin = slot >= kFirstAdminSlot;
-        const bool carried = !admin && static_cast<std::size_t>(slot) < given;
+        const bool carried = at < cards.size();
         const std::string card =
-            admin ? adminCards[static_cast<std::size_t>(slot - kFirstAdminSlot)]
-                  : (carried ? cards[static_cast<std::size_t>(slot)] : std::string());
+            carried ? cards[at]
+                    : (admin ? adminCards[static_cast<std::size_t>(slot - kFirstAdminSlot)]
+                             : std::string());
         const bool explicitEmpty = carried && card.empty();
         if (!card.empty() || explicitEmpty) {
             const std::string target = card.empty() ? kEmptyCard : card;

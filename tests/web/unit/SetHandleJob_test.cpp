@@ -238,6 +238,30 @@ TEST_F(Job, AJobIsStartedOnlyOnTheHandleItWasCheckedAgainst) {
         << logged[0];
 }
 
+// The user cards fill the slots in order, as many as the request carries, up to MaxCardAddress:
+// a 51st card goes to slot 50, over the administrator card; cards past MaxCardAddress are not
+// written.
+TEST_F(Job, UserCardsFillTheSlotsUpToMaxCardAddress) {
+    settings.MaxCardAddress = 52;
+    words.handle.HandleField[1] = "019"; // administrator-card option present
+    std::string cards;
+    for (int card = 0; card < 55; ++card) {
+        cards += ",C00000" + std::string(1, "0123456789ABCDEF"[card / 16]) +
+                 "0123456789ABCDEF"[card % 16];
+    }
+    start(kHead + ",,,,,AAAA0000,,,," + cards);
+    const std::vector<std::string> all = bodies();
+    const auto has = [&](const std::string& body) {
+        return std::find(all.begin(), all.end(), body) != all.end();
+    };
+    EXPECT_TRUE(has("410531C0000031"));
+    EXPECT_TRUE(has("410532C0000032")) << "the 51st user card";
+    EXPECT_TRUE(has("410534C0000034")) << "the card of slot MaxCardAddress";
+    EXPECT_FALSE(has("410535C0000035")) << "past MaxCardAddress";
+    EXPECT_FALSE(has("410532AAAA0000"));
+    EXPECT_EQ(all.back(), "510136");
+}
+
 TEST_F(Job, AShortJobIsAnsweredFailAndQueuesNothing) {
     accept(kHead + ",,,,,,,,"); // 12 request fields: one administrator card missing
     EXPECT_FALSE(job.Timer2_Timer(false));
