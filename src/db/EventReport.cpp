@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -65,6 +67,41 @@ std::string TimePattern(bool typeAGiven, const std::string& year, const std::str
     }
     return {};
 }
+
+// The time the report's reads may take together: each statement gets what is left of it as the
+// server's statement_timeout, so the server ends a read that waits for a lock when the time is
+// up, and the client waits no longer than the whole time either.
+class ReportDeadline {
+public:
+    explicit ReportDeadline(std::chrono::seconds limit)
+        : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+
+    std::chrono::milliseconds left() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            end_ - std::chrono::steady_clock::now());
+    }
+    // The next statement's limit; throws when no time is left.
+    void limit(PgConnection& connection) const {
+        const std::chrono::milliseconds remaining = left();
+        if (remaining.count() <= 0) {
+            throw std::runtime_error(passed());
+        }
+        connection.exec({"SELECT set_config('statement_timeout', $1, false)",
+                         {std::to_string(remaining.count())}});
+    }
+    // Why the report failed: a read cancelled once the time is up failed for the time limit.
+    std::string reason(const std::exception& error) const {
+        return left().count() <= 0 ? passed() : error.what();
+    }
+
+private:
+    std::string passed() const {
+        return "The report passed its time limit of " + std::to_string(limit_.count()) + " s";
+    }
+
+    std::chrono::seconds limit_;
+    std::chrono::steady_clock::time_point end_;
+};
 
 // The report's selection, for tbevent or one archive table.
 class EventSelection {
@@ -221,8 +258,10 @@ private:
         throw std::runtime_error("The report file cannot be written");
     }
     void open(const TableDef& def) {
-        out_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!out_) {
+        // The events are the program's data: the file is its account's alone from the first
+        // byte (also a file an earlier run left under that name, whose mode O_TRUNC keeps).
+        out_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!out_ || ::fchmod(out_.get(), 0600) != 0) {
             fail();
         }
         std::string header;
@@ -250,13 +289,22 @@ private:
     int rows_ = 0;
 };
 
-// Replaces the cache folder's copy by the new file; true once the new file is there.
-bool MoveIntoCache(const std::string& path, const std::string& cacheFolder,
-                   const std::string& name) {
+// Replaces the cache folder's copy by the new file, given to reader when there is one, as a
+// backup is; empty once the new file is there, otherwise why not.
+std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
+                          const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
     DeleteFiles(target);
     MoveFileOrFolder(path, target);
-    return !FileExists(path) && FileExists(target);
+    if (FileExists(path) || !FileExists(target)) {
+        return "The report could not be moved into the web server's cache folder";
+    }
+    if (reader && !GiveFileTo(target, *reader)) {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        return "The report could not be given to the web server's workers";
+    }
+    return {};
 }
 
 } // namespace
@@ -284,7 +332,8 @@ std::string EventReportFileName(const std::string& typeA, const std::string& typ
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
-                           const std::string& cacheFolder) {
+                           const std::string& cacheFolder, const std::optional<Account>& reader,
+                           std::chrono::seconds timeLimit) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -294,24 +343,29 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
     const std::string path = Folder + "/" + name;
     CsvReport report(path);
     std::string result;
+    const ReportDeadline deadline(timeLimit);
     try {
-        PgConnection connection(connectionString, kAdministrationWaitLimits);
+        PgConnection connection(connectionString,
+                                {kAdministrationWaitLimits.connect, deadline.left()});
         const EventSelection selection(connection, typeA, typeB, Year, Month);
+        deadline.limit(connection);
         report.write(selection.run(connection, "tbevent"), selection.columns());
+        deadline.limit(connection);
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {
+            deadline.limit(connection);
             report.write(selection.run(connection, table), selection.columns());
         }
         report.finish();
         if (report.rows() == 0) {
             return "0,";
         }
-        if (MoveIntoCache(path, cacheFolder, name)) {
+        const std::string notMoved = MoveIntoCache(path, cacheFolder, name, reader);
+        if (notMoved.empty()) {
             return "1setReport_success," + name;
         }
-        result = std::to_string(report.rows()) +
-                 ",The report could not be moved into the web server's cache folder";
+        result = std::to_string(report.rows()) + "," + notMoved;
     } catch (const std::exception& error) {
-        result = std::to_string(report.rows()) + "," + error.what();
+        result = std::to_string(report.rows()) + "," + deadline.reason(error);
     }
     TrapError("mDatabaseServer", "EventReportCSVError",
               std::to_string(kDbErrorNumber) + ":" + result);

@@ -138,8 +138,11 @@ PgConnHandle PgConnection::start(std::string_view connectionString) {
     params->emplace_back("keepalives_interval", kKeepalivesIntervalSeconds);
     params->emplace_back("keepalives_count", kKeepalivesCount);
     params->emplace_back("tcp_user_timeout", kTcpUserTimeoutMs);
-    params->emplace_back("options",
-                         "-c statement_timeout=" + std::to_string(limits_.statement.count()));
+    std::string options = "-c statement_timeout=" + std::to_string(limits_.statement.count());
+    if (limits_.lock.count() > 0) {
+        options += " -c lock_timeout=" + std::to_string(limits_.lock.count());
+    }
+    params->emplace_back("options", options);
     ForgetLibpqEnvironment();
     std::vector<const char*> keywords;
     std::vector<const char*> values;

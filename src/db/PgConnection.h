@@ -90,6 +90,9 @@ private:
 struct PgWaitLimits {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds statement;
+    // The server's lock_timeout: how long a statement waits for a row or table another session
+    // holds before the server refuses it; zero waits as long as the statement may.
+    std::chrono::milliseconds lock{0};
 };
 
 // Calls made on the window's thread (timers, the reply parser): the handle link must keep its

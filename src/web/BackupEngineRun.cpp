@@ -197,11 +197,16 @@ int BackupEngineRun::runTool(const std::string& tool, std::vector<std::string> a
 }
 
 std::chrono::seconds BackupEngineRun::ToolTimeLimit() const {
-    const std::string text = ReadIniText("General", kToolTimeLimitKey, settingIniPath_);
+    return ToolTimeLimitOf(settingIniPath_);
+}
+
+std::chrono::seconds ToolTimeLimitOf(const std::string& settingIniPath) {
+    const std::string text =
+        ReadIniText("General", BackupEngineRun::kToolTimeLimitKey, settingIniPath);
     int seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size() || seconds <= 0) {
-        return kDefaultToolTimeLimit;
+        return BackupEngineRun::kDefaultToolTimeLimit;
     }
     return std::chrono::seconds(seconds);
 }

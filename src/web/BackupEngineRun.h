@@ -53,6 +53,10 @@ private:
     std::string connectionString_;
 };
 
+// General/ToolTimeLimit of the hand-over file at settingIniPath: how long a database tool run
+// of the web application may take (a dump, a restore, an event report).
+std::chrono::seconds ToolTimeLimitOf(const std::string& settingIniPath);
+
 // Whether a file begins as a dump of pg_dump's custom format does ("PGDMP").
 bool IsCustomFormatDump(const std::string& file);
 

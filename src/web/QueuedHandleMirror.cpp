@@ -125,9 +125,7 @@ MirrorWriteRunner QueuedHandleMirror::runner() {
             [this, writes, generation, stored, handleRowStarting = std::move(handleRowStarting),
              done = std::move(done)](std::exception_ptr failure) {
                 MirrorWriteOutcome outcome = failure ? outcomeOf(failure) : *stored;
-                for (MirrorWriteFailure& f : outcome.failures) {
-                    f.repeat = f.repeat || f.unreachable; // the window's gate reports outages
-                }
+                quietRepeatedRefusals(outcome);
                 if (!outcome.rowStored && generation == generation_) {
                     know(Known::Nothing); // the table is as it was: ask it
                 }
@@ -144,6 +142,25 @@ MirrorWriteRunner QueuedHandleMirror::runner() {
                 }
             });
     };
+}
+
+// A refused write is tried again at the next tick (a finished read is written until it is
+// stored): its refusal is logged once, until that writer gets through, as an outage is.
+void QueuedHandleMirror::quietRepeatedRefusals(MirrorWriteOutcome& outcome) {
+    std::set<std::string> refusedNow;
+    for (MirrorWriteFailure& f : outcome.failures) {
+        if (!f.unreachable) {
+            f.repeat = f.repeat || refused_.count(f.tag) != 0;
+            refusedNow.insert(f.tag);
+        }
+        f.repeat = f.repeat || f.unreachable; // the window's gate reports outages
+    }
+    // Without the row the writers after it did not run: what they met before still stands.
+    if (outcome.rowStored) {
+        refused_ = std::move(refusedNow);
+    } else {
+        refused_.merge(refusedNow);
+    }
 }
 
 void QueuedHandleMirror::EmptyOnConnect() {

@@ -5,6 +5,7 @@
 #include "web/MirrorWrites.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace lokmar {
@@ -24,8 +25,8 @@ public:
                                         const std::string& message)>;
 
     // log takes the failures to report, on the window's thread: statements the server refused.
-    // A database that does not answer is reported once by the window's own way to it (the
-    // request broker meets it within a second), not again here.
+    // A database that does not answer is reported once by the web bridge's database thread
+    // (the request broker meets it within a second), not again here.
     QueuedHandleMirror(DbWorker& worker, ErrorLog log);
 
     // Answers at once, or throws a repeat DbUnreachable while the database has not answered yet.
@@ -43,6 +44,7 @@ private:
     void know(Known known, const std::string& handleId = {});
     void askDatabase(const std::string& handleId);
     void report(const char* owner, const char* tag, const std::exception_ptr& failure);
+    void quietRepeatedRefusals(MirrorWriteOutcome& outcome);
 
     DbWorker& worker_;
     ErrorLog log_;
@@ -50,6 +52,9 @@ private:
     std::string knownId_;
     unsigned generation_ = 0; // each change of what is known
     bool asking_ = false;
+    // The writers the server refused at their last try: a refusal that repeats is not logged
+    // again until the writer has got through.
+    std::set<std::string> refused_;
 };
 
 } // namespace lokmar

@@ -27,8 +27,9 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
 struct RequestBroker::Found {
     std::vector<std::string> problems;
     std::optional<WaitingRequest> next;
-    std::vector<ReadAnswer> unsent;
-    std::vector<std::pair<std::string, std::string>> failedWrites; // row id, log line
+    std::optional<bool> serving; // asked on the tick's first look
+    std::vector<RowsInHand::Write> written;
+    std::vector<std::pair<RowsInHand::Write, std::string>> failedWrites; // the write, its failure
 
     template <typename Statement> void run(Statement statement) {
         try {
@@ -39,47 +40,67 @@ struct RequestBroker::Found {
             problems.emplace_back(error.what());
         }
     }
+
+    // The rows' marks and answers due; one that fails stays due (an outage ends the step).
+    void write(RequestTable& table, const std::vector<RowsInHand::Write>& writes) {
+        for (const RowsInHand::Write& due : writes) {
+            try {
+                if (due.answer) {
+                    table.Answer(due.id, *due.answer);
+                } else {
+                    table.MarkPending(due.id);
+                }
+                written.push_back(due);
+            } catch (const DbUnreachable&) {
+                throw;
+            } catch (const std::exception& error) {
+                failedWrites.emplace_back(due, error.what());
+            }
+        }
+    }
 };
 
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,
                              RequestBrokerParts parts)
     : words_(words), settings_(settings), parts_(std::move(parts)),
-      passedOver_(std::chrono::seconds(2 * kStaleSeconds)) {}
+      passedOver_(std::chrono::seconds(2 * kStaleSeconds)),
+      inHand_(std::chrono::seconds(2 * kStaleSeconds)) {}
 
 void RequestBroker::DoRequest_ResponseDB() {
     if (ticking_) {
         return;
     }
     ticking_ = true;
-    std::vector<ReadAnswer> answers = std::exchange(unsentAnswers_, {});
-    for (ReadAnswer& answer : takeFinishedReads()) {
-        answers.push_back(std::move(answer));
+    takeFinishedReads();
+    const auto now = parts_.clock.steadyNow();
+    for (const std::string& id : inHand_.giveUpExpired(now)) {
+        report({"request " + SafeMixXX(id) + ": its answer could not be written in " +
+                std::to_string(2 * kStaleSeconds) + " s and is given up"});
     }
-    passedOver_.forgetExpired(parts_.clock.steadyNow());
+    passedOver_.forgetExpired(now);
     notOffered_ = passedOver_.keys();
+    notOffered_.merge(inHand_.ids());
     waitingTurn_.clear();
-    lookUp(std::move(answers));
+    lookUp();
 }
 
-// The tidying before the request (only on the tick's first look) and the request served next.
-void RequestBroker::lookUp(std::vector<ReadAnswer> answers) {
+// The tidying and the rows' writes due before the request (only on the tick's first look), and
+// the request served next.
+void RequestBroker::lookUp() {
     const bool firstLook = waitingTurn_.empty();
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, firstLook, answers = std::move(answers),
+        [found, firstLook, writes = firstLook ? inHand_.due() : std::vector<RowsInHand::Write>{},
          notOffered = notOffered_](RequestTable& table) {
             if (firstLook) {
+                // The rows this instance took up get their writes whoever serves now.
+                found->write(table, writes);
+                found->run([&] { found->serving = table.TakeServing(); });
+                if (found->serving != true) {
+                    return;
+                }
                 found->run([&] { table.RemoveOneArchivedDuplicate(); });
                 found->run([&] { table.MoveReceived(); });
-            }
-            for (std::size_t i = 0; i < answers.size(); ++i) {
-                try {
-                    found->run([&] { table.Answer(answers[i].rowId, answers[i].answer); });
-                } catch (const DbUnreachable&) {
-                    found->unsent.assign(answers.begin() + static_cast<std::ptrdiff_t>(i),
-                                         answers.end());
-                    throw;
-                }
             }
             found->run([&] { found->next = table.NextRequest(notOffered); });
         },
@@ -88,7 +109,10 @@ void RequestBroker::lookUp(std::vector<ReadAnswer> answers) {
 
 void RequestBroker::found(Found& found, const std::exception_ptr& failure) {
     report(found.problems);
-    unsentAnswers_.insert(unsentAnswers_.begin(), found.unsent.begin(), found.unsent.end());
+    writtenRows(found);
+    if (found.serving) {
+        noteServing(*found.serving);
+    }
     if (failure) {
         endTick(failure);
     } else if (found.next) {
@@ -96,6 +120,35 @@ void RequestBroker::found(Found& found, const std::exception_ptr& failure) {
     } else {
         finishTick();
     }
+}
+
+// A written row leaves the hand; a failed write stays due, its row's first failure logged.
+void RequestBroker::writtenRows(const Found& found) {
+    for (const RowsInHand::Write& write : found.written) {
+        inHand_.written(write);
+    }
+    for (const auto& [write, failure] : found.failedWrites) {
+        if (inHand_.failed(write)) {
+            report({"request " + SafeMixXX(write.id) + ": its " +
+                    (write.answer ? "answer" : "mark server_pending") +
+                    " could not be written and is tried again: " + failure});
+        }
+    }
+}
+
+// Said once each time it changes: while another instance serves the database, this one serves
+// no request, archives nothing, and asks again at every tick.
+void RequestBroker::noteServing(bool serving) {
+    const bool changed = serving_ != serving;
+    const bool tookOver = serving && serving_ == false;
+    serving_ = serving;
+    if (!changed || !parts_.notice || (serving && !tookOver)) {
+        return;
+    }
+    parts_.notice(serving ? "This instance of the program now serves the web requests of its "
+                            "database: the instance that served them has ended"
+                          : "Another instance of the program serves the web requests of this "
+                            "database; this one serves none while that one runs");
 }
 
 // A request that fails to be served is passed over, so it cannot come first again at every
@@ -109,38 +162,38 @@ void RequestBroker::serveFound(const WaitingRequest& row) {
     }
     if (waitingTurn_.count(row.id)) {
         notOffered_.insert(row.id);
-        lookUp({});
+        lookUp();
         return;
     }
     finishTick();
 }
 
-// The served row's statements, then the stale rows archived.
+// The served row's outcome (and whatever else is due), then the stale rows archived.
 void RequestBroker::finishTick() {
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, writes = std::exchange(rowWrites_, {}),
+        [found, writes = inHand_.due(), serving = serving_ == true,
          cutoff = GetRequestTimeoutCutoff(parts_.clock.localNow())](RequestTable& table) {
-            for (const RowWrite& write : writes) {
-                try {
-                    write.write(table);
-                } catch (const DbUnreachable&) {
-                    throw;
-                } catch (const std::exception& error) {
-                    found->failedWrites.emplace_back(write.rowId,
-                                                     write.failurePrefix + error.what());
-                }
+            found->write(table, writes);
+            if (serving) {
+                found->run([&] { table.MoveStale(cutoff); });
             }
-            found->run([&] { table.MoveStale(cutoff); });
         },
         [this, found](const std::exception_ptr& failure) {
-            for (const auto& [rowId, line] : found->failedWrites) {
-                passOver(rowId);
-                report({line});
-            }
+            writtenRows(*found);
             report(found->problems);
             endTick(failure);
         });
+}
+
+void RequestBroker::WriteRowsInHand() {
+    if (inHand_.empty()) {
+        return;
+    }
+    auto found = std::make_shared<Found>();
+    parts_.table(
+        [found, writes = inHand_.due()](RequestTable& table) { found->write(table, writes); },
+        [this, found](const std::exception_ptr&) { writtenRows(*found); });
 }
 
 void RequestBroker::endTick(const std::exception_ptr& failure) {
@@ -159,45 +212,44 @@ void RequestBroker::report(const std::vector<std::string>& problems) const {
 }
 
 void RequestBroker::answer(const WaitingRequest& row, const std::string& response) {
-    rowWrites_.push_back(
-        {row.id, [id = row.id, response](RequestTable& table) { table.Answer(id, response); }, {}});
+    inHand_.answer(row.id, response, parts_.clock.steadyNow());
 }
 
 void RequestBroker::markPending(const WaitingRequest& row) {
-    rowWrites_.push_back(
-        {row.id, [id = row.id](RequestTable& table) { table.MarkPending(id); }, {}});
+    inHand_.markPending(row.id, parts_.clock.steadyNow());
+}
+
+void RequestBroker::AnswerLater(const std::string& id, const std::string& response) {
+    inHand_.answer(id, response, parts_.clock.steadyNow());
 }
 
 // getSensorMode and getPresentedCard: the reply parser moves the flag to 6 when the value
 // arrived; a reset of the words (a new port scan) drops the read, and the rows are told so.
-std::vector<RequestBroker::ReadAnswer> RequestBroker::takeFinishedReads() {
-    std::vector<ReadAnswer> answers;
+void RequestBroker::takeFinishedReads() {
     takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, words_.jobs.sensorModeRun, sensorModeRows_,
-                     "getSensorMode", words_.handle.SensorMode, answers);
+                     "getSensorMode", words_.handle.SensorMode);
     takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, words_.jobs.presentedCardRun,
-                     presentedCardRows_, "getPresentedCard", words_.handle.LastPresentedCard,
-                     answers);
-    takeWithdrawnSetCards(answers);
-    return answers;
+                     presentedCardRows_, "getPresentedCard", words_.handle.LastPresentedCard);
+    takeWithdrawnSetCards();
 }
 
-// The rows are taken off their list: a row whose answer is refused is not tried at every tick.
-// A read whose frame was withdrawn (the handle changed or fell silent) fails its rows.
+// The rows go from their list into the hand, where their answers wait until written. A read
+// whose frame was withdrawn (the handle changed or fell silent) fails its rows.
 void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
                                      std::vector<std::string>& rows, const std::string& command,
-                                     const std::string& value, std::vector<ReadAnswer>& answers) {
+                                     const std::string& value) {
     const bool withdrawn = run && run->withdrawn();
     if (rows.empty() || (flag == WebJobState::Accepted && !withdrawn)) {
         return;
     }
     const bool success = flag == WebJobState::Finished;
     const std::string response = success ? command + "_success," + value : command + "_fail";
-    for (std::string& id : rows) {
+    for (const std::string& id : rows) {
         if (!success) {
             logAnsweredFail(command, id,
                             withdrawn ? run->withdrawnBecause() : "the read was dropped");
         }
-        answers.push_back({std::move(id), response});
+        inHand_.answer(id, response, parts_.clock.steadyNow());
     }
     rows.clear();
     MoveWebJob(flag, WebJobEvent::Reset);
@@ -205,12 +257,12 @@ void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
 
 // setCard has no answer of its own; a setCard whose cards were withdrawn before they were all
 // written and read back is answered fail.
-void RequestBroker::takeWithdrawnSetCards(std::vector<ReadAnswer>& answers) {
+void RequestBroker::takeWithdrawnSetCards() {
     std::erase_if(setCardRuns_, [&](const std::pair<std::string, FrameRunPtr>& entry) {
         const auto& [id, run] = entry;
         if (run->withdrawn()) {
             logAnsweredFail("setCard", id, run->withdrawnBecause());
-            answers.push_back({id, "setCard_fail"});
+            inHand_.answer(id, "setCard_fail", parts_.clock.steadyNow());
         }
         return run->over();
     });

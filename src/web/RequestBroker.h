@@ -9,6 +9,7 @@
 #include "web/BackupHandOver.h"
 #include "web/RequestTable.h"
 #include "web/RequestTableAccess.h"
+#include "web/RowsInHand.h"
 
 #include <chrono>
 #include <exception>
@@ -19,12 +20,11 @@
 
 namespace lokmar {
 
-// The report behind setReport: (connection string, program folder, TypeA, TypeB, Year, Month)
-// to the report's result text, "1setReport_success,<file>" on success. It runs where the table's
-// statements run, with the connection string of the table's connection.
-using EventReportFunction =
-    std::function<std::string(const std::string&, const std::string&, const std::string&,
-                              const std::string&, const std::string&, const std::string&)>;
+// The report behind setReport, run where its waits hold up no other row: given the request's
+// fields (word, TypeA, TypeB, Year, Month), it hands the report's result text to done on the
+// broker's thread ("1setReport_success,<file>" on success), now or later.
+using EventReportFunction = std::function<void(const std::vector<std::string>& fields,
+                                               std::function<void(const std::string&)> done)>;
 
 // What the broker works with besides the shared words and the settings.
 struct RequestBrokerParts {
@@ -34,9 +34,10 @@ struct RequestBrokerParts {
     BackupHandOver& backup;   // the backup engine and its hand-over file
     const Clock& clock;
     EventReportFunction eventReport; // empty: setReport is answered as a failed report
-    std::string appPath;             // the program folder, handed to the report
     // A trapped failure of the tick: the description with ", SQL=" and the statement.
     std::function<void(const std::string& message)> logError;
+    // What the user should know: whether this instance serves the requests or another does.
+    std::function<void(const std::string& message)> notice;
 };
 
 // The request broker (DoRequest_ResponseDB, Timer2 of FormDBControl): once a second it tidies
@@ -57,36 +58,35 @@ public:
     // The getSensorMode and getPresentedCard rows still waiting for their read.
     std::size_t pendingReads() const { return sensorModeRows_.size() + presentedCardRows_.size(); }
 
+    // The answer of a later completion (the setHandle job, a backup, a restore): written with the
+    // rows the broker has in hand, kept and tried again until it is written.
+    void AnswerLater(const std::string& id, const std::string& response);
+    // Gives the writes still due to the table once more, outside a tick (at the close).
+    void WriteRowsInHand();
+    // Whether a row's mark or answer is still to be written.
+    bool holdsRows() const { return !inHand_.empty(); }
+
 private:
     using Fields = std::vector<std::string>;
     struct Found;
-    // A statement of a served row, run after the row is served.
-    struct RowWrite {
-        std::string rowId;
-        std::function<void(RequestTable&)> write;
-        std::string failurePrefix; // before the failure's text in the log
-    };
-    struct ReadAnswer {
-        std::string rowId;
-        std::string answer;
-    };
 
-    void lookUp(std::vector<ReadAnswer> answers);
+    void lookUp();
     void found(Found& found, const std::exception_ptr& failure);
     void serveFound(const WaitingRequest& row);
     void finishTick();
     void endTick(const std::exception_ptr& failure);
     void report(const std::vector<std::string>& problems) const;
     void serve(const WaitingRequest& row);
-    std::vector<ReadAnswer> takeFinishedReads();
+    void takeFinishedReads();
     void takeFinishedRead(WebJobState& flag, const FrameRunPtr& run, std::vector<std::string>& rows,
-                          const std::string& command, const std::string& value,
-                          std::vector<ReadAnswer>& answers);
-    void takeWithdrawnSetCards(std::vector<ReadAnswer>& answers);
+                          const std::string& command, const std::string& value);
+    void takeWithdrawnSetCards();
     void logAnsweredFail(const std::string& command, const std::string& rowId,
                          const std::string& reason) const;
+    void writtenRows(const Found& found);
+    void noteServing(bool serving);
 
-    // The row's statements, run once it is served.
+    // The row's outcome, written once it is served.
     void answer(const WaitingRequest& row, const std::string& response);
     void markPending(const WaitingRequest& row);
 
@@ -120,9 +120,10 @@ private:
     // earlier backup or restore to end (for this tick only, so the rows behind them are served).
     std::set<std::string> notOffered_;
     std::set<std::string> waitingTurn_;
-    std::vector<RowWrite> rowWrites_;
-    // Answers of finished reads whose statement met an outage: sent again on the next tick.
-    std::vector<ReadAnswer> unsentAnswers_;
+    // The rows served and not yet written, never offered again meanwhile.
+    RowsInHand inHand_;
+    // Whether this instance serves the table (holds the serving lock); nothing before it asked.
+    std::optional<bool> serving_;
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;

@@ -50,7 +50,7 @@ void RequestBroker::serve(const WaitingRequest& row) {
 
 // A row whose id could pass for something else is never carried out. The answer statement names
 // the row by its whole id as a bound value (the table's key), so the fail answer reaches exactly
-// this row; should even that fail, the row is passed over until it is archived as stale.
+// this row; should even that fail, it is tried again until it is written or the row is stale.
 void RequestBroker::refuseId(const WaitingRequest& row, const Fields& fields) {
     const std::string shownId = SafeMixXX(row.id);
     if (parts_.logError) {
@@ -58,7 +58,6 @@ void RequestBroker::refuseId(const WaitingRequest& row, const Fields& fields) {
                         " holds a comma or a control character");
     }
     answer(row, fields[0] + "_fail");
-    rowWrites_.back().failurePrefix = "the refused request " + shownId + " could not be answered: ";
 }
 
 void RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
@@ -112,20 +111,18 @@ void RequestBroker::setReport(const WaitingRequest& row, const Fields& fields) {
         passOver(row.id);
         return;
     }
-    // The report reads the event tables: it is made where the table's statements run.
-    rowWrites_.push_back({row.id,
-                          [report = parts_.eventReport, folder = parts_.appPath, id = row.id,
-                           fields](RequestTable& table) {
-                              const std::string result =
-                                  report ? report(table.ConnectionString(), folder, fields[1],
-                                                  fields[2], fields[3], fields[4])
-                                         : "0,no report";
-                              static const std::string kSuccess = "1setReport_success,";
-                              table.Answer(id, result.compare(0, kSuccess.size(), kSuccess) == 0
-                                                   ? result.substr(1)
-                                                   : fields[0] + "_fail," + result);
-                          },
-                          {}});
+    if (!parts_.eventReport) {
+        answer(row, fields[0] + "_fail,0,no report");
+        return;
+    }
+    // The row is in hand while the report is made, so it is not served again meanwhile.
+    inHand_.take(row.id, parts_.clock.steadyNow());
+    parts_.eventReport(fields, [this, id = row.id, cmd = fields[0]](const std::string& result) {
+        static const std::string kSuccess = "1setReport_success,";
+        AnswerLater(id, result.compare(0, kSuccess.size(), kSuccess) == 0
+                            ? result.substr(1)
+                            : cmd + "_fail," + result);
+    });
 }
 
 void RequestBroker::checkConn(const WaitingRequest& row, const Fields& fields) {

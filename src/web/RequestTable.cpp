@@ -90,6 +90,21 @@ PgResult RequestTable::run(const SqlStatement& statement) {
     }
 }
 
+// The key of the serving lock: "Lokm" and "Reqs" in ASCII.
+constexpr int kServingLockClass = 0x4C6F6B6D;
+constexpr int kServingLockObject = 0x52657173;
+
+// A session's advisory lock counts each time it is taken: it is taken only when this session
+// does not hold it yet (CASE keeps that order), so one unlock, the session's end, frees it.
+bool RequestTable::TakeServing() {
+    const PgResult held = run(
+        {"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = "
+         "pg_backend_pid() AND classid = $1::int::oid AND objid = $2::int::oid AND objsubid = 2 "
+         "AND granted) THEN true ELSE pg_try_advisory_lock($1::int, $2::int) END",
+         {std::to_string(kServingLockClass), std::to_string(kServingLockObject)}});
+    return held.value(0, 0) == "t";
+}
+
 void RequestTable::RemoveOneArchivedDuplicate() {
     run({"DELETE FROM request_response WHERE transaction_id = (SELECT r.transaction_id FROM "
          "request_response r JOIN transaction_history h ON h.transaction_id = r.transaction_id "
@@ -199,8 +214,9 @@ void RequestTable::Answer(const std::string& id, const std::string& response) {
 }
 
 void RequestTable::MarkPending(const std::string& id) {
+    // Only a waiting request is marked: a mark that runs late never takes a row's answer back.
     run({"UPDATE request_response SET transaction_stage = 'server_pending' WHERE transaction_id "
-         "= $1",
+         "= $1 AND transaction_stage = 'client_request'",
          {id}});
 }
 

@@ -30,6 +30,12 @@ public:
     // Where rows that are passed over are reported (one line each).
     void SetProblemLog(std::function<void(const std::string& message)> log);
 
+    // Whether this connection serves the table: it holds the serving lock (a session advisory
+    // lock of the database), taken here when no other session holds it. One program instance
+    // serves a database's requests; another on the same database waits and takes over when the
+    // first one's connection ends.
+    bool TakeServing();
+
     // Deletes the request_response row of one id that transaction_history already holds.
     void RemoveOneArchivedDuplicate();
     // Moves every "client_received" row to transaction_history.
@@ -44,7 +50,7 @@ public:
 
     // The answer (FitAnswer): transaction_response and stage "server_response".
     void Answer(const std::string& id, const std::string& response);
-    // Accepted, answered later: stage "server_pending".
+    // Accepted, answered later: stage "server_pending", on a row still waiting ("client_request").
     void MarkPending(const std::string& id);
 
     // The connection string of the connection the statements run on.

@@ -132,6 +132,33 @@ TEST_F(WebRequests, AnUnanswerableRequestDoesNotHoldUpTheNext) {
     EXPECT_EQ(client->Find(fieldOk)->stage, "client_request") << "setField has no answer";
 }
 
+// A report that waits for the event table (another session holds it locked) holds up no other
+// request: the checkConn behind it is answered at once, and the report is answered fail once it
+// passes its time limit.
+TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
+    std::filesystem::create_directories(folder->file("Backup"));
+    WriteIniValue("General", "ToolTimeLimit", "10", folder->file("Backup/Setting.ini"));
+    PgConnection locker(db.connectionString(), test::kTestWaitLimits);
+    locker.exec("BEGIN");
+    locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
+    const std::string report = client->Send("setReport,cardholder,,2013,04");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return test::QueryValue(db.connectionString(),
+                                    "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type "
+                                    "= 'Lock' AND query LIKE '%tbevent%'") != "0";
+        },
+        30s))
+        << "the report never read the event table";
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string check = client->Send("checkConn,,");
+    ASSERT_TRUE(client->WaitForAnswer(check, 30s).has_value()) << "the report held it up";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    EXPECT_EQ(
+        client->WaitForAnswer(report, 60s),
+        std::optional<std::string>("setReport_fail,0,The report passed its time limit of 10 s"));
+}
+
 // Rows that must not hold the broker: a request whose answer would be longer than its column,
 // characters without a Latin-1 form in a request and in an id. The request behind them is
 // answered at once, and the stale rows among them are archived.

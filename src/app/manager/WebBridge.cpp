@@ -18,16 +18,20 @@
 #include "link/queue/CommandQueue.h"
 #include "platform/CommControl.h"
 #include "ui/forms/Forms.h"
+#include "web/BackupEngineRun.h"
 #include "web/BackupHandOver.h"
 #include "web/HandleSync.h"
 #include "web/Housekeeping.h"
 #include "web/RequestBroker.h"
 #include "web/SetHandleJob.h"
+#include "web/server/WebWorkerAccount.h"
 
 #include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <iostream>
 
 #include <memory>
 
@@ -84,10 +88,33 @@ void RestartProgram() {
 
 // Off the window's thread a wait holds only the bridge's next statements; the limits stay short
 // so that closing the program (which runs the statements still waiting) is not held long by a
-// server that stopped answering.
+// server that stopped answering. A row or table another session holds (the web application
+// reading its row FOR UPDATE) is waited for a second: the server then refuses the statement
+// with its own message, the connection stays, and the write is tried again on a later tick
+// while the other rows are served.
 constexpr PgWaitLimits kBridgeWaitLimits{std::chrono::milliseconds(3000),
-                                         std::chrono::milliseconds(5000)};
+                                         std::chrono::milliseconds(5000),
+                                         std::chrono::milliseconds(1000)};
 const RetryBackoff kBridgeBackoff{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
+
+std::string FailureText(const std::exception_ptr& failure) {
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+    }
+    return "the report was not made";
+}
+
+// Whether this instance serves the web requests is for whoever started it to know, on standard
+// error, and for the log.
+void TellServing(const std::string& message) {
+    std::cerr << message << std::endl;
+    TrapError("FormDBControl", "DoRequest_ResponseDB", message);
+}
 
 void LogFailure(const char* module, const char* tag, const std::exception_ptr& failure) {
     if (const std::string line = FailureToLog(failure); !line.empty()) {
@@ -134,15 +161,15 @@ struct Bridge {
                                          }}),
           broker(shellState().words, appSettings(),
                  RequestBrokerParts{queue, reads, AccessTableThrough(table, RunJobsOn(worker)),
-                                    backup, systemClock(), eventReport(), appPaths().AppPath,
+                                    backup, systemClock(), eventReport(),
                                     [](const std::string& message) {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
-                                    }}),
-          worker([] { return dbConnectSettings().ConnectionString; },
-                 [this](std::function<void()> outcome) {
-                     QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
-                 },
-                 kBridgeBackoff, kBridgeWaitLimits) {
+                                    },
+                                    TellServing}),
+          reports([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
+                  kBridgeWaitLimits),
+          worker([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
+                 kBridgeWaitLimits) {
         // The table reports from the database thread: its lines are written on this one.
         table.SetProblemLog([this](const std::string& message) {
             QMetaObject::invokeMethod(
@@ -152,18 +179,20 @@ struct Bridge {
         });
     }
 
-    // An answer is a row's only outcome: during an outage it waits for the database (it may
-    // run twice, and says the same each time).
+    // A database thread's outcomes come back to the window's thread.
+    DbWorker::Post postHere() {
+        return [this](std::function<void()> outcome) {
+            QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
+        };
+    }
+
+    // An answer is a row's only outcome: it goes with the rows the broker has in hand, kept and
+    // written again after any failure, after the row's mark and never before it.
     void answerRow(const std::string& id, const std::string& response) {
         if (appSettings().optLiteModeNoDB == 1) {
             return;
         }
-        worker.enqueue([statement = AnswerStatement(id, response)](
-                           DbSession& session) { session.connection().exec(statement); },
-                       [](const std::exception_ptr& failure) {
-                           LogFailure("FormCheckHandle", "DoServer_response", failure);
-                       },
-                       DbWorker::WhileUnreachable::WaitAndRetry);
+        broker.AnswerLater(id, response);
     }
 
     void cleanUpMarkedCardHolders() {
@@ -188,14 +217,35 @@ struct Bridge {
             });
     }
 
-    // The report runs on the database thread: it is given the cache folder as it is now.
-    static EventReportFunction eventReport() {
-        return [cacheFolder = WebCacheFolder()](const std::string& connectionString,
-                                                const std::string& folder, const std::string& typeA,
-                                                const std::string& typeB, const std::string& year,
-                                                const std::string& month) {
-            return EventReportCSV(connectionString, folder, typeA, typeB, year, month, cacheFolder);
+    // The reports run on a database thread of their own, each on a connection of its own, so a
+    // report waiting for the event tables (another session holding them locked) holds up no row
+    // of the broker. A report may take as long as a tool run of the backup engine: past that it
+    // is answered fail. It is given the cache folder and the web server's workers as they are now.
+    EventReportFunction eventReport() {
+        return [this](const std::vector<std::string>& fields,
+                      std::function<void(const std::string&)> done) {
+            auto result = std::make_shared<std::string>();
+            reports.enqueue(
+                [result, fields, closing = closing,
+                 connectionString = dbConnectSettings().ConnectionString,
+                 folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
+                 reader = WebWorkerAccount(appPaths().AppPath),
+                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath)](DbSession&) {
+                    *result =
+                        *closing ? "0,The program closed before the report was made"
+                                 : EventReportCSV(connectionString, folder, fields[1], fields[2],
+                                                  fields[3], fields[4], cacheFolder, reader, limit);
+                },
+                [result, done = std::move(done)](const std::exception_ptr& failure) {
+                    done(result->empty() ? "0," + FailureText(failure) : *result);
+                });
         };
+    }
+
+    // The reports not begun are dropped at the close; the answers due are written once more.
+    ~Bridge() {
+        *closing = true;
+        broker.WriteRowsInHand();
     }
 
     // Posted outcomes go to this object: those still on their way when the bridge goes are
@@ -208,6 +258,8 @@ struct Bridge {
     BackupHandOver backup;
     Housekeeping housekeeping;
     RequestBroker broker;
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+    DbWorker reports;
     // Goes first, so that the statements still waiting are done with (the thread joined) before
     // anything they use goes.
     DbWorker worker;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -473,6 +474,28 @@ TEST_F(PanelEditing, ImportRefusesAHugeFileAndTrapsFailures) {
     Press(p.cmdSaveConf);
     EXPECT_EQ(Status().rfind("Error : the file dialog failed", 0), 0u) << Status();
     EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
+}
+
+// A file Import cannot read is said in red and leaves the panel as it was, like every other
+// failure of the button: a file gone since the dialog, a folder, a file whose read fails (as
+// root no mode bits refuse a read, so /proc/self/mem stands for an unreadable file).
+TEST_F(PanelEditing, ImportOfAFileThatCannotBeReadSaysSo) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    std::filesystem::create_directories(folder.file("a-folder.txt"));
+    for (const std::string& path :
+         {folder.file("gone.txt"), folder.file("a-folder.txt"), std::string("/proc/self/mem")}) {
+        p.txtUtilityConfig[0]->setText(QStringLiteral("Typed"));
+        ConfigFileChooserFactory() = [path] { return std::make_unique<FixedChooser>(path); };
+        AnswerNextYesNo(true);
+        Press(p.cmdLoadConf);
+        EXPECT_EQ(Status(), "The file " + path + " cannot be read; nothing was imported.");
+        EXPECT_TRUE(StatusRed()) << path;
+        EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Typed")) << path;
+        window.Timer4_Timer();
+        EXPECT_NE(Status().find("cannot be read"), std::string::npos)
+            << path << ": the refusal stays on screen";
+    }
 }
 
 // The models 9-11 layout through the window: Export writes what the boxes show, Import decodes

@@ -1,10 +1,13 @@
 // The handle mirror of the manager identity against a real PostgreSQL with the twelve tables.
 #include "Catalogue.h"
 #include "TestServer.h"
+#include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
+#include "support/GiverThread.h"
 #include "web/HandleDiscovery.h"
 #include "web/HandleSync.h"
 #include "web/PgHandleMirrorStore.h"
+#include "web/QueuedHandleMirror.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -208,6 +211,45 @@ TEST_F(Mirror, DiscoveryAsksTheConnectedTableAndEmptiesItForANewHandle) {
     EXPECT_EQ(count("tbhandle_connected"), "1");
     EXPECT_FALSE(store.KeepConnectedHandle(""));
     EXPECT_EQ(count("tbhandle_connected"), "0");
+}
+
+// The mirror as the program runs it, on a database thread: a connected row the server keeps
+// refusing is written again at every tick and logged once; once a row got through, the next
+// refusal is worth a line again.
+TEST(QueuedMirror, ARowTheServerKeepsRefusingIsLoggedOncePerRefusal) {
+    test::TestDatabase db;
+    ASSERT_EQ(myDBCreate(db.login()), "");
+    test::GiverThread giver;
+    DbWorker worker{[&] { return db.connectionString(); }, giver.post(), RetryBackoff(),
+                    PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}};
+    std::vector<std::string> errors;
+    QueuedHandleMirror mirror(worker, [&](const std::string&, const std::string& tag,
+                                          const std::string&) { errors.push_back(tag); });
+    LinkWords words;
+    AppSettings settings;
+    settings.MaxCardAddress = 54;
+    words.handle = polledHandle();
+    HandleSync sync(words, settings, mirror.runner(),
+                    [&](const std::string& tag, const std::string&) { errors.push_back(tag); });
+    const auto storeRead = [&](const std::string& name) {
+        words.handle.HandleField[4] = name;
+        words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
+        sync.Timer1_Timer();
+        return giver.runUntil(
+            [&] { return words.link.UpdateHandleConnectedFlag != kStateWritingRow; });
+    };
+    const std::string tooLong(60, 'x'); // longer than the column
+    for (int tick = 0; tick < 4; ++tick) {
+        ASSERT_TRUE(storeRead(tooLong));
+        EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadDone);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"UpdateHandleConnectedDBError"});
+
+    ASSERT_TRUE(storeRead("Rack door A"));
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
+    ASSERT_TRUE(storeRead(tooLong));
+    ASSERT_TRUE(storeRead(tooLong));
+    EXPECT_EQ(errors, std::vector<std::string>(2, "UpdateHandleConnectedDBError"));
 }
 
 } // namespace

@@ -59,6 +59,7 @@ struct Broker : ::testing::Test {
                           {folder.file("www/cache"), folder.file("Data/backup_restore")}};
     testing::ManualClock clock{testing::SaturdayMorning()};
     std::vector<std::string> errors;
+    std::vector<std::string> notices;
     std::string reportResult = "1setReport_success,report_201304.csv";
     // The broker's statements on a database thread of their own, as in the program; the limits
     // leave room for a loaded machine.
@@ -68,9 +69,11 @@ struct Broker : ::testing::Test {
         words, settings,
         RequestBrokerParts{
             queue, reads, AccessTableThrough(table, RunJobsOn(worker)), backup, clock,
-            [this](const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, const std::string&) { return reportResult; },
-            folder.file(""), [this](const std::string& e) { errors.push_back(e); }}};
+            [this](const std::vector<std::string>&, std::function<void(const std::string&)> done) {
+                done(reportResult);
+            },
+            [this](const std::string& e) { errors.push_back(e); },
+            [this](const std::string& n) { notices.push_back(n); }}};
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
@@ -633,6 +636,57 @@ TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
     ASSERT_TRUE(giver.runUntil([&] { return !broker.ticking(); }));
     EXPECT_EQ(client->Find(id)->response.value_or("<null>"),
               "checkConn_success,connected," + kHandleId);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Two program instances on one database: only the one holding the serving lock serves; the
+// other says so once, serves nothing while the first runs, and takes over once it has ended.
+TEST_F(Broker, OneInstanceServesADatabaseAndAnotherTakesOverWhenItEnds) {
+    struct Instance {
+        RequestTable table;
+        DbWorker worker;
+        RequestBroker broker;
+        std::vector<std::string> notices;
+        explicit Instance(Broker& test)
+            : worker{[&test] { return test.db.connectionString(); }, test.giver.post(),
+                     RetryBackoff(),
+                     PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}},
+              broker{test.words, test.settings,
+                     RequestBrokerParts{test.queue,
+                                        test.reads,
+                                        AccessTableThrough(table, RunJobsOn(worker)),
+                                        test.backup,
+                                        test.clock,
+                                        {},
+                                        [&test](const std::string& e) { test.errors.push_back(e); },
+                                        [this](const std::string& n) { notices.push_back(n); }}} {}
+        bool tick(test::GiverThread& giver) {
+            broker.DoRequest_ResponseDB();
+            return giver.runUntil([this] { return !broker.ticking(); });
+        }
+    };
+    auto first = std::make_unique<Instance>(*this);
+    Instance second(*this);
+    ASSERT_TRUE(first->tick(giver));
+    const std::string id = client->Send("checkConn,,", At(0));
+    for (int tick = 0; tick < 3; ++tick) {
+        ASSERT_TRUE(second.tick(giver));
+    }
+    EXPECT_EQ(client->Find(id)->stage, "client_request") << "the second instance serves none";
+    ASSERT_EQ(second.notices.size(), 1u) << "said once";
+    EXPECT_NE(second.notices[0].find("Another instance"), std::string::npos) << second.notices[0];
+    ASSERT_TRUE(first->tick(giver));
+    EXPECT_EQ(client->Find(id)->stage, "server_response");
+    EXPECT_TRUE(first->notices.empty()) << "the serving instance has nothing to say";
+
+    first.reset(); // its connection ends with it
+    const std::string next = client->Send("checkConn,,", At(1));
+    for (int tick = 0; tick < 100 && client->Find(next)->stage == "client_request"; ++tick) {
+        ASSERT_TRUE(second.tick(giver));
+    }
+    EXPECT_EQ(client->Find(next)->stage, "server_response") << "the second instance took over";
+    ASSERT_EQ(second.notices.size(), 2u);
+    EXPECT_NE(second.notices[1].find("now serves"), std::string::npos) << second.notices[1];
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
