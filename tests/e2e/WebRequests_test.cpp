@@ -355,6 +355,9 @@ TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
                 << "reached handle B: " << sim::showBytes(*sent);
         }
     }
+    // The web application only sees the fail: the error log tells why.
+    const std::string log = folder->errorLog();
+    EXPECT_NE(log.find("setHandle " + setHandle + " answered fail: "), std::string::npos) << log;
     const sim::HandleState state = handle->state();
     EXPECT_EQ(state.fields, otherHandle().fields);
     EXPECT_EQ(state.slots, otherHandle().slots);
