@@ -69,6 +69,7 @@ private:
     void waitingTick(Tick& tick);
     bool awaitingRestOfReply() const;
     bool duplicateMayFollow() const;
+    bool nextIsTheHeartbeatAgain() const;
     int duplicateWindowMs() const;
     void endWait(bool readThisTick);
     bool receive();

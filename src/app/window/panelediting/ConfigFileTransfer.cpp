@@ -156,9 +156,8 @@ void FormCommunication::LoadConf(bool models9to11) {
             p.txtUtilityK32[static_cast<std::size_t>(first + 1)]->setText(code);
         }
         p.chkUtilityK32->setChecked(file.syncCalendar == "enable");
-        // The door sensor stays as the handle reported it: the file of these models does not
-        // decide it.
-        UtilityConfigPanel::TickPair(p.chkHP, 0);
+        // The door sensor and the location stay as the handle reported them: this layout hides
+        // both pairs, and its file does not decide them.
         setText(0, 6, file.zone);
         UtilityConfigPanel::TickPair(p.chkMC, 0);
         p.chkMC[0]->setEnabled(false);
@@ -175,11 +174,13 @@ void FormCommunication::LoadConf(bool models9to11) {
                 p.txtUtilityCardNo->show();
                 p.txtUtilityCardNo->setEnabled(true);
                 UtilityConfigPanel::TickPair(p.chkMC, 1);
-                if (file.masterCard.size() != 8)
+                if (file.masterCard.size() != 8) {
                     p.txtUtilityCardNo->clear();
-                else if (const std::string card = ImportedCardNumber(file.masterCard);
-                         !card.empty())
+                } else if (const std::string card = ImportedCardNumber(file.masterCard);
+                           !card.empty()) {
                     p.txtUtilityCardNo->setText(Latin1(card));
+                    PlacedAdminCard = card;
+                }
             } else {
                 UtilityConfigPanel::TickPair(p.chkMC, 0);
                 HideAdminCardBox(p);
@@ -191,8 +192,10 @@ void FormCommunication::LoadConf(bool models9to11) {
             HideAdminCardBox(p);
         }
     }
-    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i)
-        p.txtCardNoAssignment[i]->setText(Latin1(ImportedCardNumber(file.userCards[i])));
+    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i) {
+        PlacedCards[i] = ImportedCardNumber(file.userCards[i]);
+        p.txtCardNoAssignment[i]->setText(Latin1(PlacedCards[i]));
+    }
     p.ShowStatus(PanelMessage(kMsgImported), p.StatusIsRed());
 }
 
