@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "db/DBConnectSettings.h"
-#include "db/ExecuteSQLNow.h"
 #include "db/HandleText.h"
 #include "db/Schema.h"
 #include "platform/AsciiCase.h"
@@ -19,12 +17,6 @@ const ColumnDef* whitelistedColumn(std::string_view table, std::string_view fiel
         return EqualIgnoringAsciiCase(c.name, field);
     });
     return it == def->columns.end() ? nullptr : &*it;
-}
-
-void run(const std::optional<SqlBatch>& batch) {
-    if (batch) {
-        ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString);
-    }
 }
 
 // The handle's values are written without the NUL bytes a database text cannot hold.
@@ -110,35 +102,6 @@ std::optional<SqlBatch> CardDataBatch(const std::string& handleId, const std::st
 std::optional<SqlBatch> MasterCardDataBatch(const std::string& handleId,
                                             const std::string& masterData) {
     return updateColumn("tbhandle_connected", "master_card", masterData, handleId);
-}
-
-void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
-                                   const std::string& handleId) {
-    run(HandleConnectedFieldBatch(field, value, handleId));
-}
-
-void UpdateHandleField(const std::string& field, const std::string& value,
-                       const std::string& handleId) {
-    run(HandleFieldBatch(field, value, handleId));
-}
-
-void UpdateLinkCardToHandleOne(const std::string& cardAddress, const std::string& cardId,
-                               const std::string& handleId) {
-    run(LinkCardToHandleBatch(cardAddress, cardId, handleId));
-}
-
-void UpdateLinkMasterToHandleOne(const std::string& cardAddress, const std::string& cardId,
-                                 const std::string& handleId) {
-    run(LinkMasterToHandleBatch(cardAddress, cardId, handleId));
-}
-
-void UpdateCardDataToHandleConnectedOne(const std::string& handleId, const std::string& cardData) {
-    run(CardDataBatch(handleId, cardData));
-}
-
-void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
-                                              const std::string& masterData) {
-    run(MasterCardDataBatch(handleId, masterData));
 }
 
 } // namespace lokmar

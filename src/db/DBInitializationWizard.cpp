@@ -205,6 +205,10 @@ std::string DBInitializationWizard::CheckNewDatabase() {
                    "] may hold only ASCII letters, digits and signs (no accented letters)!";
         }
     }
+    if (std::string refused = myDBCheckLoginRole(fields_.maintenance, fields_.roleUser);
+        !refused.empty()) {
+        return refused;
+    }
     if (ListHolds(ListPart(serverObjects_, 0), fields_.databaseName)) {
         return "Error : Fail to create new database [" + fields_.databaseName +
                "]. Database name already exist!";

@@ -20,11 +20,11 @@ using PgConnHandle = std::unique_ptr<PGconn, PgFinish>;
 // The longest a call waits for the background retry's next exchanges with the server.
 inline constexpr std::chrono::milliseconds kRetryStepWait{100};
 
-// The way to the database for the calls of the window's thread (timers, the reply parser). It
-// keeps the back-off after a failure to reach the server and, while the database is out, makes
-// the retries in the background: a retry is a connection started without waiting, advanced a
-// step at each later call, and handed to the first caller once it is made, which ends the
-// outage. So an outage costs the window one short wait (the call that finds it) and no more.
+// The way to the database for a call made on the window's thread. It keeps the back-off after a
+// failure to reach the server and, while the database is out, makes the retries in the background:
+// a retry is a connection started without waiting, advanced a step at each later call, and handed
+// to the first caller once it is made, which ends the outage. So an outage costs the window one
+// short wait (the call that finds it) and no more.
 class DbGate {
 public:
     explicit DbGate(RetryBackoff backoff = RetryBackoff()) : backoff_(backoff) {}
@@ -53,10 +53,11 @@ private:
     std::optional<Retry> retry_;
 };
 
-// The one gate of the program's database: every timer of the window's thread (discovery,
-// synchronisation, request broker, housekeeping) and the reply parser's writes open their
-// connections through it (PgConnection's gate constructor, ExecuteSQLNow), so an outage is
-// found, waited for and logged once for the whole program, not once per caller and tick.
+// The gate of the window's thread: what still reaches the database from there through
+// ExecuteSQLNow (the buffer view's request test frame) opens its connection through it, so an
+// outage costs the window one short wait. The timers' database work and the reply parser's
+// writes do not come here: they run on database threads (DbWorker), each keeping its connection
+// and its back-off in a DbSession.
 DbGate& ProgramDbGate();
 
 // Drives a connection started with PQconnectStartParams until it is made

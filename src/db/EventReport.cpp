@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -256,8 +258,10 @@ private:
         throw std::runtime_error("The report file cannot be written");
     }
     void open(const TableDef& def) {
-        out_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!out_) {
+        // The events are the program's data: the file is its account's alone from the first
+        // byte (also a file an earlier run left under that name, whose mode O_TRUNC keeps).
+        out_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!out_ || ::fchmod(out_.get(), 0600) != 0) {
             fail();
         }
         std::string header;
@@ -285,13 +289,22 @@ private:
     int rows_ = 0;
 };
 
-// Replaces the cache folder's copy by the new file; true once the new file is there.
-bool MoveIntoCache(const std::string& path, const std::string& cacheFolder,
-                   const std::string& name) {
+// Replaces the cache folder's copy by the new file, given to reader when there is one, as a
+// backup is; empty once the new file is there, otherwise why not.
+std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
+                          const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
     DeleteFiles(target);
     MoveFileOrFolder(path, target);
-    return !FileExists(path) && FileExists(target);
+    if (FileExists(path) || !FileExists(target)) {
+        return "The report could not be moved into the web server's cache folder";
+    }
+    if (reader && !GiveFileTo(target, *reader)) {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        return "The report could not be given to the web server's workers";
+    }
+    return {};
 }
 
 } // namespace
@@ -319,7 +332,8 @@ std::string EventReportFileName(const std::string& typeA, const std::string& typ
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
-                           const std::string& cacheFolder, std::chrono::seconds timeLimit) {
+                           const std::string& cacheFolder, const std::optional<Account>& reader,
+                           std::chrono::seconds timeLimit) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -345,11 +359,11 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
         if (report.rows() == 0) {
             return "0,";
         }
-        if (MoveIntoCache(path, cacheFolder, name)) {
+        const std::string notMoved = MoveIntoCache(path, cacheFolder, name, reader);
+        if (notMoved.empty()) {
             return "1setReport_success," + name;
         }
-        result = std::to_string(report.rows()) +
-                 ",The report could not be moved into the web server's cache folder";
+        result = std::to_string(report.rows()) + "," + notMoved;
     } catch (const std::exception& error) {
         result = std::to_string(report.rows()) + "," + deadline.reason(error);
     }

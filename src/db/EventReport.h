@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/FileAccount.h"
+
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace lokmar {
@@ -21,10 +24,14 @@ namespace lokmar {
 // connection of its own to the database of connectionString. The reads together may take
 // timeLimit: a report that passes it (the event tables locked by another session, say) fails
 // with the reason "The report passed its time limit of <n> s".
+// The file is the program's account's alone (0600) from its first byte; in cacheFolder it is
+// given to reader when there is one (the web server's workers under another account, as a
+// backup is), and a file that cannot be given is removed (the result says so).
 std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
                            const std::string& cacheFolder,
+                           const std::optional<Account>& reader = std::nullopt,
                            std::chrono::seconds timeLimit = std::chrono::seconds(120));
 
 // The event type a request word stands for; any other word stays as it is.

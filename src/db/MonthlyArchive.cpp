@@ -2,7 +2,6 @@
 
 #include "core/ErrorTrap.h"
 #include "db/DBConnectSettings.h"
-#include "db/DbGate.h"
 #include "db/PassedOverRows.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
@@ -213,17 +212,6 @@ void RunArchivePass(const ArchiveKind& kind, std::int32_t maxRecords,
     });
 }
 
-void MoveOne(const ArchiveKind& kind, const std::string& year, const std::string& month,
-             const std::string& key) {
-    RunLogged(kind.moveProcedure, [&] {
-        PgConnection connection(dbConnectSettings().ConnectionString, ProgramDbGate(),
-                                kAdministrationWaitLimits);
-        const std::string table = MonthlyTableName(kind.prefix, year, month);
-        CreateMonthTable(connection, kind, table, dbConnectSettings().UserName);
-        MoveRows(connection, kind, table, {Latin1ToUtf8Hex(key)});
-    });
-}
-
 } // namespace
 
 std::string MonthlyTableName(std::string_view prefix, std::string_view year,
@@ -251,16 +239,6 @@ void AutoReportToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
 
 void AutoBackupTransactionToDB(std::int32_t MaxRecords, const ArchiveDatabase& database) {
     RunArchivePass(kTransactions, MaxRecords, database);
-}
-
-void CreateANDMoveEvent(const std::string& year, const std::string& month,
-                        const std::string& eventId) {
-    MoveOne(kEvents, year, month, eventId);
-}
-
-void CreateANDMoveTransaction(const std::string& year, const std::string& month,
-                              const std::string& transactionId) {
-    MoveOne(kTransactions, year, month, transactionId);
 }
 
 } // namespace lokmar

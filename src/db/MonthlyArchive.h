@@ -29,13 +29,6 @@ ArchiveDatabase ArchiveDatabaseNow(); // of dbConnectSettings()
 void AutoReportToDB(std::int32_t MaxRecords, const ArchiveDatabase& database);
 void AutoBackupTransactionToDB(std::int32_t MaxRecords, const ArchiveDatabase& database);
 
-// Moves the one row with this key into the monthly table of year and month (created when missing)
-// on a connection of its own.
-void CreateANDMoveEvent(const std::string& year, const std::string& month,
-                        const std::string& eventId);
-void CreateANDMoveTransaction(const std::string& year, const std::string& month,
-                              const std::string& transactionId);
-
 // The rows one pass moves at most: a long backlog is worked off over several passes instead of
 // holding the program's only thread for minutes.
 inline constexpr int kMaxRowsMovedPerPass = 1000;

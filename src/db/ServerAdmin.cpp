@@ -4,6 +4,7 @@
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "platform/AsciiCase.h"
 
 #include <memory>
 
@@ -65,6 +66,20 @@ void JoinRoleUnlessMember(PgConnection& connection, const std::string& role) {
     }
 }
 
+// The wizard's refusal of a login role name, or "" (myDBCheckLoginRole).
+std::string LoginRoleRefusal(PgConnection& connection, const std::string& role) {
+    if (LowerAscii(role).rfind("pg_", 0) == 0) {
+        return "Error : User name [" + role +
+               "] begins with \"pg_\", which the database server keeps for its own roles!";
+    }
+    const PgResult rows =
+        connection.exec({"SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = $1", {role}});
+    if (rows.rows() > 0 && rows.value(0, 0) != "t") {
+        return "Error : User name [" + role + "] is a role that cannot log in!";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string myDBConnect(const DbLogin& login, const MessageSink& show) {
@@ -90,10 +105,19 @@ std::string myDBgetDatabases(const DbLogin& login) {
     });
 }
 
+std::string myDBCheckLoginRole(const DbLogin& login, const std::string& newRole) {
+    return WithAdminConnection(login, ", myDBCheckLoginRole", [&](PgConnection& connection) {
+        return LoginRoleRefusal(connection, newRole);
+    });
+}
+
 std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
                        const std::string& newRole, const std::string& newPassword,
                        short recreateRole, CreatedDatabases& createdThisRun) {
     return WithAdminConnection(login, ",myDBSchema", [&](PgConnection& connection) {
+        if (std::string refused = LoginRoleRefusal(connection, newRole); !refused.empty()) {
+            return refused;
+        }
         const std::string database = connection.quoteIdentifier(newDatabase);
         const std::string role = connection.quoteIdentifier(newRole);
         // Only a database this run made itself may go; anyone else's stays untouched.

@@ -24,6 +24,15 @@ std::string myDBConnect(const DbLogin& login, const MessageSink& show);
 // the error text (tail ", myDBgetDatabases").
 std::string myDBgetDatabases(const DbLogin& login);
 
+// Why newRole cannot be the application's login role, as the wizard shows it on its page of the
+// database and login role; empty when it can. Refused: a name beginning with "pg_" (any case),
+// which the server keeps for its built-in roles (pg_execute_server_program runs commands as the
+// server's account), and an existing role of that name that cannot log in (a group role). The
+// maintenance login becomes a member of the role it gives the database to and stays one, so
+// such a role would hand it that role's rights. A failed connection gives its error text (tail
+// ", myDBCheckLoginRole").
+std::string myDBCheckLoginRole(const DbLogin& login, const std::string& newRole);
+
 // The databases that one wizard run has created itself: only these may be dropped again when
 // the run's Apply is repeated.
 using CreatedDatabases = std::set<std::string>;
@@ -33,7 +42,8 @@ using CreatedDatabases = std::set<std::string>;
 // (whatever its upper and lower case) that this run did not create is never dropped: the call
 // returns an error text instead. The password reaches the server only as a SCRAM verifier. A
 // maintenance login that is not yet a member of newRole (one with CREATEDB CREATEROLE but no
-// superuser right) is made one first, or the server would not give newRole the database.
+// superuser right) is made one first, or the server would not give newRole the database. A role
+// myDBCheckLoginRole refuses is refused here too, with its text, before anything is done.
 // Tail of the error text ",myDBSchema".
 std::string myDBSchema(const DbLogin& login, const std::string& newDatabase,
                        const std::string& newRole, const std::string& newPassword,

@@ -1,27 +1,16 @@
 #include "web/Housekeeping.h"
 
+#include "core/FileAccount.h"
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
 #include "db/PgConnection.h"
-#include "platform/UniqueFd.h"
 
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lokmar {
 
 namespace {
 const std::string kHttpPort = "[http_port]";
-
-// The file (never a link put in its place) given to account, for its owner's eyes only, as
-// Model.ini is; true when it is theirs now.
-bool GiveFileTo(const std::string& path, const Account& account) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return file && ::fchown(file.get(), account.uid, account.gid) == 0 &&
-           ::fchmod(file.get(), 0600) == 0;
-}
 } // namespace
 
 Housekeeping::Housekeeping(LinkWords& words, AppSettings& settings, HousekeepingParts parts)
@@ -141,7 +130,9 @@ std::optional<std::string> Housekeeping::finishedJob(const char* section, std::i
 }
 
 // A backup ends with its file in the web application's cache folder and the row answered,
-// success or not; it is never left pending.
+// success or not. A cache folder that cannot be made throws out of the move: the failure is
+// logged, the row stays pending until it is archived as stale, the dump stays where the engine
+// wrote it.
 void Housekeeping::DoSetBackupStageRefresh() {
     trapped("DoSetBackupStageRefreshError", [&] {
         const std::optional<std::string> id =

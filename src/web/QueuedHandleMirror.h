@@ -25,8 +25,8 @@ public:
                                         const std::string& message)>;
 
     // log takes the failures to report, on the window's thread: statements the server refused.
-    // A database that does not answer is reported once by the window's own way to it (the
-    // request broker meets it within a second), not again here.
+    // A database that does not answer is reported once by the web bridge's database thread
+    // (the request broker meets it within a second), not again here.
     QueuedHandleMirror(DbWorker& worker, ErrorLog log);
 
     // Answers at once, or throws a repeat DbUnreachable while the database has not answered yet.

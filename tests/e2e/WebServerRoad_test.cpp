@@ -3,12 +3,16 @@
 // the database through the web application's settings, a later start leaves a healthy server
 // alone but restarts one stopped or killed behind the program's back, and closing the program
 // stops the server.
+#include "Catalogue.h"
 #include "ManagerFolder.h"
 #include "Robot.h"
 #include "TestServer.h"
+#include "WebClient.h"
 #include "db/Schema.h"
 #include "support/HttpGet.h"
+#include "support/OtherAccount.h"
 #include "web/server/ServerFolder.h"
+#include "web/server/WebWorkerAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,56 @@ TEST_F(ManagerWebServer, AServerStoppedOrKilledBehindTheProgramsBackIsRestarted)
     const auto after = test::ProcessesRunning(server);
     for (const pid_t old : before)
         EXPECT_FALSE(std::binary_search(after.begin(), after.end(), old)) << old;
+}
+
+// Another local account reads neither the server's logs (access.log names every backup fetched,
+// whose random name is all that guards it) nor an event report in the cache (its name can be
+// guessed), not even logs an older version left open to all; the web application still fetches
+// the report through the server.
+TEST_F(ManagerWebServer, TheLogsAndAReportAreKeptFromOtherAccounts) {
+    const fs::path logs = folder.path() / "services/apache2/logs";
+    fs::create_directories(logs);
+    test::WriteFile(logs / "access.log", "127.0.0.1 - - \"GET /cache/backup_1_x.dump\" 200 9\n");
+    fs::permissions(logs, fs::perms(0755));
+    fs::permissions(logs / "access.log", fs::perms(0644));
+    test::RunSql(db.connectionString(),
+                 "INSERT INTO tbevent (event_id, event_time, event_type, description) "
+                 "VALUES ('e1', '2026/12/18 05:00:00', 'Handle', 'door open')");
+    Start();
+    ASSERT_TRUE(Serving()) << test::ReadFile((logs / "error.log").string());
+
+    test::WebClient client(db.connectionString());
+    ASSERT_EQ(client.Ask("setReport,handle,,2026,12", 60s), "setReport_success,Handle_202612.csv");
+    const auto fetched = HttpGet(port, "/cache/Handle_202612.csv");
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_NE(fetched.body.find("door open"), std::string::npos) << fetched.body;
+    ASSERT_TRUE(road::waitFor(
+        [&] {
+            return test::ReadFile((logs / "access.log").string()).find("Handle_202612.csv") !=
+                   std::string::npos;
+        },
+        30s));
+
+    const std::vector<fs::path> kept{logs / "access.log", logs / "error.log",
+                                     logs / "servicesrun.log",
+                                     folder.path() / "services/root/cache/Handle_202612.csv"};
+    struct stat status {};
+    ASSERT_EQ(::stat(logs.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << "the logs folder";
+    for (const fs::path& file : kept) {
+        ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+        EXPECT_EQ(status.st_mode & 077, 0u) << file;
+    }
+    const auto workers = WebWorkerAccount(folder.path().string());
+    const auto other =
+        test::AnotherLocalAccount(workers ? std::optional<uid_t>(workers->uid) : std::nullopt);
+    if (!other)
+        GTEST_SKIP() << "reading as another account needs root";
+    for (const fs::path& file : kept)
+        EXPECT_EQ(test::ReadableAs(*other, file.string()), std::optional<bool>(false)) << file;
+    // The check can tell: the same account reads a file of the folder that is open to all.
+    EXPECT_EQ(test::ReadableAs(*other, folder.file("services/setting/httpd.conf")),
+              std::optional<bool>(true));
 }
 
 // The user closes the program (the close button, then Yes): its shutdown runs the service

@@ -26,7 +26,7 @@ std::string kept(std::string_view value) {
 void checkCards(const ConfigFileImport& file) {
     for (const std::string& card : file.userCards) {
         const std::string number = ImportedCardNumber(card);
-        FUZZ_CHECK(number.empty() || number == card);
+        FUZZ_CHECK(number.empty() || (SameCard(number, card) && number == CardInUpperCase(card)));
     }
 }
 

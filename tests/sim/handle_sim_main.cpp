@@ -3,7 +3,8 @@
 //              [--fields "04=Rack door A;06=Zone1"] [--slots "0=12345678;7=00000001"]
 // Fields are named by their hexadecimal number, slots by their decimal number.
 // Links "com<n>" in the folder to the pseudo-terminal, prints every frame received and every
-// write sent, and runs until interrupted (Ctrl-C or SIGTERM).
+// write sent, and runs until interrupted (Ctrl-C or SIGTERM). It prints what the handle holds
+// on SIGUSR1 and once more at its end, so a change the program wrote can be checked.
 #include "sim/SimulatedHandle.h"
 
 #include <algorithm>
@@ -74,6 +75,28 @@ bool fillState(std::map<std::string, std::string>& options, HandleState& state) 
     return true;
 }
 
+// Everything the handle holds, fields by their hexadecimal number without the blanks around
+// them, and the slots that hold a card.
+void printState(const HandleState& state) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::cout << "state:\n";
+    for (int field = 0; field < HandleFieldCount; ++field) {
+        std::cout << "  field 0" << kHex[field] << " \"" << state.fieldText(field) << "\"\n";
+    }
+    for (int slot = 0; slot < HandleSlotCount; ++slot) {
+        const std::string& card = state.slots[static_cast<std::size_t>(slot)];
+        if (card != EmptySlot) {
+            std::cout << "  slot " << slot << " " << card << '\n';
+        }
+    }
+    std::cout << "  other slots empty (FFFFFFFF)\n"
+              << "  door sensor type " << state.sensorType << ", detection "
+              << state.sensorDetection << ", administrator mode " << state.adminMode
+              << ", motor parameter " << state.motorParameter << ", clock "
+              << (state.clock.empty() ? "never set" : state.clock) << ", last presented card "
+              << state.lastPresentedCard << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +116,9 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sigset_t handledSignals = stopSignals;
+    sigaddset(&handledSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handledSignals, nullptr);
 
     HandleState state;
     if (options.count("--id")) {
@@ -115,7 +140,8 @@ int main(int argc, char** argv) {
     std::size_t shownReceived = 0;
     std::size_t shownSent = 0;
     const timespec poll{0, 100'000'000};
-    while (sigtimedwait(&stopSignals, nullptr, &poll) < 0) {
+    for (int signal = 0; signal != SIGINT && signal != SIGTERM;
+         signal = sigtimedwait(&handledSignals, nullptr, &poll)) {
         const auto received = handle.received();
         for (; shownReceived < received.size(); ++shownReceived) {
             const auto& frame = received[shownReceived];
@@ -127,7 +153,11 @@ int main(int argc, char** argv) {
             std::cout << since(sent[shownSent].at) << " ms tx " << showBytes(sent[shownSent].bytes)
                       << '\n';
         }
+        if (signal == SIGUSR1) {
+            printState(handle.state());
+        }
         std::cout.flush();
     }
+    printState(handle.state());
     return 0;
 }

@@ -19,6 +19,12 @@ case $HTTPD in
     ;;
 esac
 
+# The server's logs name every file the web application fetched (a backup's random name is all
+# that guards it over loopback) and the script's log tells how the server runs: like a
+# distribution's web server logs they are kept from other accounts. Everything this script and
+# the server make is the program's account's alone (the workers', for their own folders).
+umask 077
+
 # First of all, before anything that takes time: the program starts STOP and, half a second
 # later, START without waiting, and they must run in that order.
 SERVICES=${HTTPD%/apache2/bin/*}
@@ -182,6 +188,11 @@ START | STOP) ;;
 esac
 
 mkdir -p "$RUN" "$LOGS" 2>/dev/null
+# An older version left the folder and its logs open to every account.
+chmod go-rwx "$LOGS" 2>/dev/null
+for file in "$LOGS"/*; do
+    [ -f "$file" ] && chmod go-rwx "$file" 2>/dev/null
+done
 if [ "$1" = START ]; then
     start
 else

@@ -24,6 +24,7 @@
 #include "web/Housekeeping.h"
 #include "web/RequestBroker.h"
 #include "web/SetHandleJob.h"
+#include "web/server/WebWorkerAccount.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -219,7 +220,7 @@ struct Bridge {
     // The reports run on a database thread of their own, each on a connection of its own, so a
     // report waiting for the event tables (another session holding them locked) holds up no row
     // of the broker. A report may take as long as a tool run of the backup engine: past that it
-    // is answered fail. It is given the cache folder as it is now.
+    // is answered fail. It is given the cache folder and the web server's workers as they are now.
     EventReportFunction eventReport() {
         return [this](const std::vector<std::string>& fields,
                       std::function<void(const std::string&)> done) {
@@ -228,11 +229,12 @@ struct Bridge {
                 [result, fields, closing = closing,
                  connectionString = dbConnectSettings().ConnectionString,
                  folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
+                 reader = WebWorkerAccount(appPaths().AppPath),
                  limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath)](DbSession&) {
-                    *result = *closing
-                                  ? "0,The program closed before the report was made"
-                                  : EventReportCSV(connectionString, folder, fields[1], fields[2],
-                                                   fields[3], fields[4], cacheFolder, limit);
+                    *result =
+                        *closing ? "0,The program closed before the report was made"
+                                 : EventReportCSV(connectionString, folder, fields[1], fields[2],
+                                                  fields[3], fields[4], cacheFolder, reader, limit);
                 },
                 [result, done = std::move(done)](const std::exception_ptr& failure) {
                     done(result->empty() ? "0," + FailureText(failure) : *result);

@@ -14,11 +14,13 @@ namespace {
 
 constexpr const char* kModule = "FormCommunication";
 
-void TellBrowserProblem(const std::string& why) {
-    const std::string text = "The web application could not be opened: " + why +
-                             ". Open the address in a browser yourself.";
-    LogProblem(kModule, "OpenBrowserError", text);
-    ShowNoticeBox(QString::fromStdString(text), QStringLiteral("BrowserNotice"));
+// The user reads one line: where to go. What xdg-open said (often a page of its own
+// diagnostics) is for the log.
+void TellBrowserProblem(const std::string& address, const std::string& why) {
+    LogProblem(kModule, "OpenBrowserError", why);
+    ShowNoticeBox(QString::fromStdString("No browser could be opened: open " + address +
+                                         " in a browser yourself."),
+                  QStringLiteral("BrowserNotice"));
 }
 
 } // namespace
@@ -30,15 +32,17 @@ void TellWebServerProblem(const std::string& text) {
 }
 
 bool OpenBrowserOrTell(const std::string& address) {
-    const bool started = OpenBrowser(address, [](const std::string& why) {
+    const std::string url = BrowserAddressFor(address);
+    const bool started = OpenBrowser(address, [url](const std::string& why) {
         // xdg-open is awaited on a thread of its own; the notice belongs to the window thread,
         // and a program that has ended meanwhile shows nothing.
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                application, [why] { TellBrowserProblem(why); }, Qt::QueuedConnection);
+                application, [url, why] { TellBrowserProblem(url, why); }, Qt::QueuedConnection);
     });
     if (!started)
-        TellBrowserProblem("xdg-open cannot be started for " + address);
+        TellBrowserProblem(url.empty() ? address : url,
+                           "xdg-open cannot be started for " + address);
     return started;
 }
 

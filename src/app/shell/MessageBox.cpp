@@ -1,6 +1,6 @@
 #include "app/shell/MessageBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 namespace lokmar {
@@ -38,8 +38,18 @@ void ShowNoticeBox(const QString& text, const QString& objectName) {
         handler()(text);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+    const QString shown = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A notice still on screen says the news instead of a second box stacking on it (each tray
+    // "Open" without a browser would add one).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(widget);
+        if (open && open->objectName() == objectName && open->isVisible()) {
+            open->setText(shown);
+            open->raise();
+            return;
+        }
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), shown,
                                 QMessageBox::Ok);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);

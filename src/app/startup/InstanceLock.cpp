@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lokmar {
@@ -29,12 +30,38 @@ std::string FolderKey(const std::string& folder) {
     return text;
 }
 
+// A folder only this account can write: a folder another account can write or own lets that
+// account make and lock the lock file first, refusing every start.
+bool PrivateFolder(const std::string& folder) {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is private, as it is made for each login; without it (a service, a
+// cron job, su) a folder of this account's own in the system's temp folder, made 0700 as
+// tmux and ssh-agent make theirs. Empty when neither is private: then only the program
+// folder's lock guards the start.
 std::string RuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
+    if (runtime && *runtime && PrivateFolder(runtime))
         return runtime;
     std::error_code ignored;
-    return std::filesystem::temp_directory_path(ignored).string();
+    const std::string own =
+        (std::filesystem::temp_directory_path(ignored) / ("lokmar-" + std::to_string(::geteuid())))
+            .string();
+    ::mkdir(own.c_str(), 0700);
+    if (PrivateFolder(own))
+        return own;
+    TrapError("FormScreenSizeSelection", "InstanceLockError",
+              own + " is not a folder of this account's own: no lock is kept there");
+    return {};
+}
+
+void KeepToOwner(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
+        ::fchmod(fd, status.st_mode & 0700);
 }
 
 } // namespace
@@ -44,22 +71,26 @@ std::vector<std::string> InstanceLockPaths(const std::string& programFolder) {
     const std::filesystem::path canonical =
         std::filesystem::weakly_canonical(programFolder, ignored);
     const std::string folder = canonical.empty() ? programFolder : canonical.string();
-    return {programFolder + "/temp/" + kInstanceLockFileName,
-            RuntimeFolder() + "/LokmarUtilities-" + FolderKey(folder) + ".lock"};
+    std::vector<std::string> paths{programFolder + "/temp/" + kInstanceLockFileName};
+    if (const std::string runtime = RuntimeFolder(); !runtime.empty())
+        paths.push_back(runtime + "/LokmarUtilities-" + FolderKey(folder) + ".lock");
+    return paths;
 }
 
 InstanceLock::InstanceLock(const std::vector<std::string>& lockPaths) {
     for (const std::string& lockPath : lockPaths) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(lockPath).parent_path(), ignored);
-        // Read access is enough for a lock, so a lock file another user made still works; a
-        // link planted in a shared temp folder is not followed.
-        const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Read access is enough for a lock, so a lock file root made still works; a link
+        // planted in its place is not followed. Another account that can read the file can lock
+        // it too: the file is this account's alone (also one an older version made 0644).
+        const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             TrapError("FormScreenSizeSelection", "InstanceLockError",
                       lockPath + ": " + std::strerror(errno));
             continue;
         }
+        KeepToOwner(fd);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             anotherRuns_ = anotherRuns_ || errno == EWOULDBLOCK;
             ::close(fd);

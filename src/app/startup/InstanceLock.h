@@ -9,6 +9,8 @@ namespace lokmar {
 // on a file in the program's own temp folder and one in the user's runtime folder keyed by the
 // program folder (so a folder that cannot be written still runs once). Two program folders
 // never see each other; a program started by this one (the starter) does not inherit a lock.
+// Each lock file is the account's own (0600) in a folder no other account can write, so no
+// other local account can take a lock first and refuse every start.
 class InstanceLock {
 public:
     explicit InstanceLock(const std::vector<std::string>& lockPaths);
@@ -33,8 +35,9 @@ private:
 inline constexpr const char* kInstanceLockFileName = "LokmarUtilities.lock";
 
 // The lock files of a program folder: temp/LokmarUtilities.lock, and
-// LokmarUtilities-<key of the folder>.lock in $XDG_RUNTIME_DIR (or the system's temp folder
-// when that is not set).
+// LokmarUtilities-<key of the folder>.lock in $XDG_RUNTIME_DIR, or, when that is not set or
+// other accounts can write it, in lokmar-<uid>/ of the system's temp folder (made 0700; not
+// used when it is not the account's own, for another account may have made it first).
 std::vector<std::string> InstanceLockPaths(const std::string& programFolder);
 
 } // namespace lokmar

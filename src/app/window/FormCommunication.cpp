@@ -231,7 +231,8 @@ void FormCommunication::ClearUtilityData() {
     Timer4->stop();
     fieldStates = {};
     CardInputError = false;
-    PresentedCards = {};
+    PlacedCards = {};
+    PlacedAdminCard.clear();
     ReleaseStatus();
     frmUtilityUI->ClearData();
     // Last: frames not yet sent belong to the handle that is gone.
@@ -272,20 +273,6 @@ void FormCommunication::setValue(const std::string& control, int value) {
 
 int FormCommunication::value(const std::string& control) const {
     return controls_.value(control);
-}
-
-void FormCommunication::ToggleServiceMode() {
-    if (ButtonCaption(cmdService) == QLatin1String("Cancel")) {
-        ServicePaused = true;
-        SetButtonCaption(cmdService, QStringLiteral("Start"));
-        Timer1->stop();
-        Timer2->stop();
-    } else {
-        ServicePaused = false;
-        SetButtonCaption(cmdService, QStringLiteral("Cancel"));
-        Timer1->start();
-        Timer2->start();
-    }
 }
 
 bool FormCommunication::SendDirectCmd(const std::string& Cmd, const std::string& RespTime) {

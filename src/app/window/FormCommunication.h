@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QFrame;
 class QLabel;
@@ -72,6 +73,8 @@ public:
     void ShowYesNo(const QString& title, const QString& message);
     void ShowConfirmOK(const QString& title, const QString& message,
                        DialogSign sign = DialogSign::Warning);
+    // The service button: Cancel pauses the link and frees its port, Start opens that port
+    // again and finds the handle anew.
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);
@@ -101,8 +104,14 @@ public:
     bool CardInputError = false;
     PanelFieldStates fieldStates;
     int HighlightedCardSlot = -1; // the card box auto-assign last pointed out, -1 none
-    // The card auto-assign placed into each box, as the handle presented it (empty: none).
-    CardBoxes PresentedCards;
+    // The card the program itself put into each user card box and into the administrator card
+    // box, presented at the handle (auto-assign) or read from a configuration file (Import);
+    // empty: none. While a box still holds it, it is judged as a card from the handle.
+    CardBoxes PlacedCards;
+    std::string PlacedAdminCard;
+    // Where the text of user card box `index`, or of the administrator card box (index 50),
+    // comes from (CardRule.h).
+    CardOrigin CardBoxOrigin(int index) const;
 
     // A refusal or failure on the status line in red that the indicator tick leaves standing
     // until the technician changes something on the panel; box (may be null) is kept red
@@ -141,7 +150,7 @@ public:
     // Presented-card auto-assign (Timer3).
     void SetAutoAddCard(bool bStop);
     void Timer3_Timer();
-    void CheckCardExist(const std::string& cardNo);
+    void CheckCardExist(const std::string& presented);
     // The handle configuration file.
     void DoLoadConf();
     void DoSaveConf();
@@ -216,6 +225,9 @@ private:
     std::unique_ptr<LinkTimer> linkTimer_;
     void BuildLink();
     void Timer2_Timer();
+    void PauseService();
+    void ResumeService();
+    int pausedPort_ = 0; // the link's port the service pause freed, 0 none
 
     // The panel's editing: its buttons, focus checks and helpers.
     void WirePanelEditing();
@@ -223,7 +235,9 @@ private:
     void SetPanelTextField(int configIndex, int k32Index, const std::string& value);
     void ReloadCodes(bool adminPair, bool userPair);
     void ReloadAdminCard();
-    void ReloadFromHandle(); // the Cancel's reload; throws when there is no handle image
+    void ReloadFromHandle(); // the Cancel's reload
+    void ShowReloading();
+    bool RunReload(std::string_view procedure, const std::function<void()>& reload);
     void SetCardEditControls(bool bEdit);
     QWidget* OffendingBox(int box, int index) const;
     bool statusHeld_ = false;

@@ -5,15 +5,12 @@
 // the web application's files that only they may read are given to that account. The service
 // script applies the same rule when it starts the server.
 
+#include "core/FileAccount.h"
+
 #include <optional>
 #include <string>
 
 namespace lokmar {
-
-struct Account {
-    unsigned uid = 0;
-    unsigned gid = 0;
-};
 
 // Nothing when the program does not run as root (the workers run as the program's own user),
 // or when the account cannot be found.

@@ -133,11 +133,27 @@ TEST(ApplyBatch, RefusalsQueueNothingAndNameTheirBox) {
          {ApplyOffender::UserCard, 3}},
         {"hex card edited after it was presented",
          [](Fixture& f) {
-             f.panel.presented[3] = "0A1B2C3D";
+             f.panel.placed[3] = "0A1B2C3D";
              f.panel.cards[3] = "0A1B2C3E";
          },
          32,
          {ApplyOffender::UserCard, 3}},
+        {"a held card that another box holds too",
+         [](Fixture& f) {
+             f.handle.CardSlot[3] = "12345678";
+             f.panel.cards[3] = "12345678";
+         },
+         27,
+         {ApplyOffender::UserCard, 0}},
+        {"a held card in lower case that another box holds in upper case",
+         [](Fixture& f) {
+             f.handle.CardSlot[3] = "0a1b2c3d";
+             f.panel.cards[3] = "0a1b2c3d";
+             f.panel.cards[4] = "0A1B2C3D";
+             f.panel.placed[4] = "0A1B2C3D";
+         },
+         27,
+         {ApplyOffender::UserCard, 4}}, // the box that changed is named
         {"administrator card",
          [](Fixture& f) {
              f.panel.dualCard = true;
@@ -197,7 +213,7 @@ TEST(ApplyBatch, RefusalsQueueNothingAndNameTheirBox) {
 TEST(ApplyBatch, APresentedHexCardIsWrittenAsPresented) {
     Fixture f;
     f.panel.cards[1] = "0A1B2C3D";
-    f.panel.presented[1] = "0A1B2C3D";
+    f.panel.placed[1] = "0A1B2C3D";
     const ApplyBatch batch = f.Build();
     ASSERT_FALSE(batch.refusal);
     const auto write = std::find(batch.bodies.begin(), batch.bodies.end(), "4105010A1B2C3D");
@@ -213,6 +229,28 @@ TEST(ApplyBatch, ACardTheHandleHoldsIsReadBackWhateverItsDigits) {
     ASSERT_FALSE(batch.refusal);
     EXPECT_EQ(std::count(batch.bodies.begin(), batch.bodies.end(), "510102"), 1);
     EXPECT_EQ(std::count(batch.bodies.begin(), batch.bodies.end(), "4105020BADCAFE"), 0);
+}
+
+// On a dual-card handle the administrator card it holds is judged as a card from the handle:
+// letters pass, and an unchanged card is not written again.
+TEST(ApplyBatch, AHeldHexAdministratorCardPassesAndStays) {
+    Fixture f;
+    f.handle.AdminMode = "0100";
+    f.handle.CardSlot[50] = "5A5A0B0B";
+    f.panel.dualCard = true;
+    f.panel.normalCardMode = false;
+    f.panel.adminCard = "5A5A0B0B";
+    const ApplyBatch batch = f.Build();
+    ASSERT_FALSE(batch.refusal) << batch.refusal->message;
+    EXPECT_EQ(std::count_if(batch.bodies.begin(), batch.bodies.end(),
+                            [](const std::string& body) { return body.rfind("410532", 0) == 0; }),
+              0);
+    // Typed, the same text keeps the decimal rule.
+    f.handle.CardSlot[50] = "12345670";
+    ASSERT_TRUE(f.Build().refusal);
+    EXPECT_EQ(f.Build().refusal->message, 32);
+    f.panel.placedAdminCard = "5A5A0B0B"; // read from a configuration file
+    EXPECT_FALSE(f.Build().refusal);
 }
 
 TEST(ApplyBatch, Models9to11WriteCodesClockAndEmptySlot50) {

@@ -49,24 +49,25 @@ TEST(CardSlotVerdicts, SlotBoxChecks) {
     }
 }
 
-// A card the handle presented is taken as the handle reported it: hexadecimal digits pass, the
-// other checks stay. A typed number keeps the decimal rule.
-TEST(CardSlotVerdicts, PresentedCardIsJudgedAsHexadecimal) {
+// A card from the handle or a file is taken as the handle reports cards: hexadecimal digits in
+// either case pass, the other checks stay and compare cards without regard to case. A typed
+// number keeps the decimal rule.
+TEST(CardSlotVerdicts, CardFromTheHandleIsJudgedAsHexadecimal) {
     struct Case {
         const char* text;
         CardVerdict verdict;
     };
     const Case cases[] = {
         {"0A1B2C3D", {true, 24, "", 0}},          {"87654321", {true, 24, "", 0}},
-        {"0a1b2c3d", {false, 32, "", 0}},         {"0A1B2C3", {false, 32, "", 0}},
+        {"0a1b2c3d", {true, 24, "", 0}},          {"0A1B2C3", {false, 32, "", 0}},
         {"FFFFFFFF", {false, 32, "", 0}}, // the empty-slot mark is no card
-        {"00000000", {false, 31, "", 0}},         {"5555AAAA", {false, 30, "5555AAAA", 0}},
-        {"ABCDEF01", {false, 27, "ABCDEF01", 8}},
+        {"ffffffff", {false, 32, "", 0}},         {"00000000", {false, 31, "", 0}},
+        {"5555aaaa", {false, 30, "5555aaaa", 0}}, {"abcdef01", {false, 27, "abcdef01", 8}},
     };
     for (const Case& c : cases) {
         CardBoxes boxes = Boxes({{7, "ABCDEF01"}});
         boxes[20] = c.text;
-        EXPECT_EQ(CheckCardSlotText(boxes, 20, "5555AAAA", CardOrigin::Presented), c.verdict)
+        EXPECT_EQ(CheckCardSlotText(boxes, 20, "5555AAAA", CardOrigin::FromHandle), c.verdict)
             << c.text;
     }
     CardBoxes typed = Boxes({{20, "0A1B2C3D"}});
@@ -80,6 +81,10 @@ TEST(CardSlotVerdicts, AdministratorBoxChecks) {
     EXPECT_EQ(CheckAdminCardText(boxes, "00000000"), (CardVerdict{false, 31, "", 0}));
     EXPECT_EQ(CheckAdminCardText(boxes, "12345678"), (CardVerdict{false, 33, "12345678", 0}));
     EXPECT_EQ(CheckAdminCardText(boxes, "87654321"), (CardVerdict{true, 47, "", 0}));
+    // The administrator card the handle holds: hexadecimal digits pass as they do in a user box.
+    EXPECT_EQ(CheckAdminCardText(boxes, "5A5A0B0B"), (CardVerdict{false, 32, "", 0}));
+    EXPECT_EQ(CheckAdminCardText(boxes, "5A5A0B0B", CardOrigin::FromHandle),
+              (CardVerdict{true, 47, "", 0}));
 }
 
 TEST(CardSlotVerdicts, PresentedCardGoesToTheFirstEmptyBox) {
@@ -92,6 +97,14 @@ TEST(CardSlotVerdicts, PresentedCardGoesToTheFirstEmptyBox) {
               (CardPlacement{CardPlacement::AlreadyIn, 7}));
     EXPECT_EQ(PlacePresentedCard(boxes, "33333333", "33333333"),
               (CardPlacement{CardPlacement::AdminCard, -1}));
+    // Cards compare without regard to case; a text that is no card goes nowhere.
+    boxes[8] = "0A1B2C3D";
+    EXPECT_EQ(PlacePresentedCard(boxes, "0a1b2c3d", ""),
+              (CardPlacement{CardPlacement::AlreadyIn, 8}));
+    EXPECT_EQ(PlacePresentedCard(boxes, "5a5a0b0b", "5A5A0B0B"),
+              (CardPlacement{CardPlacement::AdminCard, -1}));
+    EXPECT_EQ(PlacePresentedCard(boxes, "0A1B2C3G", ""),
+              (CardPlacement{CardPlacement::NotACard, -1}));
     boxes.fill("44444444");
     EXPECT_EQ(PlacePresentedCard(boxes, "22222222", ""), (CardPlacement{CardPlacement::Full, -1}));
 }

@@ -74,6 +74,10 @@ TEST(ConfigFile, ImportFollowsTheIniRules) {
     EXPECT_EQ(ImportedCardNumber(file.userCards[3]), "");
     EXPECT_EQ(ImportedCardNumber(file.userCards[4]), "12345678");
     EXPECT_EQ(file.userCards[5], "");
+    // Cards as the program writes them, hexadecimal digits and all, come back; in upper case.
+    EXPECT_EQ(ImportedCardNumber("0000A1B2"), "0000A1B2");
+    EXPECT_EQ(ImportedCardNumber("abcd1234"), "ABCD1234");
+    EXPECT_EQ(ImportedCardNumber("FFFFFFFF"), "");
 }
 
 TEST(ConfigFile, AnyTextParsesWithoutHarm) {

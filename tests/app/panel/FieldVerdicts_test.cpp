@@ -41,6 +41,12 @@ TEST(FieldVerdicts, AdministratorCardCodes) {
     for (const Case& c : cases) {
         EXPECT_EQ(CheckAdminCardNo({c.dual, c.answers, c.text, c.inUserSlot}), c.code) << c.text;
     }
+    // The administrator card the handle holds, or a file carried, is judged as the handle
+    // reports cards: hexadecimal digits are valid.
+    for (const auto& [text, code] :
+         {std::pair{"5A5A0B0B", 1}, {"5a5a0b0b", 1}, {"5A5A0B0G", 6}, {"00000000", 4}})
+        EXPECT_EQ(CheckAdminCardNo({true, true, text, false, CardOrigin::FromHandle}), code)
+            << text;
 }
 
 TEST(FieldVerdicts, PasscodePairCodes) {
@@ -83,13 +89,6 @@ TEST(FieldVerdicts, EmptyPairIsJudgedByTheCodeApplyKeeps) {
         EXPECT_EQ(PasscodePairState("", "", c.current, "ABCDEFGHIJKL"), c.state) << c.current;
     EXPECT_EQ(PasscodePairState("654321", "654321", "ABCDEF", "ABCDEFGHIJKL"), 1)
         << "a new code replaces the current one";
-}
-
-TEST(FieldVerdicts, HexCardNumbers) {
-    for (const char* accepted : {"0A1B2C3D", "12345678", "FFFFFFFF"})
-        EXPECT_TRUE(IsHexCardText(accepted)) << accepted;
-    for (const char* refused : {"0a1b2c3d", "0A1B2C3", "0A1B2C3D4", "0A1B2C3G", "0A1B 2C3"})
-        EXPECT_FALSE(IsHexCardText(refused)) << refused;
 }
 
 TEST(FieldVerdicts, PasscodeDisplayFollowsTheCode) {

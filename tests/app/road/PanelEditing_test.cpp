@@ -6,10 +6,12 @@
 #include "app/widgets/PanelText.h"
 #include "core/AtomicFile.h"
 #include "core/CodeText.h"
+#include "core/ErrorTrap.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -328,7 +330,8 @@ TEST_F(PanelEditing, ExportAndImportRestoreThePanel) {
     EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
     EXPECT_EQ(p.txtCardNoAssignment[2]->text(), QStringLiteral("24681357"));
     EXPECT_EQ(p.txtCardNoAssignment[7]->text(), QStringLiteral("00000001"));
-    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QString()) << "a hex card is not imported";
+    EXPECT_EQ(p.txtCardNoAssignment[0]->text(), QStringLiteral("0BADCAFE"))
+        << "a hex card comes back as it was written";
     EXPECT_EQ(Status(), AppMsg(41));
 
     // An unrelated text file empties every card box.
@@ -408,6 +411,61 @@ TEST_F(PanelEditing, CancelWithoutAHandleImageSaysItFailed) {
     EXPECT_TRUE(StatusRed());
 }
 
+// Both roads behind the Cancel button with the handle lost while their question is open: the
+// reload fails, so the line says so in red under the road's name and the failure is logged;
+// never "done", and the indicators stay off as the loss left them.
+TEST_F(PanelEditing, CancelAndDiscardWithTheHandleLostDuringTheQuestionSayTheyFailed) {
+    struct Road {
+        const char* procedure;
+        bool inputError; // the discard road: a refused rack is pending
+    };
+    for (const Road& road :
+         {Road{"cmdUtilityCancel", false}, Road{"DocmdUtilityDiscardChange", true}}) {
+        SCOPED_TRACE(road.procedure);
+        FormCommunication& window = LoadWithHandle(GeneralHandle());
+        UtilityConfigPanel& p = *window.frmUtilityUI;
+        if (road.inputError) {
+            p.txtUtilityConfig[1]->setText(QStringLiteral("bad rack"));
+            window.Timer4_Timer();
+            ASSERT_TRUE(window.CardInputError);
+        }
+        // The question stays open until the handle is lost; then it is answered yes.
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* dialog = Forms::IfLoaded<FormConfirmYESNO>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+            if (p.labUtilityHandleID->text() == QStringLiteral("Disconnected")) {
+                dialog->ChooseYes();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        std::vector<std::string> trapped;
+        {
+            TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+                trapped.emplace_back(tag);
+            });
+            Press(p.cmdUtilityCancel);
+        }
+        EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
+        EXPECT_NE(Status().find(road.procedure), std::string::npos) << Status();
+        EXPECT_TRUE(StatusRed());
+        EXPECT_NE(std::find(trapped.begin(), trapped.end(), std::string(road.procedure) + "Error"),
+                  trapped.end());
+        EXPECT_FALSE(window.Timer4->isActive());
+        // The indicator tick leaves the failure standing.
+        window.Timer4_Timer();
+        EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
+
+        UnloadOtherForms(QString());
+        Pump(50);
+        FormState() = {};
+        handle.reset();
+    }
+}
+
 // Text outside Latin-1 is judged as typed: the red cross and the refusal, never a "?" that
 // passes and reaches the handle.
 TEST_F(PanelEditing, TextOutsideLatin1IsRefusedAsTyped) {
@@ -475,9 +533,31 @@ TEST_F(PanelEditing, ImportRefusesAHugeFileAndTrapsFailures) {
     EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Zone1"));
 }
 
+// A file Import cannot read is said in red and leaves the panel as it was, like every other
+// failure of the button: a file gone since the dialog, a folder, a file whose read fails (as
+// root no mode bits refuse a read, so /proc/self/mem stands for an unreadable file).
+TEST_F(PanelEditing, ImportOfAFileThatCannotBeReadSaysSo) {
+    FormCommunication& window = LoadWithHandle(GeneralHandle());
+    UtilityConfigPanel& p = *window.frmUtilityUI;
+    std::filesystem::create_directories(folder.file("a-folder.txt"));
+    for (const std::string& path :
+         {folder.file("gone.txt"), folder.file("a-folder.txt"), std::string("/proc/self/mem")}) {
+        p.txtUtilityConfig[0]->setText(QStringLiteral("Typed"));
+        ConfigFileChooserFactory() = [path] { return std::make_unique<FixedChooser>(path); };
+        AnswerNextYesNo(true);
+        Press(p.cmdLoadConf);
+        EXPECT_EQ(Status(), "The file " + path + " cannot be read; nothing was imported.");
+        EXPECT_TRUE(StatusRed()) << path;
+        EXPECT_EQ(p.txtUtilityConfig[0]->text(), QStringLiteral("Typed")) << path;
+        window.Timer4_Timer();
+        EXPECT_NE(Status().find("cannot be read"), std::string::npos)
+            << path << ": the refusal stays on screen";
+    }
+}
+
 // The models 9-11 layout through the window: Export writes what the boxes show, Import decodes
-// the codes into the new-code boxes, sets the calendar, forces Front and normal card mode and
-// takes the zone into both zone boxes.
+// the codes into the new-code boxes, sets the calendar, keeps the location, forces normal card
+// mode and takes the zone into both zone boxes.
 TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     sim::HandleState state = GeneralHandle();
     state.setField(0x01, "01:");
@@ -513,7 +593,6 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     ConfigFileChooserFactory() = [this] {
         return std::make_unique<FixedChooser>(folder.file("other.txt"));
     };
-    p.chkHP[1]->click();
     AnswerNextYesNo(true);
     Press(p.cmdLoadConf);
     EXPECT_EQ(p.txtUtilityK32[7]->text(), QStringLiteral("Imported"));
@@ -523,7 +602,7 @@ TEST_F(PanelEditing, Models9to11ExportAndImportThroughTheWindow) {
     EXPECT_EQ(p.txtUtilityK32[2]->text(), QStringLiteral("444444"));
     EXPECT_EQ(p.txtUtilityK32[3]->text(), QStringLiteral("444444"));
     EXPECT_FALSE(p.chkUtilityK32->isChecked());
-    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "Front whatever the file says";
+    EXPECT_TRUE(p.chkHP[0]->isChecked()) << "the location stays (front), whatever the file says";
     EXPECT_TRUE(p.chkMC[0]->isChecked()) << "normal card mode whatever the file says";
     EXPECT_FALSE(p.chkMC[0]->isEnabled());
     EXPECT_FALSE(p.txtUtilityCardNo->isVisibleTo(&p));

@@ -4,6 +4,7 @@
 #include "ProgramDatabaseTest.h"
 #include "core/AppSettings.h"
 #include "db/ConnectedHandleWriters.h"
+#include "db/DBConnectSettings.h"
 #include "db/DbGate.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/PgConnection.h"
@@ -16,6 +17,37 @@ using test::QueryRows;
 using test::QueryValue;
 
 const std::string kHandle = "A'B\";--";
+
+// Each writer's batch run as one statement batch on the program's database, as the program's
+// database thread runs it.
+void Run(const std::optional<SqlBatch>& batch) {
+    if (batch) {
+        ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString);
+    }
+}
+void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
+                                   const std::string& handleId) {
+    Run(HandleConnectedFieldBatch(field, value, handleId));
+}
+void UpdateHandleField(const std::string& field, const std::string& value,
+                       const std::string& handleId) {
+    Run(HandleFieldBatch(field, value, handleId));
+}
+void UpdateLinkCardToHandleOne(const std::string& address, const std::string& card,
+                               const std::string& handleId) {
+    Run(LinkCardToHandleBatch(address, card, handleId));
+}
+void UpdateLinkMasterToHandleOne(const std::string& address, const std::string& card,
+                                 const std::string& handleId) {
+    Run(LinkMasterToHandleBatch(address, card, handleId));
+}
+void UpdateCardDataToHandleConnectedOne(const std::string& handleId, const std::string& list) {
+    Run(CardDataBatch(handleId, list));
+}
+void UpdateMasterCardDataToHandleConnectedOne(const std::string& handleId,
+                                              const std::string& list) {
+    Run(MasterCardDataBatch(handleId, list));
+}
 
 class WriterTest : public test::ProgramDatabaseTest {
 protected:

@@ -12,6 +12,7 @@
 #include "db/DBInitializationWizard.h"
 #include "db/PgConnection.h"
 #include "db/SecretProtection.h"
+#include "db/ServerAdmin.h"
 #include "db/WebLoginDefaults.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempFolder.h"
@@ -339,6 +340,70 @@ TEST_F(WizardTest, NewNamesAreCheckedAgainstTheServerWithoutRegardToCase) {
     EXPECT_EQ(w.WizardResult(), "");
     EXPECT_EQ(w.WizardStep(), 2);
     admin.exec("DROP TABLE " + admin.quoteIdentifier(table));
+}
+
+// The maintenance login becomes a member of the role it gives the new database to, and stays
+// one: a built-in role (its name begins with "pg_") or a role that cannot log in would hand it
+// that role's rights. Such a name is refused on the page where it is typed, before anything is
+// made; an ordinary new name goes on.
+TEST_F(WizardTest, ARoleNameTheServerKeepsOrThatCannotLogInIsRefusedOnItsPage) {
+    const std::string group = Unique("group_");
+    roles.push_back(group);
+    PgConnection admin(testServer().connectionString("postgres"));
+    admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN");
+    const std::string reserved = "\"pg_\", which the database server keeps for its own roles!";
+    const struct {
+        std::string role, refusal; // "" when the name is accepted
+    } cases[] = {
+        {"pg_execute_server_program",
+         "Error : User name [pg_execute_server_program] begins with " + reserved},
+        {"pg_mine" + Unique("_"), "begins with " + reserved},
+        {"PG_Mine" + Unique("_"), "begins with " + reserved},
+        {group, "Error : User name [" + group + "] is a role that cannot log in!"},
+        {Unique("fresh_"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        DBInitializationWizard& w = Open();
+        w.WizardNext();
+        ASSERT_EQ(w.WizardStep(), 1);
+        w.fields().databaseName = Unique("TKV-40_");
+        databases.push_back(w.fields().databaseName);
+        w.fields().roleUser = c.role;
+        w.WizardNext();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(w.WizardResult(), "");
+            EXPECT_EQ(w.WizardStep(), 2);
+            EXPECT_EQ(w.screen().page, 2);
+            continue;
+        }
+        EXPECT_EQ(w.WizardStep(), 1);
+        EXPECT_EQ(w.screen().page, 1);
+        EXPECT_TRUE(w.screen().statusError);
+        EXPECT_EQ(w.screen().status, w.WizardResult());
+        EXPECT_NE(w.WizardResult().find(c.refusal), std::string::npos) << w.WizardResult();
+        EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+    }
+}
+
+// Behind the page's check, the routine that makes the database refuses such a role as well:
+// the maintenance login joins no built-in role and no database is given to one.
+TEST_F(WizardTest, TheDatabaseIsNeverGivenToABuiltInRole) {
+    const DbLogin maintenance = CreateRoleLogin();
+    const std::string database = Unique("TKV-40_");
+    databases.push_back(database);
+    CreatedDatabases created;
+    const std::string result =
+        myDBSchema(maintenance, database, "pg_execute_server_program", "pw", 0, created);
+    EXPECT_NE(result.find("begins with \"pg_\""), std::string::npos) << result;
+    const std::string server = testServer().connectionString("postgres");
+    EXPECT_EQ(QueryValue(server, "SELECT pg_has_role(" +
+                                     PgConnection(server).quoteLiteral(maintenance.userName) +
+                                     ", 'pg_execute_server_program', 'MEMBER')::text"),
+              "false");
+    EXPECT_EQ(QueryValue(server, "SELECT count(*) FROM pg_database WHERE datname = " +
+                                     PgConnection(server).quoteLiteral(database)),
+              "0");
 }
 
 // The server keeps names in UTF-8 but a login sends the program's Latin-1 bytes as they

@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,41 @@ TEST_F(EventReportTest, MonthOfOneKindIsWrittenByteExactAndMovedIntoTheCache) {
                   "\r\n");
     EXPECT_FALSE(fs::exists(program / "Card Holder_201304.csv"));
     EXPECT_EQ(ReadFile(share / "Trash/files/Card Holder_201304.csv"), "the report of last time");
+}
+
+// The report holds the program's data and has a name anyone can guess: in the program folder
+// and in the cache folder it is the account's own, 0600, also where a report of last time with
+// another mode stood, and in the cache it is given to the web server's workers when they run
+// under another account.
+TEST_F(EventReportTest, TheReportIsReadableByItsOwnerOnlyAndGivenToTheWebServersWorkers) {
+    history();
+    test::WriteFile(program / "Handle_201304.csv", "a partial report of an earlier failure");
+    fs::permissions(program / "Handle_201304.csv", fs::perms(0644));
+    const struct {
+        const char* what;
+        std::optional<Account> reader;
+        unsigned owner;
+    } cases[] = {
+        {"the workers run as the program's account", std::nullopt, ::geteuid()},
+        {"the workers run as another account", Account{4242, 4243}, 4242},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reader && ::geteuid() != 0) {
+            GTEST_SKIP() << "giving a file to another account needs root";
+        }
+        EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                 "", "2013", "04", cache.string(), c.reader),
+                  "1setReport_success,Handle_201304.csv");
+        struct stat file {};
+        ASSERT_EQ(::stat((cache / "Handle_201304.csv").c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 07777, 0600u);
+        EXPECT_EQ(file.st_uid, c.owner);
+        if (c.reader) {
+            EXPECT_EQ(file.st_gid, c.reader->gid);
+        }
+        EXPECT_NE(ReadFile(cache / "Handle_201304.csv").find("door open"), std::string::npos);
+    }
 }
 
 TEST_F(EventReportTest, SelectionsAndFileNamesFollowTheRequest) {

@@ -346,12 +346,13 @@ TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
     EXPECT_EQ(rows("SELECT count(*) FROM tbevent"), "20\n");
 }
 
-TEST_F(MonthlyArchiveTest, TheSingleRowMovesMoveExactlyTheirRow) {
+// A pass moves exactly the rows past the limit, the month's table made for them.
+TEST_F(MonthlyArchiveTest, APassMovesExactlyTheRowsPastTheLimit) {
     addEvent("a", "2014/11/01 00:00:00");
     addEvent("b", "2014/11/02 00:00:00");
     addTransaction("t", "2014/11/02 00:00:00");
-    CreateANDMoveEvent("2014", "11", "a");
-    CreateANDMoveTransaction("2014", "11", "t");
+    AutoReportToDB(1, ArchiveDatabaseNow());
+    AutoBackupTransactionToDB(0, ArchiveDatabaseNow());
     EXPECT_EQ(rows("SELECT event_id FROM tbevent"), "b\n");
     EXPECT_EQ(rows("SELECT event_id FROM tbevent_201411"), "a\n");
     EXPECT_EQ(rows("SELECT transaction_id FROM transaction_history_201411"), "t\n");

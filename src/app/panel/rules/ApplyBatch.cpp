@@ -119,25 +119,43 @@ void QueueSlot(BatchWriter& out, int slot, const std::string& card, bool write,
     out.queue(CmdReadCardSlot(slot), kMsgNotEightDigits, offender);
 }
 
+// Every card is judged by the rule of its origin, as the boxes' own checks judge it. The cards
+// that differ from what the handle holds come first, so a clash between a new card and a held
+// one names the box that was changed.
+void JudgeCards(BatchWriter& out, const ApplyPanel& panel, const HandleBuffer& handle,
+                bool models9to11, int maxCardAddress) {
+    for (const bool changedPass : {true, false}) {
+        for (int i = 0; i <= std::min(maxCardAddress, kUserCardSlots - 1); ++i) {
+            const auto slot = static_cast<std::size_t>(i);
+            const std::string& box = panel.cards[slot];
+            if (box.empty() || (box != handle.CardSlot[slot]) != changedPass)
+                continue;
+            const CardOrigin origin =
+                OriginOfCardText(box, handle.CardSlot[slot], panel.placed[slot]);
+            CardVerdict verdict = CheckCardSlotText(panel.cards, i, panel.adminCard, origin);
+            if (!verdict.accepted)
+                out.refuse(std::move(verdict), {ApplyOffender::UserCard, i});
+        }
+        const std::string& admin = panel.adminCard;
+        if (models9to11 || maxCardAddress < kAdminCardSlot || admin.empty() ||
+            (admin != handle.CardSlot[kAdminCardSlot]) != changedPass)
+            continue;
+        const CardOrigin origin =
+            OriginOfCardText(admin, handle.CardSlot[kAdminCardSlot], panel.placedAdminCard);
+        CardVerdict verdict = CheckAdminCardText(panel.cards, admin, origin);
+        if (!verdict.accepted)
+            out.refuse(std::move(verdict), {ApplyOffender::AdminCard, -1});
+    }
+}
+
+// What the handle already holds is not written again, only read back.
 void QueueUserSlots(BatchWriter& out, const ApplyPanel& panel, const HandleBuffer& handle,
                     int lastSlot) {
     for (int i = 0; i <= std::min(lastSlot, kUserCardSlots - 1); ++i) {
         const std::string& box = panel.cards[static_cast<std::size_t>(i)];
         const std::string& stored = handle.CardSlot[static_cast<std::size_t>(i)];
         if (!box.empty()) {
-            const bool changed = box != stored;
-            const ApplyOffender offender{ApplyOffender::UserCard, i};
-            // What the handle already holds goes back as it is; only a new number is judged,
-            // a presented one as the handle reported it.
-            if (changed) {
-                const CardOrigin origin = box == panel.presented[static_cast<std::size_t>(i)]
-                                              ? CardOrigin::Presented
-                                              : CardOrigin::Typed;
-                CardVerdict verdict = CheckCardSlotText(panel.cards, i, panel.adminCard, origin);
-                if (!verdict.accepted)
-                    out.refuse(std::move(verdict), offender);
-            }
-            QueueSlot(out, i, box, changed, offender);
+            QueueSlot(out, i, box, box != stored, {ApplyOffender::UserCard, i});
         } else if (stored != kEmptyCard && !stored.empty()) {
             QueueSlot(out, i, std::string(kEmptyCard), true);
         }
@@ -152,14 +170,8 @@ void QueueAdministratorSlots(BatchWriter& out, const ApplyPanel& panel, const Ha
         } else {
             const std::string card =
                 panel.adminCard.empty() ? std::string(kEmptyCard) : panel.adminCard;
-            if (card != handle.CardSlot[50]) {
-                if (!panel.adminCard.empty()) {
-                    CardVerdict verdict = CheckAdminCardText(panel.cards, panel.adminCard);
-                    if (!verdict.accepted)
-                        out.refuse(std::move(verdict), {ApplyOffender::AdminCard, -1});
-                }
+            if (card != handle.CardSlot[50])
                 QueueSlot(out, 50, card, true, {ApplyOffender::AdminCard, -1});
-            }
         }
     }
     for (int slot = 51; slot <= 53 && slot <= maxCardAddress; ++slot) {
@@ -201,6 +213,7 @@ ApplyBatch BuildApplyBatch(const ApplyPanel& panel, const HandleBuffer& handle, 
         out.queue(CmdClockFollowUp());
         batch.setsClock = true;
     }
+    JudgeCards(out, panel, handle, models9to11, maxCardAddress);
     QueueUserSlots(out, panel, handle, maxCardAddress);
     QueueAdministratorSlots(out, panel, handle, models9to11, maxCardAddress);
     if (out.refused())

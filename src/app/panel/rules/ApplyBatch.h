@@ -32,9 +32,11 @@ struct ApplyPanel {
     std::string rackK32;             // txtUtilityK32(8)
     bool calendarSync = false;       // chkUtilityK32
     CardBoxes cards;                 // txtCardNoAssignment(0..49)
-    // The card auto-assign placed into each box as the handle presented it (empty: none). A
-    // box still holding its presented card is written as presented.
-    CardBoxes presented;
+    // The card the program itself put into each box (auto-assign, Import; empty: none) and into
+    // the administrator card box: while a box still holds it, it is judged as a card from the
+    // handle (CardRule.h), like the card the handle holds in that slot.
+    CardBoxes placed;
+    std::string placedAdminCard;
 };
 
 // The model row's parameters (model table).

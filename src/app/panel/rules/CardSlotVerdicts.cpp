@@ -1,7 +1,5 @@
 #include "app/panel/rules/CardSlotVerdicts.h"
 
-#include "app/panel/rules/FieldVerdicts.h"
-
 #include <algorithm>
 #include <optional>
 
@@ -19,13 +17,10 @@ enum CardMessage {
     kMsgAdminAccepted = 47,
 };
 
-// The checks both boxes share: eight digits (hexadecimal for a presented card), not eight
-// zeros. Nothing when they pass.
-std::optional<CardVerdict> FormRefusal(std::string_view text,
-                                       CardOrigin origin = CardOrigin::Typed) {
-    const bool form = origin == CardOrigin::Presented ? IsHexCardText(text) && text != "FFFFFFFF"
-                                                      : IsCardNumberText(text);
-    if (!form || text.find('.') != std::string_view::npos)
+// The checks both boxes share: the card form of the origin (the empty-slot mark is no card), not
+// eight zeros. Nothing when they pass.
+std::optional<CardVerdict> FormRefusal(std::string_view text, CardOrigin origin) {
+    if (!HasCardForm(text, origin) || SameCard(text, "FFFFFFFF"))
         return CardVerdict{false, kMsgNotEightDigits, {}, 0};
     if (text == "00000000")
         return CardVerdict{false, kMsgZeros, {}, 0};
@@ -39,7 +34,7 @@ int CheckCardNoAssigned(const CardBoxes& boxes, std::string_view cardNo, int max
         return 0;
     int count = 0;
     for (const std::string& box : boxes) {
-        if (box == cardNo && ++count > std::max(maxCount, 0))
+        if (SameCard(box, cardNo) && ++count > std::max(maxCount, 0))
             return 1000;
     }
     return -1;
@@ -49,7 +44,7 @@ int FindCardNoSlot(const CardBoxes& boxes, std::string_view cardNo, int excludeI
     if (cardNo.empty())
         return 0;
     for (int i = 0; i < kUserCardSlots; ++i) {
-        if (i != excludeIndex && boxes[static_cast<std::size_t>(i)] == cardNo)
+        if (i != excludeIndex && SameCard(boxes[static_cast<std::size_t>(i)], cardNo))
             return i;
     }
     return -1;
@@ -62,17 +57,17 @@ CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_vie
         return {true, kMsgAccepted, {}, 0};
     if (auto refusal = FormRefusal(text, origin))
         return *refusal;
-    if (text == adminCardText)
+    if (SameCard(text, adminCardText))
         return {false, kMsgIsAdminCard, text, 0};
     if (const int other = FindCardNoSlot(boxes, text, index); other >= 0)
         return {false, kMsgDuplicate, text, other + 1};
     return {true, kMsgAccepted, {}, 0};
 }
 
-CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text) {
+CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text, CardOrigin origin) {
     if (text.empty())
         return {true, kMsgAdminAccepted, {}, 0};
-    if (auto refusal = FormRefusal(text))
+    if (auto refusal = FormRefusal(text, origin))
         return *refusal;
     if (CheckCardNoAssigned(boxes, text, 0) >= 0)
         return {false, kMsgAdminIsUserCard, std::string(text), 0};
@@ -81,14 +76,16 @@ CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text) {
 
 CardPlacement PlacePresentedCard(const CardBoxes& boxes, std::string_view card,
                                  std::string_view adminCardText) {
-    if (card == adminCardText)
+    if (ReceivedCard(card).empty())
+        return {CardPlacement::NotACard, -1};
+    if (SameCard(card, adminCardText))
         return {CardPlacement::AdminCard, -1};
     int firstEmpty = -1;
     for (int i = 0; i < kUserCardSlots; ++i) {
         const std::string& box = boxes[static_cast<std::size_t>(i)];
         if (box.empty() && firstEmpty < 0)
             firstEmpty = i;
-        if (box == card)
+        if (SameCard(box, card))
             return {CardPlacement::AlreadyIn, i};
     }
     if (firstEmpty >= 0)

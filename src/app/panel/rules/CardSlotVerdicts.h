@@ -1,7 +1,9 @@
 #pragma once
 
-// The 50 user card boxes of the panel as texts: duplicate searches, the checks of a typed card
-// number and where a presented card goes.
+// The 50 user card boxes of the panel as texts: duplicate searches, the checks of a card number
+// in a box and where a presented card goes. Cards are compared by SameCard (CardRule.h).
+
+#include "app/panel/rules/CardRule.h"
 
 #include <array>
 #include <string>
@@ -10,6 +12,7 @@
 namespace lokmar {
 
 inline constexpr int kUserCardSlots = 50;
+inline constexpr int kAdminCardSlot = 50; // the slot of the administrator card box
 using CardBoxes = std::array<std::string, kUserCardSlots>;
 
 // 0 for an empty card number; else 1000 as soon as more than maxCount boxes hold it (with
@@ -28,19 +31,19 @@ struct CardVerdict {
     bool operator==(const CardVerdict&) const = default;
 };
 
-// The text of user box `index`, with the administrator card box's text beside it. A typed
-// number must be eight decimal digits; a card the handle presented (placed by auto-assign) is
-// taken as the handle reported it, eight hexadecimal digits. Both are then checked against
-// "00000000", the administrator card and the other boxes.
-enum class CardOrigin { Typed, Presented };
+// The text of user box `index`, with the administrator card box's text beside it: the card form
+// its origin asks for (CardRule.h), then not "00000000", not the administrator card, in no other
+// box.
 CardVerdict CheckCardSlotText(const CardBoxes& boxes, int index, std::string_view adminCardText,
                               CardOrigin origin = CardOrigin::Typed);
-// The text of the administrator card box (dual-card mode).
-CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text);
+// The text of the administrator card box (dual-card mode), by the same rule.
+CardVerdict CheckAdminCardText(const CardBoxes& boxes, std::string_view text,
+                               CardOrigin origin = CardOrigin::Typed);
 
-// Where a presented card goes (auto-assign).
+// Where a presented card goes (auto-assign). A text that is no card from the handle (eight
+// hexadecimal digits) is NotACard and goes nowhere.
 struct CardPlacement {
-    enum Kind { AdminCard, AlreadyIn, Placed, Full } kind = Full;
+    enum Kind { NotACard, AdminCard, AlreadyIn, Placed, Full } kind = Full;
     int slot = -1; // the box found or filled
     bool operator==(const CardPlacement&) const = default;
 };

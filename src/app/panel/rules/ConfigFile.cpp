@@ -131,7 +131,7 @@ ConfigFileImport ParseConfigFile(std::string_view content) {
 }
 
 std::string ImportedCardNumber(const std::string& value) {
-    return IsCardNumberText(value) ? value : std::string();
+    return ReceivedCard(value);
 }
 
 std::string ProposedConfigFileName(const std::string& handleId) {

@@ -42,7 +42,9 @@ struct ConfigFileImport {
 // section and key of a name win).
 ConfigFileImport ParseConfigFile(std::string_view content);
 
-// What a card box takes from the file: eight digits, or nothing.
+// What a card box takes from the file: the card by the rule of cards from the handle or a file
+// (eight hexadecimal digits, taken in upper case; CardRule.h), or nothing. A file the program
+// wrote comes back as it was written.
 std::string ImportedCardNumber(const std::string& value);
 
 // The file name Export proposes for a handle ID: the ID without path separators or "..",

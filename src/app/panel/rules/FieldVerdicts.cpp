@@ -10,7 +10,7 @@ namespace lokmar {
 namespace {
 
 constexpr int kFieldWidth = 16;
-constexpr int kCardDigits = 8;
+constexpr std::size_t kCardDigits = 8;
 constexpr int kCodeDigits = 6;
 
 // Message numbers of the status line.
@@ -52,16 +52,6 @@ int TextFieldState(std::string_view text) {
     return IsValidText(text, FreeName, 1, kFieldWidth) ? 1 : 2;
 }
 
-bool IsCardNumberText(std::string_view text) {
-    return IsValidText(text, Digits, kCardDigits, kCardDigits);
-}
-
-bool IsHexCardText(std::string_view text) {
-    return text.size() == kCardDigits && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-           });
-}
-
 bool IsPasscodeText(std::string_view text) {
     return IsValidText(text, Digits, kCodeDigits, kCodeDigits);
 }
@@ -73,7 +63,7 @@ int CheckAdminCardNo(const AdminCardFacts& facts) {
         return 7;
     if (facts.text.size() != kCardDigits)
         return facts.text.empty() ? 0 : 2;
-    if (!IsCardNumberText(facts.text))
+    if (!HasCardForm(facts.text, facts.origin))
         return 6;
     if (facts.text == "00000000")
         return 4;

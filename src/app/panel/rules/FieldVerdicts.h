@@ -3,6 +3,7 @@
 // How the configuration panel judges what the technician typed: pure functions over the texts
 // of the boxes, so the indicator tick, Apply and the card boxes share one set of rules.
 
+#include "app/panel/rules/CardRule.h"
 #include "link/engine/HandleBuffer.h"
 
 #include <string>
@@ -24,24 +25,20 @@ struct PanelFieldStates {
 // Zone, rack or name: 0 empty, 1 valid (1-16 characters of the free-name class), 2 refused.
 int TextFieldState(std::string_view text);
 
-// A card number as the panel takes it: exactly eight decimal digits.
-bool IsCardNumberText(std::string_view text);
-// A card number as a handle reports a presented card: exactly eight hexadecimal digits
-// (upper case), as the card slots hold them.
-bool IsHexCardText(std::string_view text);
 // A passcode: exactly six decimal digits.
 bool IsPasscodeText(std::string_view text);
 
 // What CheckAdminCardNo looks at: the dual-card box, whether a handle answers, the text of the
-// administrator card box and whether a user slot box holds that text.
+// administrator card box, where that text comes from and whether a user slot box holds it.
 struct AdminCardFacts {
     bool dualCard = false;
     bool handleAnswers = false;
     std::string_view text;
     bool heldByUserSlot = false;
+    CardOrigin origin = CardOrigin::Typed;
 };
 // 0 not in dual-card mode or empty, 1 valid, 2 wrong length, 3 a user card, 4 eight zeros,
-// 6 not all digits, 7 no handle answers.
+// 6 not of the card form its origin asks for (CardRule.h), 7 no handle answers.
 int CheckAdminCardNo(const AdminCardFacts& facts);
 
 // The pair code of a new code and its confirmation (0 both empty ... 9 valid but different).

@@ -19,6 +19,7 @@ enum AutoAssignMessage {
     kMsgAlreadyIn = 27,
     kMsgPlaced = 28,
     kMsgAdminCard = 29,
+    kMsgNotEightDigits = 32,
 };
 
 constexpr std::size_t kMaxQueuedBeforeRead = 2;
@@ -59,7 +60,7 @@ void FormCommunication::Timer3_Timer() {
         if (queue_.size() <= kMaxQueuedBeforeRead)
             queue_.SendHandleCommand(CmdReadLastCard(), shell_.link.optCmdResponseTime2);
         const std::string& card = words.handle.LastPresentedCard;
-        if (words.panel.PresentedCardReady && card != "FFFFFFFF" && !card.empty() &&
+        if (words.panel.PresentedCardReady && !SameCard(card, "FFFFFFFF") && !card.empty() &&
             card != "00000000")
             CheckCardExist(card);
     }
@@ -78,11 +79,13 @@ void FormCommunication::Timer3_Timer() {
     }
 }
 
-void FormCommunication::CheckCardExist(const std::string& cardNo) {
-    RunTrapped("FormCommunication", "CheckCardExist", [this, &cardNo] {
+void FormCommunication::CheckCardExist(const std::string& presented) {
+    RunTrapped("FormCommunication", "CheckCardExist", [this, &presented] {
         UtilityConfigPanel& p = *frmUtilityUI;
         const CardPlacement placement =
-            PlacePresentedCard(p.CardTexts(), cardNo, Bytes(p.txtUtilityCardNo->text()));
+            PlacePresentedCard(p.CardTexts(), presented, Bytes(p.txtUtilityCardNo->text()));
+        // The card in the one case of the card slots, as Apply will write it.
+        const std::string cardNo = CardInUpperCase(presented);
         const auto whitenPrevious = [this, &p] {
             if (HighlightedCardSlot >= 0) {
                 const QLineEdit* box =
@@ -92,6 +95,11 @@ void FormCommunication::CheckCardExist(const std::string& cardNo) {
             }
         };
         switch (placement.kind) {
+        case CardPlacement::NotACard:
+            // No card a slot can hold: refused here, in sight, rather than placed and refused by
+            // Apply later.
+            HoldStatus(PanelMessage(kMsgNotEightDigits), nullptr);
+            break;
         case CardPlacement::AdminCard:
             p.ShowStatus(PanelMessage(kMsgAdminCard, {{"[CardNo]", cardNo}}), true);
             break;
@@ -113,7 +121,7 @@ void FormCommunication::CheckCardExist(const std::string& cardNo) {
                 false);
             p.txtCardNoAssignment.at(static_cast<std::size_t>(placement.slot))
                 ->setText(Latin1(cardNo));
-            PresentedCards.at(static_cast<std::size_t>(placement.slot)) = cardNo;
+            PlacedCards.at(static_cast<std::size_t>(placement.slot)) = cardNo;
             DoCardSlotSetFocus(placement.slot);
             whitenPrevious();
             HighlightedCardSlot = placement.slot;

@@ -41,6 +41,16 @@ int CardBoxIndex(const UtilityConfigPanel& p, const QWidget* widget) {
 
 } // namespace
 
+CardOrigin FormCommunication::CardBoxOrigin(int index) const {
+    const UtilityConfigPanel& p = *frmUtilityUI;
+    const auto slot = static_cast<std::size_t>(index);
+    const std::string& held = shell_.words.handle.CardSlot.at(slot);
+    if (index == kAdminCardSlot)
+        return OriginOfCardText(Bytes(p.txtUtilityCardNo->text()), held, PlacedAdminCard);
+    return OriginOfCardText(Bytes(p.txtCardNoAssignment.at(slot)->text()), held,
+                            PlacedCards.at(slot));
+}
+
 void FormCommunication::LayoutCardSlots() {
     frmUtilityUI->LayoutCardSlots(Twips(settings_.fieldHeigh, true),
                                   Twips(settings_.fieldGap, true));
@@ -135,16 +145,9 @@ bool FormCommunication::txtCardNoAssignment_Validate(int index) {
         return false;
     UtilityConfigPanel& p = *frmUtilityUI;
     QLineEdit* box = p.txtCardNoAssignment.at(static_cast<std::size_t>(index));
-    const CardBoxes texts = p.CardTexts();
-    const std::size_t slot = static_cast<std::size_t>(index);
-    // A card the handle presented, or holds already, was not typed: it is judged as the handle
-    // reports cards, as Apply judges it.
-    const std::string& text = texts[slot];
-    const bool fromHandle = !text.empty() && (text == PresentedCards[slot] ||
-                                              text == shell_.words.handle.CardSlot[slot]);
-    const CardOrigin origin = fromHandle ? CardOrigin::Presented : CardOrigin::Typed;
-    const CardVerdict verdict =
-        CheckCardSlotText(texts, index, Bytes(p.txtUtilityCardNo->text()), origin);
+    // Judged by the rule of the card's origin, as Apply judges it.
+    const CardVerdict verdict = CheckCardSlotText(
+        p.CardTexts(), index, Bytes(p.txtUtilityCardNo->text()), CardBoxOrigin(index));
     if (verdict.accepted) {
         p.ShowStatus(PanelMessage(verdict.message), false);
         UtilityConfigPanel::SetTextRed(box, false);
@@ -166,7 +169,8 @@ bool FormCommunication::txtUtilityCardNo_Validate() {
     if (!p.chkMC[1]->isChecked() || shell_.words.link.HandleConnectionFlag != 1)
         return false;
     const std::string text = Bytes(p.txtUtilityCardNo->text());
-    const CardVerdict verdict = CheckAdminCardText(p.CardTexts(), text);
+    const CardVerdict verdict =
+        CheckAdminCardText(p.CardTexts(), text, CardBoxOrigin(kAdminCardSlot));
     if (verdict.accepted) {
         // An empty box leaves the status line's colour as it is.
         if (!text.empty())

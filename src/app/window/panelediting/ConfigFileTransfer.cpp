@@ -59,6 +59,13 @@ void HideAdminCardBox(UtilityConfigPanel& p) {
     p.txtUtilityCardNo->clear();
 }
 
+// An Import that reads nothing: the panel stays as it was, the reason is logged and held on the
+// status line in red like every other failure of the button.
+void RefuseImport(FormCommunication& window, const std::string& logged, const std::string& shown) {
+    TrapError("FormCommunication", "DoLoadConfError", logged);
+    window.HoldStatus(Latin1(shown), nullptr);
+}
+
 } // namespace
 
 // Both run from a button's event: whatever fails inside is trapped here, shown and logged, and
@@ -113,20 +120,24 @@ void FormCommunication::LoadConf(bool models9to11) {
         return;
     const std::optional<std::string> path = ConfigFileChooserFactory()()->openFileName(
         this, QString::fromStdString(appPaths().AppPath));
-    std::error_code error;
-    if (!path || !std::filesystem::is_regular_file(*path, error))
+    if (!path)
         return;
-    const BoundedRead read = ReadFileUpTo(*path, kMaxConfigFileBytes);
+    std::error_code error;
+    const BoundedRead read = std::filesystem::is_regular_file(*path, error)
+                                 ? ReadFileUpTo(*path, kMaxConfigFileBytes)
+                                 : BoundedRead{};
     if (read.tooLarge) {
-        const std::string why = *path + " is larger than 1 MB: not a configuration file";
-        TrapError("FormCommunication", "DoLoadConfError", why);
-        HoldStatus(Latin1("The file is larger than 1 MB and is not a configuration file; "
-                          "nothing was imported."),
-                   nullptr);
+        RefuseImport(*this, *path + " is larger than 1 MB: not a configuration file",
+                     "The file is larger than 1 MB and is not a configuration file; nothing was "
+                     "imported.");
         return;
     }
-    if (!read.content)
+    if (!read.content) {
+        // A file gone since the dialog, a folder, or one the program may not read.
+        RefuseImport(*this, *path + " cannot be read",
+                     "The file " + *path + " cannot be read; nothing was imported.");
         return;
+    }
     ReleaseStatus();
     p.ShowStatus(PanelMessage(kMsgReading), p.StatusIsRed());
     const ConfigFileImport file = ParseConfigFile(*read.content);
@@ -145,9 +156,8 @@ void FormCommunication::LoadConf(bool models9to11) {
             p.txtUtilityK32[static_cast<std::size_t>(first + 1)]->setText(code);
         }
         p.chkUtilityK32->setChecked(file.syncCalendar == "enable");
-        // The door sensor stays as the handle reported it: the file of these models does not
-        // decide it.
-        UtilityConfigPanel::TickPair(p.chkHP, 0);
+        // The door sensor and the location stay as the handle reported them: this layout hides
+        // both pairs, and its file does not decide them.
         setText(0, 6, file.zone);
         UtilityConfigPanel::TickPair(p.chkMC, 0);
         p.chkMC[0]->setEnabled(false);
@@ -164,11 +174,13 @@ void FormCommunication::LoadConf(bool models9to11) {
                 p.txtUtilityCardNo->show();
                 p.txtUtilityCardNo->setEnabled(true);
                 UtilityConfigPanel::TickPair(p.chkMC, 1);
-                if (file.masterCard.size() != 8)
+                if (file.masterCard.size() != 8) {
                     p.txtUtilityCardNo->clear();
-                else if (const std::string card = ImportedCardNumber(file.masterCard);
-                         !card.empty())
+                } else if (const std::string card = ImportedCardNumber(file.masterCard);
+                           !card.empty()) {
                     p.txtUtilityCardNo->setText(Latin1(card));
+                    PlacedAdminCard = card;
+                }
             } else {
                 UtilityConfigPanel::TickPair(p.chkMC, 0);
                 HideAdminCardBox(p);
@@ -180,8 +192,10 @@ void FormCommunication::LoadConf(bool models9to11) {
             HideAdminCardBox(p);
         }
     }
-    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i)
-        p.txtCardNoAssignment[i]->setText(Latin1(ImportedCardNumber(file.userCards[i])));
+    for (std::size_t i = 0; i < p.txtCardNoAssignment.size(); ++i) {
+        PlacedCards[i] = ImportedCardNumber(file.userCards[i]);
+        p.txtCardNoAssignment[i]->setText(Latin1(PlacedCards[i]));
+    }
     p.ShowStatus(PanelMessage(kMsgImported), p.StatusIsRed());
 }
 

@@ -29,7 +29,8 @@ enum ApplyMessage {
     kMsgApplyQuestion = 38,
 };
 
-ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p, const CardBoxes& presented) {
+ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p, const CardBoxes& placed,
+                          const std::string& placedAdminCard) {
     ApplyPanel panel;
     panel.doorSensorDisabled = p.chkDS[0]->isChecked();
     panel.normalCardMode = p.chkMC[0]->isChecked();
@@ -47,7 +48,8 @@ ApplyPanel ReadApplyPanel(const UtilityConfigPanel& p, const CardBoxes& presente
     panel.rackK32 = Bytes(p.txtUtilityK32[8]->text());
     panel.calendarSync = p.chkUtilityK32->isChecked();
     panel.cards = p.CardTexts();
-    panel.presented = presented;
+    panel.placed = placed;
+    panel.placedAdminCard = placedAdminCard;
     return panel;
 }
 
@@ -103,8 +105,8 @@ void FormCommunication::DocmdUtilityApply() {
     const int model = words.panel.ModelIndex;
     // One clock reading stamps field 08, the clock frame and the sync label alike.
     const ApplyBatch batch =
-        BuildApplyBatch(ReadApplyPanel(p, PresentedCards), words.handle, model, ModelRow(model),
-                        settings_.MaxCardAddress, systemClock().localNow());
+        BuildApplyBatch(ReadApplyPanel(p, PlacedCards, PlacedAdminCard), words.handle, model,
+                        ModelRow(model), settings_.MaxCardAddress, systemClock().localNow());
     if (batch.refusal) {
         const CardVerdict& refusal = *batch.refusal;
         HoldStatus(PanelMessage(refusal.message,

@@ -77,6 +77,7 @@ int FormCommunication::CheckAdminCardNo() {
     facts.dualCard = p.chkMC[1]->isChecked();
     facts.handleAnswers = shell_.words.link.HandleConnectionFlag == 1;
     facts.text = text;
+    facts.origin = CardBoxOrigin(kAdminCardSlot);
     facts.heldByUserSlot = CheckCardNoAssigned(p.CardTexts(), text, 0) >= 0;
     return lokmar::CheckAdminCardNo(facts);
 }
