@@ -320,6 +320,27 @@ TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
 }
 
+// A finished read's answer is kept across an outage that strikes before it is written: here the
+// broker's connection is gone when the tick that takes the answer begins.
+TEST_F(Broker, AFinishedReadsAnswerOutlivesAnOutageBeforeItIsWritten) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    Tick();
+    ASSERT_EQ(client->Find(sensor)->stage, "server_pending");
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = 6;
+    RunSql(connection(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid() AND application_name "
+                         "= '' AND backend_type = 'client backend'");
+    client = std::make_unique<test::WebClient>(db.connectionString());
+    Tick();
+    ASSERT_EQ(errors.size(), 1u) << "the tick met the outage";
+    for (int tick = 0; tick < 150 && !client->Find(sensor)->response; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Tick();
+    }
+    EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
+}
+
 TEST_F(Broker, SetReportSucceedsOnlyOnItsWholeSuccessText) {
     reportResult = "12,Error : disk full";
     EXPECT_EQ(Serve("setReport,cardholder,,2013,04"),
