@@ -4,7 +4,9 @@
 // link tick. Measured over the same kind of run: a healthy stretch, then a frozen one in which
 // the handle falls silent (loss, discovery asking the database) and comes back renamed.
 // Reported: the longest gap while frozen (the iteration time), the longest gap while healthy,
-// and how long the mirror took to hold the new name after the thaw.
+// how long after its return the handle's full read began, and how long the mirror took to hold
+// the new name after the thaw. The argument is the discovery interval after a loss: the roads'
+// 1000 ms and the shipped 4000 ms.
 #include "Catalogue.h"
 #include "LinkPace.h"
 #include "ManagerFolder.h"
@@ -33,6 +35,8 @@ void BM_LongestLinkStallWhileDatabaseFrozen(benchmark::State& state) {
         }
         RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "0"},
                                                              {"optFirstTimeStart", "0"}});
+        WriteIniValue("Application", "optConnectionDiscoverInterval",
+                      std::to_string(state.range(0)), folder.file("Setting.ini"));
         WriteDbConnect(folder, server.login(), server.connectionString());
         sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
         handle.start();
@@ -52,6 +56,7 @@ void BM_LongestLinkStallWhileDatabaseFrozen(benchmark::State& state) {
         handle.updateFaults([](sim::Faults& f) { f.silent = true; });
         std::this_thread::sleep_for(8s);
         handle.updateState([](sim::HandleState& s) { s.setField(0x04, "Rack door B"); });
+        const auto back = Clock::now();
         handle.updateFaults([](sim::Faults& f) { f.silent = false; });
         std::this_thread::sleep_until(frozenFrom + 40s);
         const auto thawed = Clock::now();
@@ -69,11 +74,15 @@ void BM_LongestLinkStallWhileDatabaseFrozen(benchmark::State& state) {
             static_cast<double>(std::count_if(frames.begin(), frames.end(), [&](const auto& f) {
                 return f.at >= frozenFrom && f.at <= thawed;
             }));
+        const auto readAgain = fullReadBegins(frames, back);
+        state.counters["read_after_return_ms"] = readAgain ? ms(*readAgain - back) : -1;
         state.counters["catch_up_after_thaw_ms"] = caughtUp ? ms(caughtUpAt - thawed) : -1;
         folder.stop();
     }
 }
 BENCHMARK(BM_LongestLinkStallWhileDatabaseFrozen)
+    ->Arg(1000)
+    ->Arg(4000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

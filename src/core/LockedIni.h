@@ -8,14 +8,20 @@
 
 #include "platform/UniqueFd.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 namespace lokmar {
 
+// The moment a wait for the lock gives up. Several rewrites that belong together (the marks of
+// one start or one close) share one, so a stuck peer holds their thread for one wait, not for
+// one wait per rewrite.
+using LockDeadline = std::chrono::steady_clock::time_point;
+
 // Holds the exclusive lock on "<iniPath>.lock" (created when missing) for its lifetime. When
-// the lock file cannot be opened (folder missing) or another holder keeps it longer than the
-// wait, locked() is false.
+// the lock file cannot be opened (folder missing), flock fails, or another holder keeps it past
+// the deadline, locked() is false and the failure is logged (error log and standard error).
 class IniFileLock {
 public:
     // A holder keeps the lock for one rewrite of a small file; on a loaded machine (a full disk
@@ -24,6 +30,7 @@ public:
 
     explicit IniFileLock(const std::string& iniPath,
                          int waitMilliseconds = kRewriteWaitMilliseconds);
+    IniFileLock(const std::string& iniPath, LockDeadline deadline);
     IniFileLock(const IniFileLock&) = delete;
     IniFileLock& operator=(const IniFileLock&) = delete;
 
@@ -35,20 +42,25 @@ private:
     bool locked_ = false;
 };
 
+// A deadline waitMilliseconds from now.
+LockDeadline LockDeadlineIn(int waitMilliseconds);
+
 // An INI file opened for a locked read-modify-write: reads and writes go through the INI
 // functions while the lock is held, so several keys change together and nobody's write in
 // between is lost. Without the lock nothing is written: an unlocked rewrite could erase another
-// process's write in silence. The failure is logged and WriteValue returns 0, so the caller
+// process's write in silence. Every failure is logged and WriteValue returns 0, so the caller
 // keeps its value and writes it again later.
 class LockedIniFile {
 public:
     explicit LockedIniFile(std::string iniPath,
                            int waitMilliseconds = IniFileLock::kRewriteWaitMilliseconds);
+    LockedIniFile(std::string iniPath, LockDeadline deadline);
 
     std::string ReadValue(std::string_view section, std::string_view key) const; // "0" if missing
     std::string ReadText(std::string_view section, std::string_view key) const;  // "" if missing
-    // 1 when written; 0 when the lock was not had or the file could not be written.
-    int WriteValue(std::string_view section, std::string_view key, std::string_view value);
+    // 1 when written; 0 when the lock was not had or the file could not be written (logged).
+    [[nodiscard]] int WriteValue(std::string_view section, std::string_view key,
+                                 std::string_view value);
 
     bool locked() const { return lock_.locked(); }
     const std::string& path() const { return path_; }
@@ -58,8 +70,12 @@ private:
     IniFileLock lock_;
 };
 
-// WriteIniValue under the file's lock; 0 (nothing written) without the lock.
-int WriteIniValueLocked(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& iniPath);
+// WriteIniValue under the file's lock; 0 (nothing written, the failure logged) without the lock
+// or when the write fails.
+[[nodiscard]] int WriteIniValueLocked(std::string_view section, std::string_view key,
+                                      std::string_view value, const std::string& iniPath);
+[[nodiscard]] int WriteIniValueLocked(std::string_view section, std::string_view key,
+                                      std::string_view value, const std::string& iniPath,
+                                      LockDeadline deadline);
 
 } // namespace lokmar

@@ -277,7 +277,9 @@ bool BackupEngineRun::CloseAsked() {
     if (hand.ReadText("General", "Close") != "1") {
         return false;
     }
-    hand.WriteValue("General", "Close", "0");
+    // The engine closes as asked even when the flag stays (logged where it failed): a request
+    // written before the next start's close is still served by the last step.
+    [[maybe_unused]] const int reset = hand.WriteValue("General", "Close", "0");
     return true;
 }
 

@@ -70,7 +70,10 @@ bool BackupHandOver::Ask(const char* section, const std::string& file) {
 }
 
 void BackupHandOver::AskToClose() {
-    WriteIniValueLocked("General", "Close", "1", settingIniPath_);
+    // The engine also closes after an idle while: a request that did not reach the file (logged
+    // where it failed) only keeps it running that much longer.
+    [[maybe_unused]] const int asked =
+        WriteIniValueLocked("General", "Close", "1", settingIniPath_);
 }
 
 bool BackupHandOver::StartEngine() {

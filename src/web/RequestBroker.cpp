@@ -219,8 +219,13 @@ void RequestBroker::markPending(const WaitingRequest& row) {
     inHand_.markPending(row.id, parts_.clock.steadyNow());
 }
 
+// Written at once unless a tick is under way (its end writes it), so an answer does not wait for
+// the next tick, nor for a broker that was switched off.
 void RequestBroker::AnswerLater(const std::string& id, const std::string& response) {
     inHand_.answer(id, response, parts_.clock.steadyNow());
+    if (!ticking_) {
+        WriteRowsInHand();
+    }
 }
 
 // getSensorMode and getPresentedCard: the reply parser moves the flag to 6 when the value

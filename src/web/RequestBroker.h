@@ -58,8 +58,9 @@ public:
     // The getSensorMode and getPresentedCard rows still waiting for their read.
     std::size_t pendingReads() const { return sensorModeRows_.size() + presentedCardRows_.size(); }
 
-    // The answer of a later completion (the setHandle job, a backup, a restore): written with the
-    // rows the broker has in hand, kept and tried again until it is written.
+    // The answer of a later completion (the setHandle job, a backup, a restore, a report):
+    // written at once with the rows the broker has in hand, kept and tried again at every tick
+    // until it is written.
     void AnswerLater(const std::string& id, const std::string& response);
     // Gives the writes still due to the table once more, outside a tick (at the close).
     void WriteRowsInHand();

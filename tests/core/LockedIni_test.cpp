@@ -1,6 +1,7 @@
 #include "core/LockedIni.h"
 
 #include "LogFolderFixture.h"
+#include "core/ErrorTrap.h"
 #include "core/Ini.h"
 #include "support/TempFolder.h"
 
@@ -43,8 +44,9 @@ TEST(LockedIni, TwoProcessesRewritingOneFileLoseNoWrite) {
                 LockedIniFile file(ini);
                 // A read-modify-write: the written value depends on what was read.
                 const int count = std::stoi(file.ReadValue("Restart", "Count"));
-                file.WriteValue("Restart", "Count", std::to_string(count + 1));
-                file.WriteValue("Restart", prefix + std::to_string(i), "1");
+                if (file.WriteValue("Restart", "Count", std::to_string(count + 1)) != 1 ||
+                    file.WriteValue("Restart", prefix + std::to_string(i), "1") != 1)
+                    ::_exit(2);
             }
         });
     };
@@ -73,7 +75,8 @@ TEST(LockedIni, AWriterWaitsForTheHolderAndSeesItsWrite) {
         char go = 1;
         [[maybe_unused]] auto n = ::write(ready[1], &go, 1);
         ::usleep(300 * 1000);
-        file.WriteValue("www_path", "root", "held");
+        if (file.WriteValue("www_path", "root", "held") != 1)
+            ::_exit(2);
     });
     char go = 0;
     ASSERT_EQ(::read(ready[0], &go, 1), 1);
@@ -128,6 +131,37 @@ TEST_F(LockedIniStuckHolder, TheWriterWritesNothingLogsItAndWritesOnceFree) {
     EXPECT_EQ(ReadIniText("General", "Close", ini), "1");
     for (int fd : {ready[0], ready[1], release[0], release[1]})
         ::close(fd);
+}
+
+// Every way a locked write can fail is logged where it fails, whoever the caller is: a lock file
+// that cannot be opened, and a file that cannot be written under the lock.
+TEST(LockedIni, EveryFailureIsLogged) {
+    struct Case {
+        const char* name;
+        const char* ini;     // in the folder
+        const char* makeDir; // made first, in the folder ("" none)
+        const char* tag;     // the entry logged
+    };
+    const Case cases[] = {
+        {"folder missing", "Backup/Setting.ini", "", "IniFileLockError"},
+        {"lock path is a folder", "Setting.ini", "Setting.ini.lock", "IniFileLockError"},
+        {"file cannot be written", "cache.ini", "cache.ini", "WriteIniValueError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (*c.makeDir)
+            std::filesystem::create_directories(folder / c.makeDir);
+        std::vector<std::string> trapped;
+        TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+            trapped.emplace_back(tag);
+        });
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(WriteIniValueLocked("UI", "OpenBrowserNow", "1", folder.file(c.ini)), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(trapped, std::vector<std::string>{c.tag});
+        EXPECT_NE(said.find(folder.file(c.ini)), std::string::npos) << said;
+    }
 }
 
 TEST(LockedIni, AMissingFolderWritesNothing) {

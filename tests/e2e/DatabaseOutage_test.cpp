@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kOutage = 50s;
 constexpr auto kHandleSilence = 8s;
 constexpr auto kLongestGapAllowed = 2500ms;
+// The handle that answers again is read in full this soon: the heartbeat that finds it, the one
+// queued behind it (a discovery interval each) and the discovery's tick take about 3.5 s.
+constexpr auto kReadAgainWithin = 5s;
 constexpr auto kCatchUpWithin = 30s;
 
 // The procedures that log a failure of the program's database.
@@ -58,7 +61,23 @@ double seconds(Clock::duration d) {
 struct Outage {
     std::function<void()> begin;
     std::function<void()> end;
+    // How long after the handle falls silent the outage begins: at once, while the handle is
+    // away (lost and cleared), or as it answers again.
+    Clock::duration after = 0s;
 };
+
+// The frames between from and to, each with its time since from, for a failure's message.
+std::string timeline(const std::vector<sim::ReceivedFrame>& frames, Clock::time_point from,
+                     Clock::time_point to) {
+    std::ostringstream text;
+    for (const sim::ReceivedFrame& frame : frames) {
+        if (frame.at >= from && frame.at <= to) {
+            text << "\n  +" << seconds(frame.at - from) << " s " << sim::showBytes(frame.bytes)
+                 << (frame.answered ? "" : " (unanswered)");
+        }
+    }
+    return text.str();
+}
 
 // The handle is mirrored; the database goes; the handle falls silent and comes back under the
 // same ID with a new name; the database comes back: the link never stood still, the handle was
@@ -68,6 +87,10 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
     WriteIniValue("DEBUG", "optEnableLog_Process", "1", folder.file("Setting.ini"));
+    // After a loss the link looks for the handle at a slower pace than its heartbeat, as the
+    // shipped settings have it (4000 ms there): short enough here for the bound on the gaps.
+    WriteIniValue("Application", "optConnectionDiscoverInterval", "1500",
+                  folder.file("Setting.ini"));
     WriteDbConnect(folder, programLogin, programConnection);
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
@@ -81,32 +104,45 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     std::this_thread::sleep_for(1500ms); // heartbeats of the idle link
 
     const auto from = Clock::now();
-    outage.begin();
+    const auto outageFrom = from + outage.after;
+    const auto comesBack = from + kHandleSilence;
+    if (outage.after == 0s) {
+        outage.begin();
+    }
     handle.updateFaults([](sim::Faults& f) { f.silent = true; });
-    std::this_thread::sleep_for(kHandleSilence);
+    if (outage.after > 0s && outage.after < kHandleSilence) {
+        std::this_thread::sleep_until(outageFrom);
+        outage.begin();
+    }
+    std::this_thread::sleep_until(comesBack);
+    if (outage.after >= kHandleSilence) {
+        outage.begin();
+    }
     handle.updateState([](sim::HandleState& s) { s.setField(0x04, "Rack door B"); });
     const auto answersFrom = Clock::now();
     handle.updateFaults([](sim::Faults& f) { f.silent = false; });
-    std::this_thread::sleep_until(from + kOutage);
+    std::this_thread::sleep_until(outageFrom + kOutage);
     const auto to = Clock::now();
     outage.end();
 
     const std::vector<sim::ReceivedFrame> frames = handle.received();
     const auto longest = LongestFrameGap(frames, from, to);
     ::testing::Test::RecordProperty("longest_gap_ms", static_cast<int>(seconds(longest) * 1000));
-    EXPECT_LE(longest, kLongestGapAllowed) << "the link stood still " << seconds(longest) << " s";
+    EXPECT_LE(longest, kLongestGapAllowed)
+        << "the link stood still " << seconds(longest) << " s" << timeline(frames, from, to);
+    const std::optional<Clock::time_point> readAgain = fullReadBegins(frames, answersFrom);
+    ASSERT_TRUE(readAgain.has_value()) << "the handle that came back was not read again while the "
+                                          "database was out"
+                                       << timeline(frames, from, to);
+    EXPECT_LE(*readAgain - answersFrom, kReadAgainWithin)
+        << "the handle that came back was read " << seconds(*readAgain - answersFrom)
+        << " s after its return" << timeline(frames, from, to);
     const auto answered = std::count_if(frames.begin(), frames.end(), [&](const auto& frame) {
         return frame.at >= answersFrom && frame.at <= to && frame.answered;
     });
     EXPECT_GE(answered, 10) << "the handle was found again and heard while the database was out";
-    std::vector<std::string> whileOut;
-    for (const sim::ReceivedFrame& frame : frames) {
-        if (frame.at >= answersFrom && frame.at <= to) {
-            whileOut.push_back(frame.bytes);
-        }
-    }
-    EXPECT_TRUE(fullReadAt(whileOut, 0).has_value())
-        << "the handle that came back was not read again while the database was out";
+    EXPECT_LE(*readAgain, to) << "the handle that came back was read only after the database "
+                                 "answered again";
     EXPECT_FALSE(folder.exited()) << "the program ended during the outage";
 
     EXPECT_TRUE(waitFor([&] { return handleName() == "Rack door B\n"; }, kCatchUpWithin))
@@ -116,12 +152,31 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
 }
 
-TEST(DatabaseOutage, FrozenServer) {
+// The moments of the handle's loss and return at which the server freezes.
+struct FreezeMoment {
+    const char* name;
+    Clock::duration afterSilence;
+};
+
+void PrintTo(const FreezeMoment& moment, std::ostream* os) {
+    *os << moment.name;
+}
+
+class DatabaseFrozen : public ::testing::TestWithParam<FreezeMoment> {};
+
+TEST_P(DatabaseFrozen, LinkKeepsItsPaceAndTheReturningHandleIsReadAgain) {
     test::PrivateServer server;
     ASSERT_EQ(myDBCreate(server.login()), "");
     RunOutageRoad(server.login(), server.connectionString(), server.connectionString(),
-                  {[&] { server.freeze(); }, [&] { server.thaw(); }});
+                  {[&] { server.freeze(); }, [&] { server.thaw(); }, GetParam().afterSilence});
 }
+
+INSTANTIATE_TEST_SUITE_P(DatabaseOutage, DatabaseFrozen,
+                         ::testing::Values(FreezeMoment{"WhenTheHandleFallsSilent", 0s},
+                                           FreezeMoment{"WhileTheHandleIsAway", 6s},
+                                           FreezeMoment{"WhenTheHandleAnswersAgain",
+                                                        kHandleSilence}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DatabaseOutage, StoppedAndStartedServer) {
     test::PrivateServer server;

@@ -51,7 +51,8 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
 
     // A second start asks for the web manager: opened once more than the start's own opening,
     // the key back at 0.
-    const std::string loginAddress = "http://127.0.0.1:8080/index.php?Menu=Login&action=Logout\n";
+    const std::string loginAddress = "http://127.0.0.1:" + std::to_string(folder.listenPort()) +
+                                     "/index.php?Menu=Login&action=Logout\n";
     const std::string openedAtStart = test::ReadFile(opened);
     WriteIniValue("UI", "OpenBrowserNow", "1", folder.file("temp/cache.ini"));
     EXPECT_TRUE(waitFor(

@@ -6,6 +6,8 @@
 #include "core/Ini.h"
 #include "platform/ExecWords.h"
 #include "sim/SimulatedHandle.h"
+#include "support/FolderProcesses.h"
+#include "support/HttpGet.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -60,15 +62,25 @@ public:
         for (const auto& [key, value] : keys) {
             WriteIniValue("Application", key, value, file("Setting.ini"));
         }
+        // A port of its own: a server another run left on the shipped port, or a test running
+        // beside this one, must not take this folder's.
+        WriteIniValue("apache", "listen_port", std::to_string(listenPort_), file("Setting.ini"));
         std::ofstream(base_ / "screen.json")
             << R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1600,"height":1000,)"
             << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     }
-    ~RoadFolder() { stop(); }
+    // The program, and whatever it started from the folder (its web server above all), ends
+    // with the folder whatever the test's outcome.
+    ~RoadFolder() {
+        stop();
+        test::EndProcessesBelow(base_);
+    }
     std::string file(const std::string& relative) const { return (base_ / relative).string(); }
     fs::path dosdevices() const { return base_ / "dosdevices"; }
     const fs::path& path() const { return base_; }
     pid_t pid() const { return pid_; }
+    // The web server's port ([apache] listen_port), free when the folder was made.
+    int listenPort() const { return listenPort_; }
     // Where the program's standard error goes (the program folder unless set): a folder the
     // test makes read-only cannot take it.
     void setOutputFolder(fs::path folder) { output_ = std::move(folder); }
@@ -174,6 +186,7 @@ public:
 private:
     test::TempFolder temp_;
     fs::path base_;
+    int listenPort_ = test::FreeLoopbackPort();
     fs::path output_ = base_;
     pid_t pid_ = 0;
     std::optional<int> exitStatus_;
@@ -261,6 +274,23 @@ inline std::optional<std::size_t> fullReadAt(const std::vector<std::string>& fra
         }
     }
     return std::nullopt;
+}
+
+// When the first full read at or after `since` began: the time its first frame arrived.
+inline std::optional<std::chrono::steady_clock::time_point>
+fullReadBegins(const std::vector<sim::ReceivedFrame>& frames,
+               std::chrono::steady_clock::time_point since) {
+    std::vector<std::string> bytes;
+    std::size_t first = 0;
+    for (const sim::ReceivedFrame& received : frames) {
+        first += received.at < since;
+        bytes.push_back(received.bytes);
+    }
+    const std::optional<std::size_t> at = fullReadAt(bytes, first);
+    if (!at) {
+        return std::nullopt;
+    }
+    return frames[*at].at;
 }
 
 template <class Predicate> inline bool waitFor(Predicate done, std::chrono::seconds within) {

@@ -252,7 +252,8 @@ void FormScreenSizeSelection::RunStartup() {
     shell.words.panel.BufferViewUpdate = true;
     // The heartbeat setting is only the start value of the link's own interval.
     shell.words.link.LoopCmdInterval = 400;
-    ApplyIdentityDecision();
+    if (!ApplyIdentityDecision())
+        return;
     ContinueStartup();
 }
 
@@ -260,11 +261,20 @@ void FormScreenSizeSelection::RefuseStart(const std::string& problem) {
     std::cerr << "LokmarUtilities: " << problem << std::endl;
     SetProgramExitStatus(kExitSettingsUnusable);
     ShowMessageBox(QString::fromStdString(problem));
+    if (!StillLoaded())
+        return;
     // The last form goes, so the program ends; Restart.ini is not touched.
     QTimer::singleShot(0, this, [this] { Forms::collection().unload(this); });
 }
 
-void FormScreenSizeSelection::ApplyIdentityDecision() {
+// A message box runs events: a termination request (or the user) may close this form while it
+// is open, and the closed form is freed. Nothing of the form is touched after a box unless this
+// holds.
+bool FormScreenSizeSelection::StillLoaded() {
+    return FormState()(FormStateIndex::FormScreenSizeSelection) == FormLoaded;
+}
+
+bool FormScreenSizeSelection::ApplyIdentityDecision() {
     AppSettings& settings = appSettings();
     std::string whyNot;
     decision_ = DecideStartupRoute(settings.optLiteModeNoDB, settings.optFirstTimeStart, [&] {
@@ -281,6 +291,8 @@ void FormScreenSizeSelection::ApplyIdentityDecision() {
         LogProblem(kModule, "CheckRequiredTablesError", TableCheckReasonLine(whyNot));
         ShowMessageBox(QString::fromStdString(AppMsg(2)) + QStringLiteral("\n\n") +
                        Text(TableCheckReasonLine(whyNot)));
+        if (!StillLoaded())
+            return false;
         Frame2->hide();
         ShowSetupPageLayout(decision_.captionMessage);
         break;
@@ -288,6 +300,7 @@ void FormScreenSizeSelection::ApplyIdentityDecision() {
         ShowSetupPageLayout(decision_.captionMessage);
         break;
     }
+    return true;
 }
 
 void FormScreenSizeSelection::ShowSetupPageLayout(int captionMessage) {
@@ -307,7 +320,7 @@ void FormScreenSizeSelection::SetHeightTwips(int twips) {
 }
 
 void FormScreenSizeSelection::ContinueStartup() {
-    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+    if (!StillLoaded())
         return;
     show();
     if (appSettings().optFirstTimeStart == 0)
@@ -327,7 +340,7 @@ void FormScreenSizeSelection::LaunchMainForm() {
                               settings.Screen_TwipsPerPixelX, settings.Screen_TwipsPerPixelY);
         if (fit.reduced) {
             ShowMessageBox(QString::fromStdString(fit.message));
-            if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+            if (!StillLoaded())
                 return;
             settings.appWidth = fit.size.appWidth;
             settings.appHeight = fit.size.appHeight;
@@ -343,7 +356,7 @@ void FormScreenSizeSelection::LaunchMainForm() {
     Frame2->show();
     WaitSeconds(1);
     // Closed while it waited (the user, or a termination request): no main window.
-    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+    if (!StillLoaded())
         return;
     // The main window's load unloads this form; nothing of it is touched afterwards. A
     // termination request during that load may end the main window before it is shown.
@@ -416,6 +429,8 @@ void FormScreenSizeSelection::RunConnectionTest() {
         text += QStringLiteral("\n") + Text(TableCheckReasonLine(whyNot));
     }
     ShowMessageBox(text, tr("Connection Test"));
+    if (!StillLoaded())
+        return;
     SetOkCancelEnabled(answer);
 }
 
@@ -423,7 +438,7 @@ void FormScreenSizeSelection::OpenDBInitializationWizard() {
     // A fresh wizard each time: the default instance goes when the wizard is closed. Its
     // nested loop keeps the program's timers running.
     Forms::Default<FormDBInitialization>().exec();
-    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+    if (!StillLoaded())
         return;
     Combo3_Click();
     SetOkCancelEnabled(CheckRequiredTables(Combo3->currentText().toStdString()));
@@ -445,7 +460,7 @@ void FormScreenSizeSelection::ApplyStartupSettings() {
     if (!Command1->isEnabled())
         return;
     const bool saved = SaveDBConnectSettings();
-    if (FormState()(FormStateIndex::FormScreenSizeSelection) != FormLoaded)
+    if (!StillLoaded())
         return;
     // Settings that are not on disk would be gone at the next start: the page stays.
     if (!saved)

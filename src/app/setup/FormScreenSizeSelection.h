@@ -66,7 +66,9 @@ private:
     void Form_Load();
     void ShowSetupPageLayout(int captionMessage);
     void SetHeightTwips(int twips);
-    void ApplyIdentityDecision();
+    // False when the form was closed (and freed) while its message box was open.
+    bool ApplyIdentityDecision();
+    static bool StillLoaded();
     void BuildSetupPage();
     void SetOkCancelEnabled(bool enabled);
     // Setting.ini cannot start the program: the problem on screen and on standard error, then

@@ -1,8 +1,11 @@
 #include "app/window/DebugFramePanel.h"
 
 #include "app/manager/FormDBControl.h"
+#include "app/panel/UtilityConfigPanel.h"
 #include "app/widgets/ControlNames.h"
+#include "app/widgets/PanelText.h"
 #include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
 #include "ui/forms/Forms.h"
 #include "ui/toolkit/UCtrlQVXButton.h"
 
@@ -54,6 +57,9 @@ DebugFramePanel::DebugFramePanel(QWidget* mainWindow, DebugFrameHooks hooks)
     queueCount_ = Make<QLabel>(this, "Label4", 6360, 480, 735, 255);
     commandBox_ = Make<QLineEdit>(this, "txtEncOutcmdStr", 240, 720, 6855, 975);
     commandBox_->setStyleSheet(QStringLiteral("background: #FFFFC0"));
+    for (QLineEdit* box : {returnTime_, commandBox_})
+        connect(box, &QLineEdit::textEdited, box,
+                [box] { UtilityConfigPanel::SetTextRed(box, false); });
     commandBox_->setToolTip(QStringLiteral(
         "<NN>: Char with hex code NN, [xx]: variable convertable by cmd header.( Syntax check )"));
     queueList_ = Make<QListWidget>(this, "List2", 240, 1800, 6855, 645);
@@ -94,18 +100,40 @@ DebugFramePanel::DebugFramePanel(QWidget* mainWindow, DebugFrameHooks hooks)
 }
 
 void DebugFramePanel::Command2_Click() {
-    const std::string typed = commandBox_->text().toLatin1().toStdString();
+    const std::string typed = Bytes(commandBox_->text());
     if (typed.empty()) {
         return;
     }
     // The queue reads the typed text as byte-text itself; decoding it here as well would turn a
     // typed "<3C>41>" into "A".
-    const std::string wait = returnTime_->text().toLatin1().toStdString();
+    const std::string wait = Bytes(returnTime_->text());
+    if (RefuseUnrepresentable({{commandBox_, typed}, {returnTime_, wait}})) {
+        return;
+    }
     if (hooks_.sendDirectCmd) {
         hooks_.sendDirectCmd(typed, wait);
     } else if (CommandQueue* queue = bufferViewWiring().queue) {
         queue->SendDirectCmd(typed, wait);
     }
+}
+
+// A character outside Latin-1 has no byte: a box holding one sends nothing. The box turns red
+// until it is edited, and the refusal is logged.
+bool DebugFramePanel::RefuseUnrepresentable(
+    std::initializer_list<std::pair<QLineEdit*, std::string>> boxes) {
+    bool refused = false;
+    for (const auto& [box, bytes] : boxes) {
+        if (bytes.find(kUnrepresentable) == std::string::npos) {
+            continue;
+        }
+        refused = true;
+        UtilityConfigPanel::SetTextRed(box, true);
+        TrapError("FormCommunication", "Command2_ClickError",
+                  box->objectName().toStdString() +
+                      " holds a character outside Latin-1, which no frame can carry; nothing was "
+                      "queued");
+    }
+    return refused;
 }
 
 void DebugFramePanel::cmdBufferView_Click() {

@@ -5,7 +5,9 @@
 #include <QGroupBox>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -54,6 +56,7 @@ public:
 
 private:
     void Apply(const ViewStep& step);
+    bool RefuseUnrepresentable(std::initializer_list<std::pair<QLineEdit*, std::string>> boxes);
     BodyViews CurrentViews() const;
 
     DebugFrameHooks hooks_;

@@ -275,20 +275,6 @@ int FormCommunication::value(const std::string& control) const {
     return controls_.value(control);
 }
 
-void FormCommunication::ToggleServiceMode() {
-    if (ButtonCaption(cmdService) == QLatin1String("Cancel")) {
-        ServicePaused = true;
-        SetButtonCaption(cmdService, QStringLiteral("Start"));
-        Timer1->stop();
-        Timer2->stop();
-    } else {
-        ServicePaused = false;
-        SetButtonCaption(cmdService, QStringLiteral("Cancel"));
-        Timer1->start();
-        Timer2->start();
-    }
-}
-
 bool FormCommunication::SendDirectCmd(const std::string& Cmd, const std::string& RespTime) {
     return queue_.SendDirectCmd(Cmd, RespTime);
 }

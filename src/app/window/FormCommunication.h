@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QFrame;
 class QLabel;
@@ -72,6 +73,8 @@ public:
     void ShowYesNo(const QString& title, const QString& message);
     void ShowConfirmOK(const QString& title, const QString& message,
                        DialogSign sign = DialogSign::Warning);
+    // The service button: Cancel pauses the link and frees its port, Start opens that port
+    // again and finds the handle anew.
     void ToggleServiceMode();
     void MinimizeWindow();
     void SetMainWindowHidden(bool hide);
@@ -222,6 +225,9 @@ private:
     std::unique_ptr<LinkTimer> linkTimer_;
     void BuildLink();
     void Timer2_Timer();
+    void PauseService();
+    void ResumeService();
+    int pausedPort_ = 0; // the link's port the service pause freed, 0 none
 
     // The panel's editing: its buttons, focus checks and helpers.
     void WirePanelEditing();
@@ -229,7 +235,9 @@ private:
     void SetPanelTextField(int configIndex, int k32Index, const std::string& value);
     void ReloadCodes(bool adminPair, bool userPair);
     void ReloadAdminCard();
-    void ReloadFromHandle(); // the Cancel's reload; throws when there is no handle image
+    void ReloadFromHandle(); // the Cancel's reload
+    void ShowReloading();
+    bool RunReload(std::string_view procedure, const std::function<void()>& reload);
     void SetCardEditControls(bool bEdit);
     QWidget* OffendingBox(int box, int index) const;
     bool statusHeld_ = false;

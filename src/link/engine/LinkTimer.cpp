@@ -196,7 +196,17 @@ bool LinkTimer::awaitingRestOfReply() const {
 }
 
 bool LinkTimer::duplicateMayFollow() const {
-    return replyFiled_ && cmdRetryCount_ > 0 && !duplicatesAbsorbed_;
+    return replyFiled_ && cmdRetryCount_ > 0 && !duplicatesAbsorbed_ && !nextIsTheHeartbeatAgain();
+}
+
+// A resent heartbeat, answered, with the same heartbeat item next in the queue: a late reply of
+// its earlier writes is filed under that heartbeat, within as long a wait, and means what it meant
+// the first time, so nothing needs the wait. Items are appended behind the head, and a queue
+// emptied meanwhile gets a heartbeat first again. Without this a handle answering again after a
+// loss held the link for twice the discovery interval before anything could read it.
+bool LinkTimer::nextIsTheHeartbeatAgain() const {
+    const std::string* next = parts_.queue.head();
+    return next && *next == pendingCmdItem_ && answered_.text == LoopCmd;
 }
 
 // A handle answers within twice a frame's waiting time or is taken for silent: a duplicate can

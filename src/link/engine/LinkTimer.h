@@ -67,6 +67,7 @@ private:
     void waitingTick(Tick& tick);
     bool awaitingRestOfReply() const;
     bool duplicateMayFollow() const;
+    bool nextIsTheHeartbeatAgain() const;
     int duplicateWindowMs() const;
     void endWait(bool readThisTick);
     bool receive();

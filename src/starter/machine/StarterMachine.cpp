@@ -121,9 +121,12 @@ void StarterMachine::KillPhase() {
         }
         ReadyText += program.RunState;
     }
-    ports_.ini.Write(kSection, "Ready", ReadyText);
+    // SelfCloseOK follows only a Ready that reached the file. A write that failed is made again
+    // at the next tick: the kill phase runs as long as SelfCloseOK reads 0.
+    if (!ports_.ini.Write(kSection, "Ready", ReadyText))
+        return;
     if (ReadyText.find('1') == std::string::npos && Debug <= 1)
-        ports_.ini.Write(kSection, "SelfCloseOK", "1");
+        SelfCloseOK = ports_.ini.Write(kSection, "SelfCloseOK", "1") ? 1 : 0;
 }
 
 void StarterMachine::RefreshProcessList() {
@@ -186,8 +189,10 @@ void StarterMachine::ShowStageText(bool withCounter) {
 
 void StarterMachine::StampStartStop() {
     ++StartStopCounter;
-    ports_.ini.Write("StartQVX", std::to_string(StartStopCounter),
-                     GeneralDateTime(ports_.clock.localNow()));
+    // The stamp only records the time; one that did not reach the file is told on standard
+    // error, and the starter goes on.
+    [[maybe_unused]] const bool stamped = ports_.ini.Write(
+        "StartQVX", std::to_string(StartStopCounter), GeneralDateTime(ports_.clock.localNow()));
 }
 
 } // namespace lokmar::starter

@@ -20,8 +20,10 @@ public:
     virtual std::string Read(std::string_view section, std::string_view key) const = 0;
     // The value, "" when the key is missing (paths).
     virtual std::string ReadText(std::string_view section, std::string_view key) const = 0;
-    // One read-modify-write, under the lock the main program takes too.
-    virtual void Write(std::string_view section, std::string_view key, std::string_view value) = 0;
+    // One read-modify-write, under the lock the main program takes too; false when it did not
+    // reach the file (the failure is told on standard error).
+    [[nodiscard]] virtual bool Write(std::string_view section, std::string_view key,
+                                     std::string_view value) = 0;
 };
 
 class StarterProcesses {

@@ -17,8 +17,10 @@ std::string RestartIniFile::ReadText(std::string_view section, std::string_view 
     return ReadIniText(section, key, path_);
 }
 
-void RestartIniFile::Write(std::string_view section, std::string_view key, std::string_view value) {
-    WriteIniValueLocked(section, key, value, path_);
+bool RestartIniFile::Write(std::string_view section, std::string_view key, std::string_view value) {
+    // A failure is told on standard error where it happens: the starter keeps no log.
+    return WriteIniValueLocked(section, key, value, path_, LockDeadlineIn(lockWaitMilliseconds_)) !=
+           0;
 }
 
 bool DetachedLauncher::Start(const std::string& program) {

@@ -3,6 +3,7 @@
 // The starter's ports on the real system: Restart.ini on disk under its lock, the /proc
 // process list, and detached program starts.
 
+#include "core/LockedIni.h"
 #include "platform/ProcessList.h"
 #include "starter/machine/StarterPorts.h"
 
@@ -10,14 +11,17 @@ namespace lokmar::starter {
 
 class RestartIniFile final : public RestartIni {
 public:
-    explicit RestartIniFile(std::string path) : path_(std::move(path)) {}
+    explicit RestartIniFile(std::string path,
+                            int lockWaitMilliseconds = IniFileLock::kRewriteWaitMilliseconds)
+        : path_(std::move(path)), lockWaitMilliseconds_(lockWaitMilliseconds) {}
     std::string Read(std::string_view section, std::string_view key) const override;
     std::string ReadText(std::string_view section, std::string_view key) const override;
-    void Write(std::string_view section, std::string_view key, std::string_view value) override;
+    bool Write(std::string_view section, std::string_view key, std::string_view value) override;
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    int lockWaitMilliseconds_;
 };
 
 class ProcProcesses final : public StarterProcesses {

@@ -1,6 +1,7 @@
 #include "app/manager/FormDBControl.h"
 #include "app/window/DebugFramePanel.h"
 #include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
 #include "link/fieldengine/BufferViewRows.h"
 #include "link/fieldengine/EngineeringCommands.h"
 #include "ui/forms/FormState.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -328,6 +330,57 @@ TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
     frame.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
     frame.Command2_Click();
     EXPECT_EQ(queue_.items(), std::deque<std::string>{"T1000:<3C>41>"});
+}
+
+// A character outside Latin-1 in either box has no byte to send: nothing is queued, the box
+// turns red and the refusal is logged, where it used to go out as "?". Latin-1 passes as its byte.
+TEST_F(BufferViewWindow, TheDebugFrameRefusesACharacterOutsideLatin1) {
+    QWidget mainWindow;
+    std::vector<std::pair<std::string, std::string>> sent;
+    DebugFrameHooks hooks;
+    hooks.sendDirectCmd = [&](const std::string& cmd, const std::string& wait) {
+        sent.emplace_back(cmd, wait);
+        return true;
+    };
+    DebugFramePanel frame(&mainWindow, hooks);
+    struct Case {
+        const char* command; // UTF-8
+        const char* wait;
+        bool refused;
+        const char* redBox;
+    };
+    const Case cases[] = {
+        {"<11><02>7104Zone\u20AC<03><0D><0A>", "1000", true, "txtEncOutcmdStr"},
+        {"<11><02>710100<03><0D><0A>", "10\u0660", true, "txtReturnTime"},
+        {"<11><02>7104Caf\u00E9<03><0D><0A>", "1000", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        sent.clear();
+        std::vector<std::string> trapped;
+        frame.txtEncOutcmdStr()->setText(QString::fromUtf8(c.command));
+        frame.txtReturnTime()->setText(QString::fromUtf8(c.wait));
+        {
+            TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+                trapped.emplace_back(tag);
+            });
+            frame.Command2_Click();
+        }
+        if (c.refused) {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(trapped, std::vector<std::string>{"Command2_ClickError"});
+            auto* box = frame.findChild<QLineEdit*>(QString::fromLatin1(c.redBox));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->palette().color(QPalette::Text), QColor(255, 0, 0));
+            // Typing in the box ends the red.
+            QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(box, &backspace);
+            EXPECT_NE(box->palette().color(QPalette::Text), QColor(255, 0, 0));
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].first, "<11><02>7104Caf\xE9<03><0D><0A>");
+        }
+    }
 }
 
 TEST_F(BufferViewWindow, DebugFrameSendsTypedFramesAndNeverHidesBothAreas) {

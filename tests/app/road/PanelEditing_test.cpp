@@ -6,6 +6,7 @@
 #include "app/widgets/PanelText.h"
 #include "core/AtomicFile.h"
 #include "core/CodeText.h"
+#include "core/ErrorTrap.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -408,6 +409,61 @@ TEST_F(PanelEditing, CancelWithoutAHandleImageSaysItFailed) {
     EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
     EXPECT_NE(Status().find("cmdUtilityCancel"), std::string::npos) << Status();
     EXPECT_TRUE(StatusRed());
+}
+
+// Both roads behind the Cancel button with the handle lost while their question is open: the
+// reload fails, so the line says so in red under the road's name and the failure is logged;
+// never "done", and the indicators stay off as the loss left them.
+TEST_F(PanelEditing, CancelAndDiscardWithTheHandleLostDuringTheQuestionSayTheyFailed) {
+    struct Road {
+        const char* procedure;
+        bool inputError; // the discard road: a refused rack is pending
+    };
+    for (const Road& road :
+         {Road{"cmdUtilityCancel", false}, Road{"DocmdUtilityDiscardChange", true}}) {
+        SCOPED_TRACE(road.procedure);
+        FormCommunication& window = LoadWithHandle(GeneralHandle());
+        UtilityConfigPanel& p = *window.frmUtilityUI;
+        if (road.inputError) {
+            p.txtUtilityConfig[1]->setText(QStringLiteral("bad rack"));
+            window.Timer4_Timer();
+            ASSERT_TRUE(window.CardInputError);
+        }
+        // The question stays open until the handle is lost; then it is answered yes.
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* dialog = Forms::IfLoaded<FormConfirmYESNO>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+            if (p.labUtilityHandleID->text() == QStringLiteral("Disconnected")) {
+                dialog->ChooseYes();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        std::vector<std::string> trapped;
+        {
+            TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+                trapped.emplace_back(tag);
+            });
+            Press(p.cmdUtilityCancel);
+        }
+        EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
+        EXPECT_NE(Status().find(road.procedure), std::string::npos) << Status();
+        EXPECT_TRUE(StatusRed());
+        EXPECT_NE(std::find(trapped.begin(), trapped.end(), std::string(road.procedure) + "Error"),
+                  trapped.end());
+        EXPECT_FALSE(window.Timer4->isActive());
+        // The indicator tick leaves the failure standing.
+        window.Timer4_Timer();
+        EXPECT_EQ(Status().rfind("Error : ", 0), 0u) << Status();
+
+        UnloadOtherForms(QString());
+        Pump(50);
+        FormState() = {};
+        handle.reset();
+    }
 }
 
 // Text outside Latin-1 is judged as typed: the red cross and the refusal, never a "?" that

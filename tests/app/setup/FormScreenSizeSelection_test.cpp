@@ -1,12 +1,19 @@
 #include "ProgramFolderFixture.h"
 #include "app/setup/FormScreenSizeSelection.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/ProgramClose.h"
+#include "app/shell/TerminationSignals.h"
 #include "app/startup/InstanceLock.h"
 #include "app/window/FormCommunication.h"
 #include "ui/systray/SysTrayBackend.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
 
 namespace lokmar {
 namespace {
@@ -111,6 +118,78 @@ TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
     EXPECT_EQ(Restart("Stage"), "2");
     EXPECT_EQ(Restart("StartOK"), "1");
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+}
+
+// A termination request while a box of the start-up is open: the box's loop closes the box and
+// every form, and frees the start-up form. What follows the box must not touch the freed form
+// (the sanitizer build finds it when it does); the program ends without a main window.
+TEST_F(StartupFormTest, SigtermWhileAStartupBoxIsOpenEndsTheProgramCleanly) {
+    struct Box {
+        const char* name;
+        std::map<std::string, std::string> application;
+        const char* settingFile; // replaces Setting.ini when not null
+        bool connectionTest;     // the box comes from the setup page's Connection Test
+    };
+    const Box boxes[] = {
+        {"settings unusable", {}, "not a settings file\n", false},
+        {"message 2", {{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}}, nullptr, false},
+        {"screen fit",
+         {{"optLiteModeNoDB", "1"}, {"appWidth", "100000"}, {"appHeight", "100000"}},
+         nullptr,
+         false},
+        {"connection test", {{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}}, nullptr, true},
+    };
+    TerminationSignals termination([](int) { CloseProgramOnRequest(); });
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.name);
+        // A program folder of its own: the instance lock of the run before stays taken.
+        const std::filesystem::path program = folder.path() / box.name;
+        std::filesystem::create_directories(program / "Restart");
+        std::filesystem::create_directories(program / "Data");
+        test::MakeManagerFolderComplete(program);
+        std::filesystem::copy_file(std::filesystem::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini",
+                                   program / "Setting.ini");
+        for (const auto& [key, value] : box.application)
+            WriteIniValue("Application", key, value, (program / "Setting.ini").string());
+        if (box.settingFile)
+            folder.write(std::string(box.name) + "/Setting.ini", box.settingFile);
+        StartupProgramFolder() = program.string();
+        // A server that is certainly not there: a closed port on the loopback address.
+        const std::string dbConnect = (program / "Data/DBConnect.ini").string();
+        WriteIniValue("DB", "ConnectionString",
+                      "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
+                      dbConnect);
+        WriteIniValue("DB", "Host", "127.0.0.1", dbConnect);
+        WriteIniValue("DB", "Port", "1", dbConnect);
+        int boxesShown = 0;
+        SetMessageBoxHandler([&](const QString&) {
+            ++boxesShown;
+            // The box's own loop, in which the request arrives and the form is freed.
+            const QPointer<QWidget> startup =
+                Forms::collection().find(QStringLiteral("FormScreenSizeSelection"));
+            QEventLoop loop;
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!startup)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        FormScreenSizeSelection* form = Forms::Load<FormScreenSizeSelection>();
+        if (box.connectionTest) {
+            ASSERT_NE(form, nullptr);
+            form->RunConnectionTest();
+        }
+        EXPECT_EQ(boxesShown, 1);
+        EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+        EXPECT_EQ(FormState()(FormStateIndex::FormScreenSizeSelection), FormUnloaded);
+        EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+        FormState() = {};
+        SetProgramExitStatus(0);
+    }
 }
 
 struct StoredPortsCase {

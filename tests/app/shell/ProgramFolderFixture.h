@@ -5,6 +5,8 @@
 #include "core/AppSettings.h"
 #include "core/Ini.h"
 #include "core/SettingsLoaders.h"
+#include "support/FolderProcesses.h"
+#include "support/HttpGet.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 
@@ -44,12 +46,17 @@ protected:
                                    folder.path() / "Setting.ini");
         std::filesystem::create_directories(folder.path() / "Restart");
         std::filesystem::create_directories(folder.path() / "temp");
+        // A port of its own: a manager's main window starts the folder's web server on it.
+        WriteIniValue("apache", "listen_port", std::to_string(FreeLoopbackPort()),
+                      folder.file("Setting.ini"));
     }
 
     void TearDown() override {
         UnloadOtherForms(QString());
         Pump(50);
         FormState() = {};
+        // The web server a manager's window started does not end with the window.
+        EndProcessesBelow(folder.path());
     }
 
     void Configure(const std::map<std::string, std::string>& application,

@@ -8,13 +8,17 @@
 #include "app/startup/StartupRoute.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
+#include "core/ErrorTrap.h"
 #include "core/Ini.h"
+#include "core/LockedIni.h"
 #include "support/OtherAccount.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <csignal>
@@ -73,6 +77,60 @@ TEST(StartFlags, WithoutTheRestartFolderNothingIsWrittenAndEachMarkIsLogged) {
     appSettings().optEnableLog_Process = 0;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Restart"));
     EXPECT_EQ(logCounters().ErrorLogCounter - before, 5);
+}
+
+// A peer that holds Restart.ini's lock and never lets go holds a start, or a close, for one
+// wait: the marks of each share it, where each mark used to wait on its own (four and three
+// times as long). Every mark that could not be written is logged; a mark of another file whose
+// lock is free is still written.
+TEST(StartFlags, AStuckPeerHoldsAStartOrACloseForOneWaitAndEveryMarkIsLogged) {
+    test::TempProgramFolder folder;
+    std::filesystem::create_directories(folder.path() / "Restart");
+    std::filesystem::create_directories(folder.path() / "Backup");
+    const AppPaths paths = AppPathsFor(folder.path().string());
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        IniFileLock lock(paths.RestartIniPath);
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
+        [[maybe_unused]] auto m = ::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    struct Road {
+        const char* name;
+        std::function<bool()> marks;
+        int restartMarks;
+    };
+    const Road roads[] = {
+        {"start", [&] { return WriteStartFlags(paths.RestartIniPath); }, 4},
+        {"close", [&] { return WriteShutdownFlags(paths, true, false); }, 3},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        int lockFailures = 0;
+        TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+            lockFailures += tag == "IniFileLockError";
+        });
+        ::testing::internal::CaptureStderr();
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(road.marks());
+        const auto took = std::chrono::steady_clock::now() - began;
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(took, std::chrono::seconds(45));
+        EXPECT_EQ(lockFailures, road.restartMarks);
+    }
+    EXPECT_EQ(ReadIniValue("General", "Close", paths.BackupSettingIniPath), "1");
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST(StartupRoute, IdentityDecisionTable) {
@@ -346,8 +404,22 @@ TEST(ProgramFolderCheck, NamesEachMissingPieceAndAFolderThatCannotBeWritten) {
 TEST(OpenBrowserNow, IsMarkedInSectionUI) {
     test::TempProgramFolder folder;
     std::filesystem::create_directories(folder.path() / "temp");
-    MarkOpenBrowserNow(folder.file("temp/cache.ini"));
+    EXPECT_TRUE(MarkOpenBrowserNow(folder.file("temp/cache.ini")));
     EXPECT_EQ(ReadIniValue("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
+}
+
+// The request that could not be written says so, in the log and on standard error.
+TEST(OpenBrowserNow, AFailedMarkIsLogged) {
+    test::TempProgramFolder folder;
+    std::vector<std::string> trapped;
+    TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+        trapped.emplace_back(tag);
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(MarkOpenBrowserNow(folder.file("no-temp/cache.ini")));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no-temp/cache.ini"),
+              std::string::npos);
+    EXPECT_EQ(trapped, std::vector<std::string>{"IniFileLockError"});
 }
 
 } // namespace

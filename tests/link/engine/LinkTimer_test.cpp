@@ -276,6 +276,54 @@ TEST_F(LinkTimerTest, TheWaitForDuplicatesEndsTwiceTheWaitingTimeAfterTheLatestW
     EXPECT_EQ(port.writes.back(), frameBytes("710101"));
 }
 
+// A heartbeat answered only at its resend (a handle answering again after a loss): the wait for
+// late replies of its earlier writes holds the link only when another frame comes next. The next
+// heartbeat takes such a reply as what it is, so the link goes on at once.
+struct ResentHeartbeatCase {
+    const char* name;
+    bool pollQueuedFirst; // the full poll's first read was queued before the resend
+    std::string nextFrame;
+    std::vector<int> intervalsBeforeNextWrite;
+};
+
+void PrintTo(const ResentHeartbeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResentHeartbeatTest : public LinkTimerTest,
+                            public ::testing::WithParamInterface<ResentHeartbeatCase> {};
+
+TEST_P(ResentHeartbeatTest, WaitsForLateRepliesOnlyWhenAnotherFrameComesNext) {
+    using std::chrono::milliseconds;
+    const ResentHeartbeatCase& c = GetParam();
+    window.values["Check1"] = 1;
+    words.link.LoopCmdInterval = 1000;
+    timer.Timer2_Timer(); // queues and writes the heartbeat
+    clock.steady += milliseconds(1000);
+    timer.Timer2_Timer(); // the wait ends empty
+    clock.steady += milliseconds(50);
+    if (c.pollQueuedFirst) {
+        queue.append(item("0100", "710104"));
+    }
+    timer.Timer2_Timer(); // resends it, the next heartbeat queued first when the queue is empty
+    ASSERT_EQ(port.writes, std::vector<std::string>(2, frameBytes("710100")));
+    queue.append(item("0100", "710104")); // the poll, queued while the resend waits
+    clock.steady += milliseconds(1000);
+    port.input = Reply("71", "LMID-AAAAAAAAAAA");
+    const std::vector<int> intervals = tickUntilWrites(1);
+    EXPECT_EQ(words.handle.HandleField[0], "LMID-AAAAAAAAAAA");
+    EXPECT_EQ(intervals, c.intervalsBeforeNextWrite);
+    EXPECT_EQ(port.writes.back(), frameBytes(c.nextFrame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkTimer, ResentHeartbeatTest,
+    ::testing::Values(
+        ResentHeartbeatCase{"NextHeartbeatGoesOutAtOnce", false, "710100", {50, 50, 1000}},
+        ResentHeartbeatCase{
+            "AnotherReadWaitsTwiceTheWaitAfterTheResend", true, "710104", {1000, 50, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A reply that comes between the end of the wait and the resend is the frame's own: taken, and
 // the frame is not written again.
 TEST_F(LinkTimerTest, AReplyJustAfterTheWaitIsTakenBeforeAResend) {

@@ -231,6 +231,24 @@ TEST_F(StarterMachineTest, RestartIniWritesKeepTheMainProgramsKeys) {
     EXPECT_EQ(Get("Restart", "Stage"), "2");
 }
 
+// A write that does not reach Restart.ini (its folder gone for a moment) is told on standard
+// error, and the kill phase makes it again at the next tick instead of counting it done.
+TEST_F(StarterMachineTest, AFailedWriteIsToldAndMadeAgainAtTheNextTick) {
+    machine_.Form_Load();
+    const std::string kept = folder_.read("Restart/Restart.ini");
+    std::filesystem::remove_all(folder_ / "Restart");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(machine_.Timer2_Timer());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(ini_.path()), std::string::npos) << said;
+    EXPECT_EQ(machine_.SelfCloseOK, 0);
+
+    folder_.write("Restart/Restart.ini", kept);
+    machine_.Timer2_Timer();
+    EXPECT_EQ(Get("Restart", "Ready"), "00");
+    EXPECT_EQ(Get("Restart", "SelfCloseOK"), "1");
+}
+
 TEST_F(StarterMachineTest, KillProcessButtonAndListSelection) {
     processes_.Run("/usr/bin/a", 5);
     processes_.Run("/usr/bin/b", 6);

@@ -6,6 +6,7 @@
 
 #include "db/Schema.h"
 #include "platform/ExecWords.h"
+#include "support/FolderProcesses.h"
 #include "support/ProcFile.h"
 #include "support/TempFolder.h"
 
@@ -75,7 +76,7 @@ public:
     }
     ~ServerFolder() {
         // A server a failed test leaves behind must not outlive the folder.
-        RunScript("STOP");
+        EndProcessesBelow(path_);
     }
     ServerFolder(const ServerFolder&) = delete;
     ServerFolder& operator=(const ServerFolder&) = delete;

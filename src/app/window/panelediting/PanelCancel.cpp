@@ -91,10 +91,6 @@ void FormCommunication::ReloadAdminCard() {
 void FormCommunication::ReloadFromHandle() {
     UtilityConfigPanel& p = *frmUtilityUI;
     const HandleBuffer& handle = shell_.words.handle;
-    // The handle was lost (for example while the question was open): there is nothing to show
-    // again, and an emptied panel must not pass for the handle's settings.
-    if (linktext::trimBlanks(handle.HandleField[0]).empty())
-        throw std::runtime_error("no handle image to reload: the handle is not connected");
     const bool k32 = IsModel9to11(shell_.words.panel.ModelIndex);
     UtilityConfigPanel::TickPair(p.chkDS, handle.SensorDetection == "01" ? 0 : 1);
     SetPanelTextField(2, k32 ? 7 : -1, SetField(handle, 4).value_or(""));
@@ -114,6 +110,31 @@ void FormCommunication::ReloadFromHandle() {
         p.txtCardNoAssignment[i]->setText(Latin1(ShownCardNumber(handle.CardSlot[i])));
 }
 
+// Both operations begin with the question; on yes the status line says the panel is reloaded.
+void FormCommunication::ShowReloading() {
+    ReleaseStatus();
+    frmUtilityUI->ShowStatus(PanelMessage(kMsgDiscarding), false);
+    LinkWords& words = shell_.words;
+    words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));
+}
+
+// Done is claimed only for a reload that happened. A failure (the handle lost while the question
+// was open leaves nothing to show again, and an emptied panel must not pass for the handle's
+// settings) is logged and held on the status line in red; the boxes already reloaded stay.
+bool FormCommunication::RunReload(std::string_view procedure, const std::function<void()>& reload) {
+    try {
+        if (linktext::trimBlanks(shell_.words.handle.HandleField[0]).empty())
+            throw std::runtime_error("no handle image to reload: the handle is not connected");
+        reload();
+    } catch (const std::exception& error) {
+        TrapError("FormCommunication", std::string(procedure) + "Error", error.what());
+        HoldStatus(ErrorStatusText(procedure, error.what()), nullptr);
+        return false;
+    }
+    frmUtilityUI->ShowStatus(PanelMessage(kMsgDiscarded), false);
+    return true;
+}
+
 void FormCommunication::DocmdUtilityCancel() {
     UtilityConfigPanel& p = *frmUtilityUI;
     if (!AskYesNo(p.cmdUtilityCancel, kMsgCancelQuestion))
@@ -122,30 +143,16 @@ void FormCommunication::DocmdUtilityCancel() {
         SetAutoAddCard(true);
         EnterEditCardSlotMode(false);
     }
-    ReleaseStatus();
-    p.ShowStatus(PanelMessage(kMsgDiscarding), false);
-    LinkWords& words = shell_.words;
-    words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));
-    try {
-        ReloadFromHandle();
-    } catch (const std::exception& error) {
-        // Done is claimed only for a reload that happened.
-        TrapError("FormCommunication", "cmdUtilityCancelError", error.what());
-        HoldStatus(ErrorStatusText("cmdUtilityCancel", error.what()), nullptr);
-        return;
-    }
-    p.ShowStatus(PanelMessage(kMsgDiscarded), false);
+    ShowReloading();
+    RunReload("cmdUtilityCancel", [this] { ReloadFromHandle(); });
 }
 
 void FormCommunication::DocmdUtilityDiscardChange() {
     UtilityConfigPanel& p = *frmUtilityUI;
     if (!AskYesNo(p.cmdUtilityCancel, kMsgCancelQuestion))
         return;
-    ReleaseStatus();
-    p.ShowStatus(PanelMessage(kMsgDiscarding), false);
-    LinkWords& words = shell_.words;
-    words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));
-    RunTrapped("FormCommunication", "DocmdUtilityDiscardChange", [this] {
+    ShowReloading();
+    const bool reloaded = RunReload("DocmdUtilityDiscardChange", [this] {
         const HandleBuffer& handle = shell_.words.handle;
         const bool k32 = IsModel9to11(shell_.words.panel.ModelIndex);
         const PanelFieldStates& s = fieldStates;
@@ -160,9 +167,9 @@ void FormCommunication::DocmdUtilityDiscardChange() {
         if (s.AdminCardState > 1)
             ReloadAdminCard();
     });
-    p.ShowStatus(PanelMessage(kMsgDiscarded), false);
-    // In card edit mode the indicators stay off until the mode ends.
-    if (!Timer4->isActive() && !p.Frame3[0]->isEnabled())
+    // In card edit mode the indicators stay off until the mode ends; after a failure they stay
+    // as the failure left them (off, after a lost handle).
+    if (reloaded && !Timer4->isActive() && !p.Frame3[0]->isEnabled())
         Timer4->start();
 }
 
