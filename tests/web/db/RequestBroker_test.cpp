@@ -327,7 +327,7 @@ TEST_F(Broker, AFinishedReadsAnswerOutlivesAnOutageBeforeItIsWritten) {
     Tick();
     ASSERT_EQ(client->Find(sensor)->stage, "server_pending");
     words.handle.SensorMode = "01";
-    words.jobs.Proc_getSensorModeFlag = 6;
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
     RunSql(connection(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                          "current_database() AND pid <> pg_backend_pid() AND application_name "
                          "= '' AND backend_type = 'client backend'");
