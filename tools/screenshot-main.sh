@@ -2,7 +2,7 @@
 # Takes the screenshots of the main window for the README and docs/: the program in a temporary
 # program folder, the simulated handle on COM7, a virtual X display. The first shows the handle
 # loaded; the second the panel in card edit mode with a refused card box, typed as a technician
-# would (xdotool clicks and keys).
+# would (xdotool clicks and keys); the third a factory-fresh handle.
 # Needs the Debian packages xvfb and xdotool. Usage: tools/screenshot-main.sh [build folder]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,9 +45,21 @@ sleep 2
 "$build/tools/lokmar-grab-screen" "$root/docs/images/panel-edit-refused-card.png" 0 0 1024 680
 kill \$program \$sim
 wait \$program \$sim 2>/dev/null || true
+# A factory-fresh handle (the ID alone): the panel's red line asks for zone and rack.
+"$build/tests/handle-sim" --dosdevices "$folder/dosdevices" --port 7 \
+    --id LMID-0000000007A > "$folder/sim-empty.log" 2>&1 &
+sim=\$!
+sleep 1
+"$folder/LokmarUtilities" > "$folder/program-empty.log" 2>&1 &
+program=\$!
+sleep 30
+"$build/tools/lokmar-grab-screen" "$root/docs/images/main-window-empty-handle.png" 0 0 1024 680
+kill \$program \$sim
+wait \$program \$sim 2>/dev/null || true
 EOS
 chmod +x "$folder/take.sh"
 mkdir -p "$root/docs/images"
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
     "$folder/take.sh"
-echo "written: docs/images/main-window.png docs/images/panel-edit-refused-card.png"
+echo "written: docs/images/main-window.png docs/images/panel-edit-refused-card.png" \
+    "docs/images/main-window-empty-handle.png"

@@ -129,10 +129,33 @@ std::optional<std::string> Housekeeping::finishedJob(const char* section, std::i
     return request.transactionId;
 }
 
-// A backup ends with its file in the web application's cache folder and the row answered,
-// success or not. A cache folder that cannot be made throws out of the move: the failure is
-// logged, the row stays pending until it is archived as stale, the dump stays where the engine
-// wrote it.
+// The finished dump moved into the web application's cache folder: the answer for its row. A
+// cache folder that cannot be made or written is logged and answered fail, the dump staying
+// where the engine wrote it, so the row is never left pending.
+std::string Housekeeping::backupAnswer(const std::string& file) {
+    if (file.empty() || !FileExists(file)) {
+        return "setBackup_fail,";
+    }
+    const std::string name = GetFileNameFromPath(file);
+    const std::string target = parts_.webCacheFolder + "/" + name;
+    std::error_code ignored;
+    try {
+        std::filesystem::create_directories(parts_.webCacheFolder);
+        std::filesystem::remove(target, ignored);
+        MoveFileOrFolder(file, target);
+    } catch (const std::exception& error) {
+        parts_.logError("DoSetBackupStageRefreshError", error.what());
+        return "setBackup_fail,";
+    }
+    if (parts_.webReader && FileExists(target) && !GiveFileTo(target, *parts_.webReader)) {
+        parts_.logError("DoSetBackupStageRefreshError",
+                        "cannot give " + target + " to the web server's workers");
+        std::filesystem::remove(target, ignored);
+    }
+    return FileExists(target) ? "setBackup_success," + name : "setBackup_fail,";
+}
+
+// A backup ends with the row answered, success or not, and the engine asked to close.
 void Housekeeping::DoSetBackupStageRefresh() {
     trapped("DoSetBackupStageRefreshError", [&] {
         const std::optional<std::string> id =
@@ -141,25 +164,7 @@ void Housekeeping::DoSetBackupStageRefresh() {
         if (!id) {
             return;
         }
-        const std::string file = parts_.backup.File(BackupHandOver::kBackup);
-        std::string answer = "setBackup_fail,";
-        if (!file.empty() && FileExists(file)) {
-            const std::string name = GetFileNameFromPath(file);
-            const std::string target = parts_.webCacheFolder + "/" + name;
-            std::filesystem::create_directories(parts_.webCacheFolder);
-            std::error_code ignored;
-            std::filesystem::remove(target, ignored);
-            MoveFileOrFolder(file, target);
-            if (parts_.webReader && FileExists(target) && !GiveFileTo(target, *parts_.webReader)) {
-                parts_.logError("DoSetBackupStageRefreshError",
-                                "cannot give " + target + " to the web server's workers");
-                std::filesystem::remove(target, ignored);
-            }
-            if (FileExists(target)) {
-                answer = "setBackup_success," + name;
-            }
-        }
-        parts_.answer(*id, answer);
+        parts_.answer(*id, backupAnswer(parts_.backup.File(BackupHandOver::kBackup)));
         parts_.backup.AskToClose();
     });
 }

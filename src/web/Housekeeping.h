@@ -52,6 +52,7 @@ public:
 private:
     std::optional<std::string> finishedJob(const char* section, std::int16_t& flag,
                                            const WebRequestInHand& request);
+    std::string backupAnswer(const std::string& file);
     void writeStatus(const std::string& status);
     void updateStatus(const DatabaseJob& job);
     void openBrowserWhenAsked();

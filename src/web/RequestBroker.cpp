@@ -231,24 +231,53 @@ void RequestBroker::AnswerLater(const std::string& id, const std::string& respon
 // getSensorMode and getPresentedCard: the reply parser moves the flag to 6 when the value
 // arrived; a reset of the words (a new port scan) drops the read, and the rows are told so.
 void RequestBroker::takeFinishedReads() {
-    takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, sensorModeRows_, "getSensorMode",
-                     words_.handle.SensorMode);
-    takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, presentedCardRows_, "getPresentedCard",
-                     words_.handle.LastPresentedCard);
+    takeFinishedRead(words_.jobs.Proc_getSensorModeFlag, words_.jobs.sensorModeRun, sensorModeRows_,
+                     "getSensorMode", words_.handle.SensorMode);
+    takeFinishedRead(words_.jobs.Proc_getPresentedCardFlag, words_.jobs.presentedCardRun,
+                     presentedCardRows_, "getPresentedCard", words_.handle.LastPresentedCard);
+    takeWithdrawnSetCards();
 }
 
-// The rows go from their list into the hand, where their answers wait until written.
-void RequestBroker::takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
-                                     const std::string& command, const std::string& value) {
-    if (rows.empty() || flag == 1) {
+// The rows go from their list into the hand, where their answers wait until written. A read
+// whose frame was withdrawn (the handle changed or fell silent) fails its rows.
+void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
+                                     std::vector<std::string>& rows, const std::string& command,
+                                     const std::string& value) {
+    const bool withdrawn = run && run->withdrawn();
+    if (rows.empty() || (flag == WebJobState::Accepted && !withdrawn)) {
         return;
     }
-    const std::string response = flag == 6 ? command + "_success," + value : command + "_fail";
+    const bool success = flag == WebJobState::Finished;
+    const std::string response = success ? command + "_success," + value : command + "_fail";
     for (const std::string& id : rows) {
+        if (!success) {
+            logAnsweredFail(command, id,
+                            withdrawn ? run->withdrawnBecause() : "the read was dropped");
+        }
         inHand_.answer(id, response, parts_.clock.steadyNow());
     }
     rows.clear();
-    flag = 0;
+    MoveWebJob(flag, WebJobEvent::Reset);
+}
+
+// setCard has no answer of its own; a setCard whose cards were withdrawn before they were all
+// written and read back is answered fail.
+void RequestBroker::takeWithdrawnSetCards() {
+    std::erase_if(setCardRuns_, [&](const std::pair<std::string, FrameRunPtr>& entry) {
+        const auto& [id, run] = entry;
+        if (run->withdrawn()) {
+            logAnsweredFail("setCard", id, run->withdrawnBecause());
+            inHand_.answer(id, "setCard_fail", parts_.clock.steadyNow());
+        }
+        return run->over();
+    });
+}
+
+void RequestBroker::logAnsweredFail(const std::string& command, const std::string& rowId,
+                                    const std::string& reason) const {
+    if (parts_.logError) {
+        parts_.logError(command + " " + SafeMixXX(rowId) + " answered fail: " + reason);
+    }
 }
 
 void RequestBroker::passOver(const std::string& rowId) {

@@ -79,8 +79,11 @@ private:
     void report(const std::vector<std::string>& problems) const;
     void serve(const WaitingRequest& row);
     void takeFinishedReads();
-    void takeFinishedRead(std::int16_t& flag, std::vector<std::string>& rows,
+    void takeFinishedRead(WebJobState& flag, const FrameRunPtr& run, std::vector<std::string>& rows,
                           const std::string& command, const std::string& value);
+    void takeWithdrawnSetCards();
+    void logAnsweredFail(const std::string& command, const std::string& rowId,
+                         const std::string& reason) const;
     void writtenRows(const Found& found);
     void noteServing(bool serving);
 
@@ -125,6 +128,8 @@ private:
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;
+    // The setCard rows whose cards are still on their way, with their frames.
+    std::vector<std::pair<std::string, FrameRunPtr>> setCardRuns_;
 };
 
 // dt minus 180 seconds as "YYYY/MM/DD HH:NN:SS".

@@ -200,11 +200,14 @@ void RequestBroker::setCard(const WaitingRequest& row, const Fields& fields) {
         bodies.push_back(CmdWriteCardSlot(slot, card));
         bodies.push_back(CmdReadCardSlot(slot));
     }
-    if (!parts_.queue.SendHandleCommands(bodies, settings_.optCmdResponseTime1)) {
+    // The cards go only to the handle the request was checked against.
+    FrameRunPtr run = MakeFrameRun(words_.handle.HandleField[0]);
+    if (!parts_.queue.SendHandleCommands(bodies, settings_.optCmdResponseTime1, run)) {
         answer(row, fields[0] + "_fail");
         return;
     }
     markPending(row);
+    setCardRuns_.push_back({row.id, std::move(run)});
 }
 
 void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
@@ -215,10 +218,11 @@ void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
         answer(row, "setHandle_fail");
         return;
     }
-    if (parts_.reads.RequestSetHandle(1, {row.id, row.request})) {
+    if (parts_.reads.RequestSetHandle(1, {row.id, row.request, words_.handle.HandleField[0]})) {
         markPending(row);
     } else {
-        answer(row, cmd + "_fail,server_busy" + std::to_string(words_.jobs.Proc_setHandleFlag));
+        answer(row, cmd + "_fail,server_busy" +
+                        std::to_string(WebJobDigit(words_.jobs.Proc_setHandleFlag)));
     }
 }
 
@@ -229,15 +233,15 @@ void RequestBroker::logRefusal(const WaitingRequest& row, const std::string& why
 }
 
 void RequestBroker::getSensorMode(const WaitingRequest& row, const Fields&) {
-    words_.jobs.Proc_getSensorModeFlag = 1;
-    parts_.reads.ReadSensorMode(1);
+    MoveWebJob(words_.jobs.Proc_getSensorModeFlag, WebJobEvent::ReadAsked);
+    parts_.reads.ReadSensorMode(1, words_.handle.HandleField[0]);
     markPending(row);
     sensorModeRows_.push_back(row.id);
 }
 
 void RequestBroker::getPresentedCard(const WaitingRequest& row, const Fields&) {
-    words_.jobs.Proc_getPresentedCardFlag = 1;
-    parts_.reads.ReadPresentedCard(1);
+    MoveWebJob(words_.jobs.Proc_getPresentedCardFlag, WebJobEvent::ReadAsked);
+    parts_.reads.ReadPresentedCard(1, words_.handle.HandleField[0]);
     markPending(row);
     presentedCardRows_.push_back(row.id);
 }

@@ -13,8 +13,6 @@ constexpr std::size_t kSetHandleFields = 13; // the job reads request fields 3-1
 constexpr std::size_t kMaxSetHandleText = 16;
 constexpr std::size_t kDoorSensorField = 7;
 constexpr std::size_t kFirstSetHandleCard = 8;
-constexpr std::size_t kFirstUserCardField = 13;
-constexpr std::size_t kUserCardSlots = 50;
 
 // Printable ASCII only and no byte-text token ("<" + two hex digits + ">").
 bool IsPlainFieldText(const std::string& text) {
@@ -29,10 +27,10 @@ bool IsPlainFieldText(const std::string& text) {
     return true;
 }
 
-// The door-sensor code: "00" (no door sensor), "01" (with one), or empty (keep what the handle
-// reports).
+// The door-sensor code: "00" (no door sensor), "01" (with one), or empty or holding a blank (keep
+// what the handle reports: the job derives the code from the detection it read).
 bool IsDoorSensorCode(const std::string& text) {
-    return text.empty() || text == "00" || text == "01";
+    return text.empty() || text == "00" || text == "01" || text.find(' ') != std::string::npos;
 }
 
 } // namespace
@@ -54,7 +52,7 @@ bool IsRequestCard(const std::string& text) {
 }
 
 bool IsValidSetHandleRequest(const std::vector<std::string>& fields) {
-    if (fields.size() < kSetHandleFields || fields.size() > kFirstUserCardField + kUserCardSlots) {
+    if (fields.size() < kSetHandleFields) {
         return false;
     }
     for (std::size_t field = 3; field <= 6; ++field) {

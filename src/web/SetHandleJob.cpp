@@ -14,16 +14,6 @@ namespace lokmar {
 
 namespace {
 
-enum JobState : std::int16_t {
-    kIdle = 0,
-    kAccepted = 1,
-    kQueued = 2,
-    kReadBack = 3,
-    kStoringConnected = 4,
-    kStoringHandle = 5,
-    kFinished = 6,
-};
-
 // Request fields: 0 "setHandle", 1 password, 2 handle ID, 3 zone, 4 rack, 5 position, 6 new
 // password, 7 door sensor, 8-12 administrator cards, 13 on user cards. The row to answer is
 // carried beside the request, never inside it.
@@ -67,7 +57,7 @@ void SetHandleJob::writeSlot(int slot, const std::string& card) {
 // The job's frames go to the queue whole or not at all: a value that cannot travel in a frame
 // (the broker lets none through) fails the job before anything reaches the handle.
 void SetHandleJob::StartsetHandle(const WebRequestInHand& job) {
-    words_.jobs.Proc_setHandleFlag = kQueued;
+    MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::Start);
     planned_.clear();
     const std::vector<std::string> f = SplitRequest(job.request);
     if (f.size() < kFirstUserCard) {
@@ -77,7 +67,10 @@ void SetHandleJob::StartsetHandle(const WebRequestInHand& job) {
         return;
     }
     planFrames(f);
-    if (!parts_.queue.SendHandleCommands(planned_, settings_.optCmdResponseTime1)) {
+    // The frames go only to the handle the request was checked against.
+    run_ = MakeFrameRun(job.handleId);
+    words_.jobs.setHandleRun = run_;
+    if (!parts_.queue.SendHandleCommands(planned_, settings_.optCmdResponseTime1, run_)) {
         fail("a value of the request cannot travel in a frame to the handle");
     }
     planned_.clear();
@@ -139,17 +132,20 @@ void SetHandleJob::planFrames(const std::vector<std::string>& f) {
 
 void SetHandleJob::planCards(const std::vector<std::string>& f,
                              const std::vector<std::string>& adminCards) {
-    std::vector<std::string> cards(f.begin() + kFirstUserCard, f.end());
-    cards.resize(kFirstAdminSlot); // the user cards the request carries, the rest "no field"
-    const std::size_t given = f.size() - kFirstUserCard;
+    // The user cards fill the slots from 0 on, as many as the request carries up to
+    // MaxCardAddress (a 51st card and later ones go to the administrator slots); the slots they
+    // do not reach take the administrator cards from slot 50 on, or are emptied.
+    const std::vector<std::string> cards(f.begin() + kFirstUserCard, f.end());
     const int last = std::clamp(settings_.MaxCardAddress, -1, kLastAddressableSlot);
     for (int slot = 0; slot <= last; ++slot) {
-        const std::string& held = words_.handle.CardSlot[static_cast<std::size_t>(slot)];
+        const auto at = static_cast<std::size_t>(slot);
+        const std::string& held = words_.handle.CardSlot[at];
         const bool admin = slot >= kFirstAdminSlot;
-        const bool carried = !admin && static_cast<std::size_t>(slot) < given;
+        const bool carried = at < cards.size();
         const std::string card =
-            admin ? adminCards[static_cast<std::size_t>(slot - kFirstAdminSlot)]
-                  : (carried ? cards[static_cast<std::size_t>(slot)] : std::string());
+            carried ? cards[at]
+                    : (admin ? adminCards[static_cast<std::size_t>(slot - kFirstAdminSlot)]
+                             : std::string());
         const bool explicitEmpty = carried && card.empty();
         if (!card.empty() || explicitEmpty) {
             const std::string target = card.empty() ? kEmptyCard : card;
@@ -173,21 +169,43 @@ void SetHandleJob::planCards(const std::vector<std::string>& f,
 // The words were reset under a running job (a new port scan), or replaced by another job: the
 // job this timer holds is answered as failed before anything else happens.
 bool SetHandleJob::dropJobTakenAway() {
-    if (!jobInHand_ || (words_.jobs.Proc_setHandleFlag != kIdle &&
-                        words_.jobs.Proc_setHandleRequest == *jobInHand_)) {
+    const bool idle = words_.jobs.Proc_setHandleFlag == WebJobState::Idle;
+    if (!jobInHand_ || (!idle && words_.jobs.Proc_setHandleRequest == *jobInHand_)) {
         return false;
     }
-    logFailure(jobInHand_->transactionId,
-               words_.jobs.Proc_setHandleFlag == kIdle
-                   ? "the link was started again under it (a new port scan)"
-                   : "another job took its place");
+    const std::string reason = idle ? "the link was started again under it (a new port scan)"
+                                    : "another job took its place";
+    withdrawFrames(reason);
+    logFailure(jobInHand_->transactionId, reason);
     parts_.answer(jobInHand_->transactionId, "setHandle_fail");
     jobInHand_.reset();
     return true;
 }
 
+// None of the frames of a job that ends may still go out: they are taken off the queue.
+void SetHandleJob::withdrawFrames(const std::string& reason) {
+    if (run_) {
+        parts_.queue.withdraw(run_, reason);
+        run_.reset();
+    }
+    words_.jobs.setHandleRun.reset();
+}
+
+// Why the handle on the link is not the one the job was checked against; empty when it is.
+std::string SetHandleJob::handleChange(const WebRequestInHand& job) const {
+    if (words_.link.HandleConnectionFlag == 0 || words_.handle.HandleField[0].empty()) {
+        return "no handle answers on the link";
+    }
+    if (words_.handle.HandleField[0] != job.handleId) {
+        return "the request was checked against handle " + SafeMixXX(job.handleId) +
+               ", the link now holds " + SafeMixXX(words_.handle.HandleField[0]);
+    }
+    return {};
+}
+
 void SetHandleJob::watchProgress() {
-    const std::pair<int, std::size_t> progress{words_.jobs.Proc_setHandleFlag, parts_.queue.size()};
+    const std::pair<int, std::size_t> progress{WebJobDigit(words_.jobs.Proc_setHandleFlag),
+                                               parts_.queue.size()};
     const auto now = parts_.clock.steadyNow();
     if (progress != lastProgress_) {
         lastProgress_ = progress;
@@ -200,10 +218,11 @@ void SetHandleJob::watchProgress() {
 }
 
 void SetHandleJob::fail(std::string reason) {
+    withdrawFrames(reason);
     if (failure_.empty()) {
         failure_ = std::move(reason);
     }
-    words_.jobs.Proc_setHandleFlag = kFinished;
+    MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::Fail);
 }
 
 // Why the finished job fails, the first cause found; empty when it succeeded.
@@ -227,42 +246,37 @@ void SetHandleJob::logFailure(const std::string& transactionId, const std::strin
 
 bool SetHandleJob::Timer2_Timer(bool closing) {
     dropJobTakenAway();
-    std::int16_t& state = words_.jobs.Proc_setHandleFlag;
+    const WebJobState& state = words_.jobs.Proc_setHandleFlag;
     bool keepRunning = true;
     switch (state) {
-    case kIdle:
+    case WebJobState::Idle:
         keepRunning = false;
         break;
-    case kAccepted:
-        if (parts_.earlierSequenceRunning && parts_.earlierSequenceRunning()) {
-            parts_.showStatus("waiting for the link");
-            watchProgress();
-            break;
-        }
-        jobInHand_ = words_.jobs.Proc_setHandleRequest;
-        failure_.clear();
-        StartsetHandle(*jobInHand_);
+    case WebJobState::Accepted:
+        takeUpJob();
         break;
-    case kQueued:
+    case WebJobState::Queued:
         if (words_.link.HandleConnectionFlag == 0) {
             fail("the handle was lost while the job's frames were under way");
+        } else if (run_ && run_->withdrawn()) {
+            fail("its frames were withdrawn: " + run_->withdrawnBecause());
         } else {
             watchProgress();
         }
         break;
-    case kReadBack:
+    case WebJobState::ReadBack:
         parts_.showStatus("Finish send to h/w");
         break;
-    case kStoringConnected:
+    case WebJobState::StoringConnected:
         parts_.showStatus("updating tbhandle_connected");
         break;
-    case kStoringHandle:
+    case WebJobState::StoringHandle:
         parts_.showStatus("updating tbhandle, linkcardtohandle");
         break;
     default:
         break;
     }
-    if (state == kFinished) {
+    if (state == WebJobState::Finished) {
         const std::string failure = failureOfFinishedJob();
         if (!failure.empty()) {
             logFailure(jobInHand_.value_or(words_.jobs.Proc_setHandleRequest).transactionId,
@@ -274,11 +288,29 @@ bool SetHandleJob::Timer2_Timer(bool closing) {
     return keepRunning && !closing;
 }
 
+// The job is started only on the handle it was checked against: one that took the port since
+// (or none) fails it before a frame is queued.
+void SetHandleJob::takeUpJob() {
+    if (parts_.earlierSequenceRunning && parts_.earlierSequenceRunning()) {
+        parts_.showStatus("waiting for the link");
+        watchProgress();
+        return;
+    }
+    jobInHand_ = words_.jobs.Proc_setHandleRequest;
+    failure_.clear();
+    if (const std::string change = handleChange(*jobInHand_); !change.empty()) {
+        fail("the handle changed before the job began: " + change);
+        return;
+    }
+    StartsetHandle(*jobInHand_);
+}
+
 int SetHandleJob::DoServer_response(int result) {
     const WebRequestInHand job = jobInHand_.value_or(words_.jobs.Proc_setHandleRequest);
+    withdrawFrames("the job was answered");
     parts_.answer(job.transactionId, result == 1 ? "setHandle_success" : "setHandle_fail");
     words_.jobs.Proc_setHandleRequest = {};
-    words_.jobs.Proc_setHandleFlag = kIdle;
+    MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::Answered);
     jobInHand_.reset();
     failure_.clear();
     lastProgress_ = {-1, 0};

@@ -54,6 +54,9 @@ public:
 
 private:
     bool dropJobTakenAway();
+    void takeUpJob();
+    std::string handleChange(const WebRequestInHand& job) const;
+    void withdrawFrames(const std::string& reason);
     void fail(std::string reason);
     std::string failureOfFinishedJob() const;
     void logFailure(const std::string& transactionId, const std::string& reason) const;
@@ -70,6 +73,7 @@ private:
     SetHandleJobParts parts_;
     std::optional<WebRequestInHand> jobInHand_; // taken up by this timer; a reset drops it
     std::vector<CommandBody> planned_;          // the frames of the job being started
+    FrameRunPtr run_;                           // the frames queued for the job in hand
     std::string failure_; // why the job fails (the handle was lost, it stalled); empty if not
     std::pair<int, std::size_t> lastProgress_{-1, 0};
     std::chrono::steady_clock::time_point lastProgressAt_{};

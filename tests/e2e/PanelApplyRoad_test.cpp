@@ -253,6 +253,23 @@ std::vector<ApplyRoadCase> Cases() {
           Fixed("410536FFFFFFFF"),
           Fixed("510136")},
          {{{0x0A, "10,01"}}, {{0, "0BADCAFE"}, {1, "0A1B2C3D"}, {7, "00000001"}}, "00", false}},
+        // The same card reported in lower case is placed and written in the card slots' one
+        // case, upper, never placed and then dropped by Apply.
+        {"PresentedLowerCaseCardTakenInUpperCase",
+         editableHandle(),
+         {Click(kCardEdit), Present("0a1b2c3d"), Click(kComplete), Settle()},
+         {Fixed("1900"),
+          {"610908", kMinuteShape},
+          Fixed("710108"),
+          Fixed("61090A10,01           "),
+          Fixed("71010A"),
+          Fixed("510100"),
+          Fixed("4105010A1B2C3D"),
+          Fixed("510101"),
+          Fixed("510107"),
+          Fixed("410536FFFFFFFF"),
+          Fixed("510136")},
+         {{{0x0A, "10,01"}}, {{0, "0BADCAFE"}, {1, "0A1B2C3D"}, {7, "00000001"}}, "00", false}},
     };
 }
 

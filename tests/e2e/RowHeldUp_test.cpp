@@ -47,11 +47,24 @@ TEST_P(RowHeldUp, ServedOnceAndAnswered) {
         90s))
         << "the handle was not mirrored";
 
-    const std::string id =
-        client->Send("setHandle,123456," + kHandleId + ",Zone 9,Rack 3,rear,,00,,,,,,AAAA0001");
+    // The web application inserts its request and locks the row in one query string, so no tick
+    // can read and mark the row between the two.
+    const std::string id = "TRA-HELD-UP";
     auto holder = std::make_unique<PgConnection>(connection, test::kTestWaitLimits);
-    holder->exec("BEGIN");
-    holder->exec({"SELECT 1 FROM request_response WHERE transaction_id = $1 FOR UPDATE", {id}});
+    const std::string row = holder->quoteLiteral(id);
+    const std::string insertAndLock =
+        "INSERT INTO request_response (transaction_id, transaction_time, transaction_request, "
+        "transaction_stage, transaction_from) VALUES (" +
+        row + ", " + holder->quoteLiteral(test::WebClient::TimeText()) + ", " +
+        holder->quoteLiteral("setHandle,123456," + kHandleId +
+                             ",Zone 9,Rack 3,rear,,00,,,,,,AAAA0001") +
+        ", 'client_request', 'webclient'); COMMIT; BEGIN; SELECT 1 FROM request_response WHERE "
+        "transaction_id = " +
+        row + " FOR UPDATE";
+    PGresult* locked = PQexec(holder->native(), insertAndLock.c_str());
+    const bool held = PQresultStatus(locked) == PGRES_TUPLES_OK && PQntuples(locked) == 1;
+    PQclear(locked);
+    ASSERT_TRUE(held) << PQerrorMessage(holder->native());
     const auto lockedAt = std::chrono::steady_clock::now();
     const auto markWaits = [&] {
         return test::QueryValue(connection,

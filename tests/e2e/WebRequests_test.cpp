@@ -285,6 +285,91 @@ TEST_F(WebRequests, SetHandleDuringAPollWaitsForItsOwnLastRead) {
     EXPECT_EQ(handle->state().fieldText(0x06), "Zone 5");
 }
 
+// Another handle takes the port under a setHandle for the handle before: handle A is unplugged
+// (falls silent) and, once the program has written to it twice unanswered, handle B answers in
+// its place, with its own ID, password, zone and cards.
+enum class SwapMoment { JobWaitsBehindASetCard, JobRuns };
+
+const std::string kOtherHandleId = "LMID-00000000B0B";
+
+sim::HandleState otherHandle() {
+    sim::HandleState state = configuredHandle();
+    state.setField(0x00, kOtherHandleId);
+    state.setField(0x06, "Zone B");
+    state.setField(0x09, "999999");
+    state.slots[0] = "B0000000";
+    state.slots[1] = "B0000001";
+    return state;
+}
+
+struct HandleSwap : WebRequests, ::testing::WithParamInterface<SwapMoment> {
+    // Returns the number of frames handle A received: every later one reached handle B.
+    std::size_t swapHandles() {
+        handle->updateFaults([](sim::Faults& f) { f.silent = true; });
+        const std::size_t from = handle->received().size();
+        EXPECT_TRUE(waitFor([&] { return handle->received().size() >= from + 2; }, 30s));
+        handle->setState(otherHandle());
+        const std::size_t swapAt = handle->received().size();
+        handle->updateFaults([](sim::Faults& f) { f.silent = false; });
+        return swapAt;
+    }
+};
+
+TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
+    ASSERT_TRUE(waitFor(
+        [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
+        30s));
+    const std::string setCard = client->Send("setCard,123456," + kHandleId + ",11111111,22222222");
+    ASSERT_TRUE(client->WaitForPending(setCard, 10s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return countOf(receivedFrames(*handle), "410500"
+                                                    "11111111") > 0;
+        },
+        30s));
+    const std::string setHandle =
+        client->Send("setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,");
+    ASSERT_TRUE(client->WaitForPending(setHandle, 10s)) << "accepted behind the setCard";
+    if (GetParam() == SwapMoment::JobRuns) {
+        ASSERT_TRUE(waitFor(
+            [&] { return countOf(receivedFrames(*handle), "610906Zone 9          ") > 0; }, 90s))
+            << "the job's first write never went out";
+    }
+    const std::size_t swapAt = swapHandles();
+
+    EXPECT_EQ(client->WaitForAnswer(setHandle, 90s), std::optional<std::string>("setHandle_fail"));
+    if (GetParam() == SwapMoment::JobWaitsBehindASetCard) {
+        EXPECT_EQ(client->WaitForAnswer(setCard, 30s), std::optional<std::string>("setCard_fail"));
+    }
+    // Handle B is read in full and mirrored: whatever was meant for A is over by then.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return test::QueryValue(db.connectionString(),
+                                    "SELECT handle_id FROM tbhandle_connected") == kOtherHandleId;
+        },
+        90s));
+    const std::vector<std::string> frames = receivedFrames(*handle);
+    for (auto sent = frames.begin() + static_cast<long>(swapAt); sent != frames.end(); ++sent) {
+        for (const char* write : {"4105", "6109", "1701", "1A02", "1104"}) {
+            EXPECT_NE(sent->compare(2, 4, write), 0)
+                << "reached handle B: " << sim::showBytes(*sent);
+        }
+    }
+    // The web application only sees the fail: the error log tells why.
+    const std::string log = folder->errorLog();
+    EXPECT_NE(log.find("setHandle " + setHandle + " answered fail: "), std::string::npos) << log;
+    const sim::HandleState state = handle->state();
+    EXPECT_EQ(state.fields, otherHandle().fields);
+    EXPECT_EQ(state.slots, otherHandle().slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HandleSwap,
+                         ::testing::Values(SwapMoment::JobWaitsBehindASetCard, SwapMoment::JobRuns),
+                         [](const ::testing::TestParamInfo<SwapMoment>& moment) {
+                             return moment.param == SwapMoment::JobRuns ? "WhileTheJobRuns"
+                                                                        : "WhileTheJobWaits";
+                         });
+
 // What the protocol lets a command carry: its head and the length of its parameters.
 bool IsProtocolFrame(const std::string& line) {
     static const std::multimap<std::string, std::size_t> kCommands{

@@ -151,8 +151,8 @@ void FormDBControl::Timer2_Timer() {
     const LinkWords& shared = words();
     const QString status[] = {QString::number(shared.link.UpdateHandleConnectedFlag),
                               QString::number(shared.link.HandleConnectionFlag),
-                              QString::number(shared.jobs.Proc_setHandleFlag), timerText(timer1_),
-                              timerText(timer2_)};
+                              QString::number(WebJobDigit(shared.jobs.Proc_setHandleFlag)),
+                              timerText(timer1_), timerText(timer2_)};
     for (int i = 0; i < 5; ++i) {
         if (auto* box = frame3_->findChild<QLineEdit*>(IndexedName("Text6", i))) {
             box->setText(status[i]);

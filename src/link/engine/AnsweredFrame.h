@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/queue/FrameRun.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@ struct AnsweredFrame {
     std::string code;    // its command code (raw bytes 3-4)
     int number = -1;     // the field or slot it addresses (raw bytes 7-8), -1 when none
     std::string address; // that number as two hexadecimal digits, as the frame carries it
+    FrameRunPtr run;     // the web request's run the frame belongs to; null for none
 
     static AnsweredFrame Of(std::string_view frameText);
     bool empty() const { return text.empty(); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace lokmar {
 
@@ -62,6 +63,8 @@ LinkTimer::Tick LinkTimer::Timer2_Timer() {
 
 void LinkTimer::sendingTick(Tick& tick) {
     CommandQueue& queue = parts_.queue;
+    // A request's frames go only to the handle it was checked against.
+    queue.withdrawRunsNotFor(words_.handle.HandleField[0]);
     if (parts_.mainWindow.value("Check1") == 1 && queue.empty()) {
         queueHeartbeat();
     }
@@ -111,10 +114,15 @@ void LinkTimer::queueHeartbeat() {
 }
 
 bool LinkTimer::prepareResend(Tick&) {
+    // An unanswered write: whoever answers next may be another handle.
+    verifiedHandle_.clear();
     const std::optional<ParsedCommandQueueItem> item = ParseCommandQueueItem(pendingCmdItem_);
     if (!item) {
         giveUpItemInFlight();
         return false;
+    }
+    if (pendingRun_) {
+        return checkHandleBeforeResend(item->waitMs);
     }
     ++cmdRetryCount_;
     rxState_ = 0;
@@ -125,7 +133,47 @@ bool LinkTimer::prepareResend(Tick&) {
     return true;
 }
 
+// A frame of a request that waits for its resend goes back to the head of the queue, and the
+// handle's ID is read first, as the resend: the frame goes out again only to its own handle. The
+// resends counted so far go on with it, so a handle that answers only the ID read is still lost
+// after as many unanswered writes as any other.
+bool LinkTimer::checkHandleBeforeResend(int waitMs) {
+    FrameRunPtr run = std::exchange(pendingRun_, nullptr);
+    if (run->withdrawn()) {
+        giveUpItemInFlight();
+        return false;
+    }
+    ++cmdRetryCount_;
+    parts_.queue.prepend(pendingCmdItem_, run);
+    carriedRun_ = std::move(run);
+    carriedRetries_ = cmdRetryCount_;
+    return prepareIdentityRead(waitMs);
+}
+
+// Reads field 00 in place of the next item: the reply tells who answers on the bus.
+bool LinkTimer::prepareIdentityRead(int waitMs) {
+    pendingCmdItem_ = *MakeCommandQueueItem(std::clamp(waitMs, kMinWaitMs, kMaxWaitMs), LoopCmd);
+    pendingRun_ = nullptr;
+    writeSendLine(std::string(LoopCmd));
+    cmdFrameText_ = LoopCmd;
+    sendWaitMs_ = waitMs;
+    intervalMs_ = sendWaitMs_;
+    rxState_ = 0;
+    return true;
+}
+
 bool LinkTimer::prepareNextItem(Tick&) {
+    // The handle on the bus is known from an answered read of its ID and every write answered
+    // since; a request's frame waits for that knowledge to name its handle.
+    const FrameRunPtr run = parts_.queue.headRun();
+    if (run && verifiedHandle_ != run->handleId()) {
+        const std::optional<ParsedCommandQueueItem> head =
+            ParseCommandQueueItem(*parts_.queue.head());
+        if (head) {
+            cmdRetryCount_ = run == carriedRun_ ? carriedRetries_ : 0;
+            return prepareIdentityRead(head->waitMs);
+        }
+    }
     const std::string itemText = parts_.queue.takeHead().value_or("");
     const std::optional<ParsedCommandQueueItem> item = ParseCommandQueueItem(itemText);
     if (!item) {
@@ -138,7 +186,13 @@ bool LinkTimer::prepareNextItem(Tick&) {
     sendWaitMs_ = item->waitMs;
     intervalMs_ = sendWaitMs_;
     pendingCmdItem_ = itemText;
+    pendingRun_ = run;
     cmdRetryCount_ = 0;
+    if (run && run == carriedRun_) {
+        cmdRetryCount_ = carriedRetries_;
+    }
+    carriedRun_.reset();
+    carriedRetries_ = 0;
     rxState_ = 0;
     return true;
 }
@@ -147,6 +201,7 @@ void LinkTimer::write() {
     flushStaleInput();
     parts_.port.Tag = pendingCmdItem_;
     answered_ = AnsweredFrame::Of(cmdFrameText_);
+    answered_.run = pendingRun_;
     replyFiled_ = false;
     duplicatesAbsorbed_ = false;
     restOfLineWaits_ = 0;
@@ -287,7 +342,13 @@ void LinkTimer::fileOrDrop(const std::string& rawLine) {
         return;
     }
     replyFiled_ = true;
+    if (answered_.run) {
+        answered_.run->frameAnswered();
+    }
     ShowCommOutput(rawLine);
+    if (reply && reply->repeatsCode && answered_.code == "71" && answered_.number == 0) {
+        verifiedHandle_ = words_.handle.HandleField[0];
+    }
 }
 
 void LinkTimer::ShowCommOutput(const std::string& rawLine) {
@@ -385,6 +446,10 @@ void LinkTimer::balloon(const std::string& message) {
 // --- Loss and link error --------------------------------------------------------------------
 
 void LinkTimer::giveUpItemInFlight() {
+    if (pendingRun_) {
+        pendingRun_->withdraw("the handle did not answer it");
+    }
+    pendingRun_.reset();
     cmdRetryCount_ = 0;
     rxState_ = 0;
     pendingCmdItem_.clear();
@@ -404,6 +469,7 @@ void LinkTimer::loss() {
 
 void LinkTimer::markLinkLost() {
     giveUpItemInFlight();
+    verifiedHandle_.clear();
     LinkState& link = words_.link;
     link.LoopCmdInterval = intervalFrom(settings_.optConnectionDiscoverInterval, 4000);
     link.UpdateHandleConnectedFlag = kStateNoHandle;
@@ -420,7 +486,8 @@ void LinkTimer::reportLoss() {
     MainWindowControls& window = parts_.mainWindow;
     parts_.traffic.insertTop(stamp() + " [Input]->" + std::string(kLossText));
     window.ClearUtilityData();
-    parts_.queue.clear(); // the panel reset empties the queue; the link relies on it
+    // The panel reset empties the queue; the link relies on it.
+    parts_.queue.clear("the handle stopped answering");
     const std::string notice = linktext::replaceAll(
         settings_.msgLinkLost, "[LM71LMRF(0)]", linktext::trimBlanks(words_.handle.HandleField[0]));
     window.setText("labNotics", notice);

@@ -63,6 +63,8 @@ private:
     void queueHeartbeat();
     bool prepareResend(Tick& tick);
     bool prepareNextItem(Tick& tick);
+    bool checkHandleBeforeResend(int waitMs);
+    bool prepareIdentityRead(int waitMs);
     void write();
     void waitingTick(Tick& tick);
     bool awaitingRestOfReply() const;
@@ -111,6 +113,14 @@ private:
     bool duplicatesAbsorbed_ = false;
     std::chrono::steady_clock::time_point lastWriteAt_;
     int restOfLineWaits_ = 0;
+    // The web request's run of the item in flight; null for any other frame.
+    FrameRunPtr pendingRun_;
+    // The handle whose ID the last read of field 00 returned, while every write since was
+    // answered; empty once a write went unanswered.
+    std::string verifiedHandle_;
+    // A request's frame put back for the ID read before its resend, and its resends so far.
+    FrameRunPtr carriedRun_;
+    int carriedRetries_ = 0;
 };
 
 } // namespace lokmar

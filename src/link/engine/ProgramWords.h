@@ -2,6 +2,8 @@
 
 #include "link/engine/HandleBuffer.h"
 #include "link/engine/LinkState.h"
+#include "link/engine/WebJobState.h"
+#include "link/queue/FrameRun.h"
 
 #include <cstdint>
 #include <string>
@@ -36,19 +38,25 @@ struct PanelWords {
 struct WebRequestInHand {
     std::string transactionId; // the request_response row to answer
     std::string request;       // setHandle: the request text; backup: field 1; restore: the file
+    std::string handleId = {}; // setHandle: the handle the request was checked against
 
     bool operator==(const WebRequestInHand&) const = default;
 };
 
 struct WebRequestJobs {
-    std::int16_t Proc_getPresentedCardFlag = 0; // 0 idle, 1 asked, 6 answered
-    std::int16_t Proc_getSensorModeFlag = 0;    // 0 idle, 1 asked, 6 answered
-    std::int16_t Proc_setHandleFlag = 0;        // 0 idle, 1 accepted, 2 queued ... 6 finished
-    WebRequestInHand Proc_setHandleRequest;     // the setHandle job in hand; empty when idle
-    std::int16_t Proc_setBackupFlag = 0;        // 1 while a backup of a web request runs
-    WebRequestInHand Proc_setBackupRequest;     // the row and field 1 of the request
-    std::int16_t Proc_setRestoreFlag = 0;       // 1 while a restore of a web request runs
-    WebRequestInHand Proc_setRestoreRequest;    // the row and the file restored
+    WebJobState Proc_getPresentedCardFlag = WebJobState::Idle; // Idle, Accepted (asked), Finished
+    WebJobState Proc_getSensorModeFlag = WebJobState::Idle;
+    WebJobState Proc_setHandleFlag = WebJobState::Idle;
+    WebRequestInHand Proc_setHandleRequest; // the setHandle job in hand; empty when idle
+    // The frames the job and the reads sent, the latest of each: only a reply to one of their
+    // own frames moves them on.
+    FrameRunPtr setHandleRun;
+    FrameRunPtr presentedCardRun;
+    FrameRunPtr sensorModeRun;
+    std::int16_t Proc_setBackupFlag = 0;     // 1 while a backup of a web request runs
+    WebRequestInHand Proc_setBackupRequest;  // the row and field 1 of the request
+    std::int16_t Proc_setRestoreFlag = 0;    // 1 while a restore of a web request runs
+    WebRequestInHand Proc_setRestoreRequest; // the row and the file restored
 };
 
 // The program-wide words the link engine reads and writes, in one place so that the shell
@@ -66,10 +74,18 @@ struct LinkWords {
 inline void ResetLinkAndRequestWords(LinkWords& words) {
     words.link.HandleConnectionFlag = 0;
     words.link.UpdateHandleConnectedFlag = kStateNoHandle;
-    words.jobs.Proc_getPresentedCardFlag = 0;
-    words.jobs.Proc_getSensorModeFlag = 0;
-    words.jobs.Proc_setHandleFlag = 0;
-    words.jobs.Proc_setHandleRequest = {};
+    WebRequestJobs& jobs = words.jobs;
+    for (WebJobState* word : {&jobs.Proc_getPresentedCardFlag, &jobs.Proc_getSensorModeFlag,
+                              &jobs.Proc_setHandleFlag}) {
+        MoveWebJob(*word, WebJobEvent::Reset);
+    }
+    jobs.Proc_setHandleRequest = {};
+    for (FrameRunPtr* run : {&jobs.setHandleRun, &jobs.presentedCardRun, &jobs.sensorModeRun}) {
+        if (*run) {
+            (*run)->withdraw("the link was started again (a new port scan)");
+        }
+        run->reset();
+    }
 }
 
 } // namespace lokmar

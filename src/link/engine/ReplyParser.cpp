@@ -295,17 +295,13 @@ void ReplyParser::showPasswordBoxes() {
 
 void ReplyParser::afterFieldReply(int n) {
     LinkState& link = words_.link;
-    const bool setHandleWriting = words_.jobs.Proc_setHandleFlag == 2;
-    if (link.UpdateHandleConnectedFlag != kStateIdle) {
-        progress_.UpdateLoadProgress(false);
-        return;
+    const bool setHandleWriting = words_.jobs.Proc_setHandleFlag == WebJobState::Queued;
+    // Fields 01-0A have the columns field_data_2 .. field_data_11; the firmware has none.
+    if (n > 0 && n <= 10 && !setHandleWriting && mirrorTakesSingleValues() && !utility()) {
+        sinks_.store->UpdateHandleField("field_data_" + std::to_string(n + 1),
+                                        words_.handle.HandleField[n], handleId());
     }
-    if (n > 0 && !setHandleWriting) {
-        // Fields 01-0A have the columns field_data_2 .. field_data_11; the firmware has none.
-        if (!utility() && sinks_.store && n <= 10) {
-            sinks_.store->UpdateHandleField("field_data_" + std::to_string(n + 1),
-                                            words_.handle.HandleField[n], handleId());
-        }
+    if (link.UpdateHandleConnectedFlag != kStateIdle || (n > 0 && !setHandleWriting)) {
         progress_.UpdateLoadProgress(false);
         return;
     }
@@ -360,8 +356,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
         sinks_.bufferView->setCardRow(
             n, twoDigits(n) + ") " + (!raw && card == kEmptyCard ? std::string("-") : card));
     }
-    if (words_.link.UpdateHandleConnectedFlag == kStateIdle &&
-        words_.jobs.Proc_setHandleFlag != 2 && sinks_.store) {
+    if (mirrorTakesSingleValues() && words_.jobs.Proc_setHandleFlag != WebJobState::Queued) {
         const std::string& address = reply.answered.address;
         ConnectedHandleStore& store = *sinks_.store;
         if (n < 50) {
@@ -374,7 +369,7 @@ void ReplyParser::onCardSlotReply(const Reply& reply) {
         }
     }
     if (n == kBatchEndSlot) {
-        endOfSequence();
+        endOfSequence(reply.answered);
     } else if (!utility()) {
         progress_.UpdateLoadProgress(false);
     }
@@ -392,13 +387,15 @@ void ReplyParser::showCardSlot(int n) {
     }
 }
 
-void ReplyParser::endOfSequence() {
+void ReplyParser::endOfSequence(const AnsweredFrame& answered) {
     std::int16_t& state = words_.link.UpdateHandleConnectedFlag;
     if (state == kStateFullReadRunning) {
         state = kStateFullReadDone;
     }
-    if (words_.jobs.Proc_setHandleFlag == 2) {
-        words_.jobs.Proc_setHandleFlag = 3;
+    // The end of another sequence (a poll of a handle that took the port meanwhile) is not the
+    // job's: the job ends only at the reply to its own last read.
+    if (answered.run && answered.run == words_.jobs.setHandleRun && !answered.run->withdrawn()) {
+        MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::OwnLastReadAnswered);
     }
     LoadProgressWords& progress = words_.progress;
     if (progress.ApplyInProgress == 1) {
@@ -425,12 +422,23 @@ void ReplyParser::followConfirmationBoxes() {
     }
 }
 
+// Whether a value just stored goes to the mirror on its own. Idle, and also while the connected
+// row is being written (state 3): that write took the image as it was before this reply, and the
+// single write queued behind it on the mirror's thread lands after it, so no reply that arrives
+// meanwhile is lost from the mirror. During a full read the row written at its end holds it.
+bool ReplyParser::mirrorTakesSingleValues() const {
+    const std::int16_t state = words_.link.UpdateHandleConnectedFlag;
+    return sinks_.store && (state == kStateIdle || state == kStateWritingRow);
+}
+
 // --- Single values --------------------------------------------------------------------------
 
-// A web request waiting for this value (flag 1) can now be answered by the broker (flag 6).
-void ReplyParser::answerWebRead(std::int16_t& flag) {
-    if (flag == 1) {
-        flag = 6;
+// A web request waiting for this value (flag 1) can now be answered by the broker (flag 6),
+// when the reply answers the request's own read: a value read from another handle is not its.
+void ReplyParser::answerWebRead(WebJobState& flag, const FrameRunPtr& run,
+                                const AnsweredFrame& answered) {
+    if (answered.run == run) {
+        MoveWebJob(flag, WebJobEvent::ValueArrived);
     }
 }
 
@@ -438,7 +446,8 @@ void ReplyParser::onSensorMode(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.SensorMode = reply.data();
-        answerWebRead(words_.jobs.Proc_getSensorModeFlag);
+        answerWebRead(words_.jobs.Proc_getSensorModeFlag, words_.jobs.sensorModeRun,
+                      reply.answered);
     }
     progress_.UpdateLoadProgress(false);
     if (bufferViewShown()) {
@@ -448,7 +457,7 @@ void ReplyParser::onSensorMode(const Reply& reply) {
                                            ? mode
                                            : (mode == "01" ? "Normal Close" : "Normal Open"));
     }
-    if (words_.link.UpdateHandleConnectedFlag == kStateIdle && sinks_.store) {
+    if (mirrorTakesSingleValues()) {
         sinks_.store->UpdateHandleConnectedFieldOne("sensor_mode", trimBlanks(image.SensorMode),
                                                     trimBlanks(handleId()));
     }
@@ -502,7 +511,7 @@ void ReplyParser::onAdminMode(const Reply& reply) {
 }
 
 void ReplyParser::writeOptionSummary() {
-    if (words_.link.UpdateHandleConnectedFlag != kStateIdle || !sinks_.store) {
+    if (!mirrorTakesSingleValues()) {
         return;
     }
     const HandleBuffer& image = words_.handle;
@@ -516,7 +525,8 @@ void ReplyParser::onLastCard(const Reply& reply) {
     HandleBuffer& image = words_.handle;
     if (reply.valueValid) {
         image.LastPresentedCard = reply.data();
-        answerWebRead(words_.jobs.Proc_getPresentedCardFlag);
+        answerWebRead(words_.jobs.Proc_getPresentedCardFlag, words_.jobs.presentedCardRun,
+                      reply.answered);
     }
     PanelWords& panel = words_.panel;
     if (image.LastPresentedCard == kEmptyCard && utility() &&

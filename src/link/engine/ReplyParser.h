@@ -45,7 +45,7 @@ private:
     void onSensorDetection(const Reply& reply);
     void onAdminMode(const Reply& reply);
     void onLastCard(const Reply& reply);
-    void answerWebRead(std::int16_t& flag);
+    void answerWebRead(WebJobState& flag, const FrameRunPtr& run, const AnsweredFrame& answered);
 
     void storeField(int n, std::string value);
     void showField(int n, bool rawForm);
@@ -54,12 +54,13 @@ private:
     void showPasswordBoxes();
     void afterFieldReply(int n);
     void showCardSlot(int n);
-    void endOfSequence();
+    void endOfSequence(const AnsweredFrame& answered);
     void followConfirmationBoxes();
     void writeOptionSummary();
     void showConnectedMessage();
 
     bool utility() const { return settings_.utilityIdentity(); }
+    bool mirrorTakesSingleValues() const;
     bool bufferViewShown() const { return words_.panel.BufferViewUpdate && sinks_.bufferView; }
     const std::string& handleId() const { return words_.handle.HandleField[0]; }
 

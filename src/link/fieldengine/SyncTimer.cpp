@@ -6,9 +6,9 @@ void SyncTimerTickWithoutDatabase(LinkWords& words) {
     if (words.link.UpdateHandleConnectedFlag == kStateFullReadDone) {
         words.link.UpdateHandleConnectedFlag = kStateIdle;
     }
-    if (words.jobs.Proc_setHandleFlag == 3) {
+    if (words.jobs.Proc_setHandleFlag == WebJobState::ReadBack) {
         words.link.UpdateHandleConnectedFlag = kStateIdle;
-        words.jobs.Proc_setHandleFlag = 6;
+        MoveWebJob(words.jobs.Proc_setHandleFlag, WebJobEvent::Stored);
     }
 }
 

@@ -4,42 +4,40 @@
 #include "link/protocol/HandleCommands.h"
 
 namespace lokmar {
-namespace {
-constexpr std::int16_t Answered = 6;
-constexpr std::int16_t JobAccepted = 1;
-constexpr std::int16_t JobFinished = 6;
-} // namespace
-
 WebReads::WebReads(WebRequestJobs& jobs, const AppSettings& settings, CommandQueue& queue,
                    std::function<void()> enableSetHandleJobTimer)
     : jobs_(jobs), settings_(settings), queue_(queue),
       enableSetHandleJobTimer_(std::move(enableSetHandleJobTimer)) {}
 
-void WebReads::ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag) {
+void WebReads::ReadOrAnswer(int mode, const std::string& body, const std::string& checkedHandleId,
+                            WebJobState& flag, FrameRunPtr& run) {
     if (mode == 1) {
-        queue_.SendHandleCommand(body, settings_.optCmdResponseTime2);
+        // A read that no request's check named (the engineer's) is bound to no handle.
+        run = checkedHandleId.empty() ? nullptr : MakeFrameRun(checkedHandleId);
+        queue_.SendHandleCommand(body, settings_.optCmdResponseTime2, run);
     } else {
-        flag = Answered;
+        MoveWebJob(flag, WebJobEvent::FinishAtOnce);
     }
 }
 
-void WebReads::ReadPresentedCard(int mode) {
-    ReadOrAnswer(mode, CmdReadLastCard(), jobs_.Proc_getPresentedCardFlag);
+void WebReads::ReadPresentedCard(int mode, const std::string& checkedHandleId) {
+    ReadOrAnswer(mode, CmdReadLastCard(), checkedHandleId, jobs_.Proc_getPresentedCardFlag,
+                 jobs_.presentedCardRun);
 }
 
-void WebReads::ReadSensorMode(int mode) {
-    ReadOrAnswer(mode, CmdReadSensorMode(), jobs_.Proc_getSensorModeFlag);
+void WebReads::ReadSensorMode(int mode, const std::string& checkedHandleId) {
+    ReadOrAnswer(mode, CmdReadSensorMode(), checkedHandleId, jobs_.Proc_getSensorModeFlag,
+                 jobs_.sensorModeRun);
 }
 
 bool WebReads::RequestSetHandle(int mode, const WebRequestInHand& request) {
     if (mode != 1) {
-        jobs_.Proc_setHandleFlag = JobFinished;
+        MoveWebJob(jobs_.Proc_setHandleFlag, WebJobEvent::FinishAtOnce);
         return true;
     }
-    if (jobs_.Proc_setHandleFlag != 0) {
+    if (!MoveWebJob(jobs_.Proc_setHandleFlag, WebJobEvent::Accept)) {
         return false;
     }
-    jobs_.Proc_setHandleFlag = JobAccepted;
     jobs_.Proc_setHandleRequest = request;
     if (enableSetHandleJobTimer_) {
         enableSetHandleJobTimer_();

@@ -16,15 +16,17 @@ public:
     WebReads(WebRequestJobs& jobs, const AppSettings& settings, CommandQueue& queue,
              std::function<void()> enableSetHandleJobTimer);
 
-    // Mode 1 queues the read; any other mode marks the request answered (flag 6).
-    void ReadPresentedCard(int mode);
-    void ReadSensorMode(int mode);
+    // Mode 1 queues the read for the handle the request was checked against; any other mode
+    // marks the request answered (flag 6).
+    void ReadPresentedCard(int mode, const std::string& checkedHandleId = {});
+    void ReadSensorMode(int mode, const std::string& checkedHandleId = {});
 
     // Mode 1 accepts the request only while no job is in hand; any other mode finishes the job.
     bool RequestSetHandle(int mode, const WebRequestInHand& request);
 
 private:
-    void ReadOrAnswer(int mode, const std::string& body, std::int16_t& flag);
+    void ReadOrAnswer(int mode, const std::string& body, const std::string& checkedHandleId,
+                      WebJobState& flag, FrameRunPtr& run);
 
     WebRequestJobs& jobs_;
     const AppSettings& settings_;

@@ -2,6 +2,7 @@
 
 #include "link/protocol/FrameText.h"
 #include "link/queue/EmulationRing.h"
+#include "link/queue/FrameRun.h"
 
 #include <deque>
 #include <functional>
@@ -31,12 +32,15 @@ public:
     // 0x20-0x7E) queues nothing and is logged under "SendHandleCommandError" with the reason.
     // Every frame the program builds itself goes through here; SendDirectCmd takes whole frames
     // as typed by the engineer.
-    bool SendHandleCommand(std::string_view body, std::string_view RespTime = "0");
-    bool SendHandleCommand(const CommandBody& body, std::string_view RespTime = "0");
+    // A frame of a web request belongs to the request's run: it goes out only to the run's handle.
+    bool SendHandleCommand(std::string_view body, std::string_view RespTime = "0",
+                           const FrameRunPtr& run = {});
+    bool SendHandleCommand(const CommandBody& body, std::string_view RespTime = "0",
+                           const FrameRunPtr& run = {});
     // A sequence that only makes sense whole (writes with their read-backs): every body is built
     // first, and one refusal queues none of them (logged as above).
-    bool SendHandleCommands(const std::vector<CommandBody>& bodies,
-                            std::string_view RespTime = "0");
+    bool SendHandleCommands(const std::vector<CommandBody>& bodies, std::string_view RespTime = "0",
+                            const FrameRunPtr& run = {});
 
     // The list itself.
     bool empty() const { return items_.empty(); }
@@ -44,10 +48,19 @@ public:
     const std::deque<std::string>& items() const { return items_; }
     const std::string* head() const { return items_.empty() ? nullptr : &items_.front(); }
     std::optional<std::string> takeHead();
+    // The run of the head item; null for a frame of no web request.
+    const FrameRunPtr& headRun() const;
     // Appends an item as it stands (the link timer queues the heartbeat this way).
-    void append(std::string item);
-    // Empties the queue whole (ClearUtilityData): every frame not yet sent is dropped.
-    void clear();
+    void append(std::string item, const FrameRunPtr& run = {});
+    // Puts an item taken off back in front (a frame that must wait for a check of the handle).
+    void prepend(std::string item, const FrameRunPtr& run);
+    // Empties the queue whole (ClearUtilityData): every frame not yet sent is dropped, and the
+    // runs they belong to are withdrawn.
+    void clear(const std::string& reason = "the command queue was emptied");
+    // Takes the frames of one run off the queue and withdraws the run.
+    void withdraw(const FrameRunPtr& run, const std::string& reason);
+    // Withdraws every run meant for a handle other than handleId (empty: no handle).
+    void withdrawRunsNotFor(const std::string& handleId);
 
     EmulationRing& emulationRing() { return ring_; }
     const EmulationRing& emulationRing() const { return ring_; }
@@ -56,10 +69,12 @@ public:
     void setChangedListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
 private:
-    void QueueEmuCommand(std::string cmd);
+    bool queueCmd(std::string_view Cmd, std::string_view RespTime, const FrameRunPtr& run);
+    void QueueEmuCommand(std::string cmd, const FrameRunPtr& run);
     void notifyChanged();
 
     std::deque<std::string> items_;
+    std::deque<FrameRunPtr> runs_; // beside items_, the run of each item
     EmulationRing ring_;
     std::function<void()> changed_;
 };

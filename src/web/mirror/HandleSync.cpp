@@ -5,15 +5,6 @@
 
 namespace lokmar {
 
-namespace {
-
-constexpr std::int16_t kSetHandleReadBackDone = 3;
-constexpr std::int16_t kSetHandleStoring = 4;
-constexpr std::int16_t kSetHandleWritingHandle = 5;
-constexpr std::int16_t kSetHandleFinished = 6;
-
-} // namespace
-
 HandleSync::HandleSync(LinkWords& words, const AppSettings& settings, HandleMirrorStore& store,
                        SyncErrorLog log)
     : HandleSync(words, settings, WriteAtOnce(store), std::move(log)) {}
@@ -31,7 +22,7 @@ void HandleSync::Timer1_Timer() {
     if (!writing_ && words_.link.UpdateHandleConnectedFlag == kStateFullReadDone) {
         storeFullRead();
     }
-    if (!writing_ && words_.jobs.Proc_setHandleFlag == kSetHandleReadBackDone) {
+    if (!writing_ && words_.jobs.Proc_setHandleFlag == WebJobState::ReadBack) {
         storeSetHandleReadBack();
     }
     if (!writing_ && mirrorBehind_ && words_.link.UpdateHandleConnectedFlag == kStateIdle &&
@@ -58,11 +49,12 @@ void HandleSync::storeFullRead() {
 }
 
 void HandleSync::storeSetHandleReadBack() {
-    words_.jobs.Proc_setHandleFlag = kSetHandleStoring;
+    MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::StoreStarted);
     const std::int16_t before = startRowWrite();
     MirrorWrites writes{settings_.MaxCardAddress, true, true, autoCreateCardHolders(), false};
     runner_(
-        writes, words_.handle, [this] { words_.jobs.Proc_setHandleFlag = kSetHandleWritingHandle; },
+        writes, words_.handle,
+        [this] { MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::HandleRowStarted); },
         [this, before](MirrorWriteOutcome outcome) {
             logFailures(outcome);
             const bool failed = !outcome.failures.empty();
@@ -70,7 +62,8 @@ void HandleSync::storeSetHandleReadBack() {
                                                      outcome.failures.front().message
                                                : std::string()};
             endRowWrite(before, outcome.rowStored);
-            words_.jobs.Proc_setHandleFlag = kSetHandleFinished;
+            // A job given up meanwhile (answered fail) is not moved on by its late store.
+            MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::Stored);
         });
 }
 

@@ -44,7 +44,7 @@ protected:
         LinkWords& words = shellState().words;
         words.link.HandleConnectionFlag = 1;
         words.jobs.Proc_setHandleRequest = {id, "setHandle,x,H1"};
-        words.jobs.Proc_setHandleFlag = stage;
+        words.jobs.Proc_setHandleFlag = static_cast<WebJobState>(stage);
         FormCheckHandle& form = Forms::Default<FormCheckHandle>();
         form.Timer2->start();
         Forms::collection().unload(&form);
@@ -61,7 +61,7 @@ TEST_F(WorkerFormClose, AFinishedSetHandleJobIsAnsweredAtTheClose) {
     const LinkWords& words = CloseWithSetHandleJob("TRA1", 6);
     EXPECT_EQ(Rows("SELECT transaction_response, transaction_stage FROM request_response"),
               "setHandle_success|server_response\n");
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
 }
 
 // A job still under way at the close is left to the archive; the close does not wait for it.

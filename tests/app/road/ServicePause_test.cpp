@@ -53,9 +53,14 @@ TEST_F(ServicePause, CancelFreesThePortAndStartTakesItAgainWithoutAFalseError) {
     TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view what) {
         trapped.push_back(std::string(tag) + ": " + std::string(what));
     });
+    // Start waits for the port to settle, and the link may find the handle meanwhile: the notice
+    // is read at the first event of that wait.
+    std::string atStart;
+    QTimer::singleShot(0, [&] { atStart = window.text("labNotics"); });
     window.ToggleServiceMode(); // Start
     EXPECT_TRUE(window.MSComm1().PortOpen());
     EXPECT_EQ(window.MSComm1().CommPort(), 7);
+    EXPECT_EQ(atStart, "Service resumed: opening COM 7...");
     std::vector<std::string> notices{window.text("labNotics")};
     const bool reread = PumpUntil(
         [&] {
@@ -66,7 +71,6 @@ TEST_F(ServicePause, CancelFreesThePortAndStartTakesItAgainWithoutAFalseError) {
         },
         60000);
     EXPECT_TRUE(reread) << "the handle was not read again: " << window.text("labNotics");
-    EXPECT_EQ(notices.front(), "Service resumed: opening COM 7...");
     EXPECT_TRUE(std::none_of(notices.begin(), notices.end(), [](const std::string& notice) {
         return notice.find("cannot be opened") != std::string::npos;
     }));

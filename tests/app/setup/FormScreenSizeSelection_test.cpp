@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -120,9 +121,11 @@ TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
     EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
 }
 
-// A termination request while a box of the start-up is open: the box's loop closes the box and
-// every form, and frees the start-up form. What follows the box must not touch the freed form
-// (the sanitizer build finds it when it does); the program ends without a main window.
+// A termination request while a box of the start-up is open closes the box and every form; the
+// closed start-up form is freed once an event loop runs on. Each box is tried two ways: the real
+// box, and a box whose loop runs on until the form is freed (Qt frees it in the box's own loop
+// when that loop takes one more turn). What follows the box must not touch the freed form (the
+// sanitizer build finds it when it does), and the program ends without a main window.
 TEST_F(StartupFormTest, SigtermWhileAStartupBoxIsOpenEndsTheProgramCleanly) {
     struct Box {
         const char* name;
@@ -140,55 +143,74 @@ TEST_F(StartupFormTest, SigtermWhileAStartupBoxIsOpenEndsTheProgramCleanly) {
         {"connection test", {{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}}, nullptr, true},
     };
     TerminationSignals termination([](int) { CloseProgramOnRequest(); });
-    for (const Box& box : boxes) {
-        SCOPED_TRACE(box.name);
-        // A program folder of its own: the instance lock of the run before stays taken.
-        const std::filesystem::path program = folder.path() / box.name;
-        std::filesystem::create_directories(program / "Restart");
-        std::filesystem::create_directories(program / "Data");
-        test::MakeManagerFolderComplete(program);
-        std::filesystem::copy_file(std::filesystem::path(LOKMAR_SOURCE_DIR) / "dist/Setting.ini",
-                                   program / "Setting.ini");
-        for (const auto& [key, value] : box.application)
-            WriteIniValue("Application", key, value, (program / "Setting.ini").string());
-        if (box.settingFile)
-            folder.write(std::string(box.name) + "/Setting.ini", box.settingFile);
-        StartupProgramFolder() = program.string();
-        // A server that is certainly not there: a closed port on the loopback address.
-        const std::string dbConnect = (program / "Data/DBConnect.ini").string();
-        WriteIniValue("DB", "ConnectionString",
-                      "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
-                      dbConnect);
-        WriteIniValue("DB", "Host", "127.0.0.1", dbConnect);
-        WriteIniValue("DB", "Port", "1", dbConnect);
-        int boxesShown = 0;
-        SetMessageBoxHandler([&](const QString&) {
-            ++boxesShown;
-            // The box's own loop, in which the request arrives and the form is freed.
-            const QPointer<QWidget> startup =
-                Forms::collection().find(QStringLiteral("FormScreenSizeSelection"));
-            QEventLoop loop;
-            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-            QTimer poll;
+    int run = 0;
+    for (const bool realBox : {true, false}) {
+        for (const Box& box : boxes) {
+            SCOPED_TRACE(std::string(box.name) + (realBox ? ", real box" : ", loop runs on"));
+            // A program folder of its own: the instance lock of the run before stays taken.
+            const std::filesystem::path program = folder.path() / std::to_string(++run);
+            std::filesystem::create_directories(program / "Restart");
+            std::filesystem::create_directories(program / "Data");
+            test::MakeManagerFolderComplete(program);
+            std::filesystem::copy_file(std::filesystem::path(LOKMAR_SOURCE_DIR) /
+                                           "dist/Setting.ini",
+                                       program / "Setting.ini");
+            for (const auto& [key, value] : box.application)
+                WriteIniValue("Application", key, value, (program / "Setting.ini").string());
+            if (box.settingFile)
+                folder.write(std::to_string(run) + "/Setting.ini", box.settingFile);
+            StartupProgramFolder() = program.string();
+            // A server that is certainly not there: a closed port on the loopback address.
+            const std::string dbConnect = (program / "Data/DBConnect.ini").string();
+            WriteIniValue(
+                "DB", "ConnectionString",
+                "Driver={PostgreSQL UNICODE};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;",
+                dbConnect);
+            WriteIniValue("DB", "Host", "127.0.0.1", dbConnect);
+            WriteIniValue("DB", "Port", "1", dbConnect);
+
+            int boxesShown = 0;
+            QTimer poll; // the real box: the request arrives once it stands on screen
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (!startup)
-                    loop.quit();
+                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (shown && shown->isVisible() && shown->property("signalled").isNull()) {
+                    shown->setProperty("signalled", true);
+                    ++boxesShown;
+                    ::raise(SIGTERM);
+                }
             });
             poll.start(10);
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-        });
-        FormScreenSizeSelection* form = Forms::Load<FormScreenSizeSelection>();
-        if (box.connectionTest) {
-            ASSERT_NE(form, nullptr);
-            form->RunConnectionTest();
+            if (realBox) {
+                SetMessageBoxHandler({});
+            } else {
+                SetMessageBoxHandler([&](const QString&) {
+                    ++boxesShown;
+                    const QPointer<QWidget> startup =
+                        Forms::collection().find(QStringLiteral("FormScreenSizeSelection"));
+                    QEventLoop loop;
+                    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+                    QTimer freed;
+                    QObject::connect(&freed, &QTimer::timeout, [&] {
+                        if (!startup)
+                            loop.quit();
+                    });
+                    freed.start(10);
+                    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+                    loop.exec();
+                });
+            }
+            FormScreenSizeSelection* form = Forms::Load<FormScreenSizeSelection>();
+            if (box.connectionTest) {
+                ASSERT_NE(form, nullptr);
+                form->RunConnectionTest();
+            }
+            EXPECT_EQ(boxesShown, 1);
+            EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
+            EXPECT_EQ(FormState()(FormStateIndex::FormScreenSizeSelection), FormUnloaded);
+            EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+            FormState() = {};
+            SetProgramExitStatus(0);
         }
-        EXPECT_EQ(boxesShown, 1);
-        EXPECT_TRUE(PumpUntil([] { return Forms::collection().count() == 0; }));
-        EXPECT_EQ(FormState()(FormStateIndex::FormScreenSizeSelection), FormUnloaded);
-        EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
-        FormState() = {};
-        SetProgramExitStatus(0);
     }
 }
 

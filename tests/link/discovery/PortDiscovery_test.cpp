@@ -67,7 +67,7 @@ struct Discovery : ::testing::Test {
         window.texts["txtRS485Addr"] = "00";
         window.texts["cmdConnectSck"] = "Connect";
         words.link.HandleConnectionFlag = 1;
-        words.jobs.Proc_setHandleFlag = 2;
+        words.jobs.Proc_setHandleFlag = WebJobState::Queued;
         words.jobs.Proc_setHandleRequest = {"17", "job"};
         words.link.UpdateHandleConnectedFlag = kStateIdle;
     }
@@ -142,7 +142,7 @@ TEST_F(Discovery, HandleOnTheRememberedPortIsFoundByTheFirstProbeAndTheLinkOpens
     EXPECT_EQ(window.text("labUtility(16)"), "Handle found on COM7");
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
     EXPECT_EQ(words.link.HandleConnectionFlag, 0);
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     EXPECT_EQ(words.jobs.Proc_setHandleRequest, WebRequestInHand{});
     EXPECT_EQ(initialDbCalls, 0) << "utility identity";
     EXPECT_TRUE(log.errors.empty());

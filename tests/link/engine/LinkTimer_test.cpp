@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "link/engine/LinkTimer.h"
 #include "link/protocol/FrameText.h"
+#include "link/protocol/HandleCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -456,6 +457,68 @@ TEST_F(LinkTimerTest, HeartbeatOfAKnownIdleHandleRepollsMissingData) {
     // Heartbeat written; behind it the re-poll: 7 fields, 4 values, 50 slots and slot 54.
     EXPECT_EQ(port.writes, std::vector<std::string>{frameBytes("710100")});
     EXPECT_EQ(queue.size(), 62u);
+}
+
+} // namespace
+} // namespace lokmar
+
+namespace lokmar {
+namespace {
+
+std::string idReply(const std::string& id) {
+    return Reply("71", (id + std::string(16, ' ')).substr(0, 16));
+}
+
+// A request's frames go only to the handle it was checked against. The link knows who answers
+// from the last read of field 00 while every write since was answered: a frame of a request
+// waits for that read, and an unanswered one is resent only after the ID was read again.
+class RequestFramesTest : public LinkTimerTest {
+protected:
+    // The handle gives `answersIdRead` once the request's first frame went unanswered.
+    void runWith(const std::string& answersIdRead, bool resent) {
+        words.handle.HandleField[0] = "LMID-1";
+        words.link.UpdateHandleConnectedFlag = kStateIdle;
+        words.link.HandleConnectionFlag = 1;
+        const FrameRunPtr run = MakeFrameRun("LMID-1");
+        queue.SendHandleCommands({CmdWriteCardSlot(0, "11111111"), CmdReadCardSlot(0)}, "100", run);
+        queue.append(item("0100", "510105")); // a frame of no request
+
+        // Nothing tells yet who answers: the ID is read before the request's first frame.
+        tickUntilWrites(1);
+        EXPECT_EQ(port.writes.back(), frameBytes("710100"));
+        port.input = idReply("LMID-1");
+        tickUntilWrites(1);
+        EXPECT_EQ(port.writes.back(), frameBytes("410500"
+                                                 "11111111"));
+
+        // Unanswered: the handle may have been swapped; its ID is read in place of the resend.
+        tickUntilWrites(1);
+        EXPECT_EQ(port.writes.back(), frameBytes("710100"));
+        port.input = idReply(answersIdRead);
+        tickUntilWrites(1);
+        for (int tick = 0; tick < 10; ++tick) {
+            port.input = Reply("51", "FFFFFFFF");
+            tickUntilWrites(1);
+        }
+        const auto wrote = [&](const std::string& body) {
+            return std::count(port.writes.begin(), port.writes.end(), frameBytes(body));
+        };
+        EXPECT_EQ(wrote("410500"
+                        "11111111"),
+                  resent ? 2 : 1);
+        EXPECT_EQ(wrote("510100"), resent ? 1 : 0);
+        EXPECT_EQ(wrote("510105"), 1) << "other frames still go";
+        EXPECT_EQ(run->withdrawn(), !resent) << run->withdrawnBecause();
+    }
+};
+
+TEST_F(RequestFramesTest, TheSameHandleAfterASilenceGetsTheResend) {
+    runWith("LMID-1", true);
+}
+
+TEST_F(RequestFramesTest, AnotherHandleOnThePortGetsNoneOfThem) {
+    runWith("LMID-2", false);
+    EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateNoHandle);
 }
 
 } // namespace

@@ -23,8 +23,10 @@ protected:
         settings.optLiteModeNoDB = 1;
     }
 
-    void receive(const std::string& line, const std::string& body) {
-        parser.DoAnalysis(line, AnsweredFrame::Of(WrapCommandFrame(body).text));
+    void receive(const std::string& line, const std::string& body, const FrameRunPtr& run = {}) {
+        AnsweredFrame answered = AnsweredFrame::Of(WrapCommandFrame(body).text);
+        answered.run = run;
+        parser.DoAnalysis(line, answered);
     }
     void field(const std::string& nn, const std::string& value) {
         receive(Reply("71", (value + std::string(16, ' ')).substr(0, 16)), "7101" + nn);
@@ -181,16 +183,34 @@ TEST_F(ReplyParserTest, SlotFiftyFourEndsTheSequence) {
     words.progress.ApplyCmdCount = 10;
     words.progress.PollInProgress = 1;
     words.progress.PollCmdCount = 10;
-    words.jobs.Proc_setHandleFlag = 2;
-    receive(Reply("51", "FFFFFFFF"), "510136");
+    words.jobs.Proc_setHandleFlag = WebJobState::Queued;
+    words.jobs.setHandleRun = MakeFrameRun("LMID-1");
+    receive(Reply("51", "FFFFFFFF"), "510136", words.jobs.setHandleRun);
     EXPECT_EQ(words.handle.CardSlot[54], "FFFFFFFF");
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateFullReadDone);
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 3);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::ReadBack);
     EXPECT_EQ(words.progress.ApplyInProgress, 0);
     EXPECT_EQ(words.progress.PollInProgress, 0);
     EXPECT_EQ(window.texts["labUtility(5)"], "LMID-1 100%");
     EXPECT_THAT(window.enableUIInputsCalls, ElementsAre(true));
     EXPECT_EQ(view.initializationEnabled, 1);
+}
+
+// A setHandle job ends only at the reply to its own last read: the end of a poll, or of a run
+// withdrawn from the link, is not its end.
+TEST_F(ReplyParserTest, OnlyTheJobsOwnLastReadEndsTheJob) {
+    words.jobs.setHandleRun = MakeFrameRun("LMID-1");
+    const FrameRunPtr withdrawn = words.jobs.setHandleRun;
+    const std::pair<const char*, FrameRunPtr> others[] = {
+        {"a poll's read", nullptr}, {"another request's read", MakeFrameRun("LMID-1")}};
+    for (const auto& [name, run] : others) {
+        words.jobs.Proc_setHandleFlag = WebJobState::Queued;
+        receive(Reply("51", "FFFFFFFF"), "510136", run);
+        EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Queued) << name;
+    }
+    withdrawn->withdraw("another handle is on the link");
+    receive(Reply("51", "FFFFFFFF"), "510136", withdrawn);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Queued) << "a withdrawn job's read";
 }
 
 TEST_F(ReplyParserTest, SlotFiftyFourInIdleStateLeavesTheStateIdle) {
@@ -214,9 +234,38 @@ TEST_F(ReplyParserTest, CardSlotsReachPanelBufferViewAndLinkTables) {
                             "UpdateMasterCardDataToHandleConnectedOne|LMID-1|masters"));
 
     store.calls.clear();
-    words.jobs.Proc_setHandleFlag = 2; // a setHandle job writes its own rows
+    words.jobs.Proc_setHandleFlag = WebJobState::Queued; // a setHandle job writes its own rows
     receive(Reply("51", "11111111"), "510108");
     EXPECT_THAT(store.calls, IsEmpty());
+}
+
+// Replies that arrive while the connected row is written (a setCard's read-backs while a
+// setHandle's read-back is stored) reach the mirror: that write took the image before them.
+// During a full read they wait for the row written at its end.
+TEST_F(ReplyParserTest, RepliesDuringTheRowWriteReachTheMirror) {
+    settings.optLiteModeNoDB = 0;
+    words.link.HandleConnectionFlag = 1;
+    words.handle.HandleField[0] = "LMID-1";
+    const std::pair<std::int16_t, bool> cases[] = {{kStateWritingRow, true},
+                                                   {kStateFullReadRunning, false}};
+    for (const auto& [state, written] : cases) {
+        store.calls.clear();
+        words.link.UpdateHandleConnectedFlag = state;
+        words.jobs.Proc_setHandleFlag = WebJobState::StoringConnected;
+        receive(Reply("51", "11111111"), "510103");
+        field("06", "Zone 2");
+        receive(Reply("15", "01"), "1500");
+        if (written) {
+            EXPECT_THAT(store.calls,
+                        ElementsAre("UpdateLinkCardToHandleOne|03|11111111|LMID-1",
+                                    "UpdateCardDataToHandleConnectedOne|LMID-1|cards",
+                                    "UpdateHandleField|field_data_7|Zone 2|LMID-1",
+                                    "UpdateHandleConnectedFieldOne|sensor_mode|01|LMID-1"));
+        } else {
+            EXPECT_THAT(store.calls, IsEmpty()) << state;
+        }
+        EXPECT_EQ(words.link.UpdateHandleConnectedFlag, state) << "the state is the writer's";
+    }
 }
 
 TEST_F(ReplyParserTest, FieldRowsOfTheManagerIdentity) {

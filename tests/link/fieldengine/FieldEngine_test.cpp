@@ -169,13 +169,13 @@ TEST(WebReads, ReadsQueueWithTheSecondWaitingTimeOrAnswerAtOnce) {
     CommandQueue commands;
     int timerStarts = 0;
     WebReads reads(jobs, appSettings(), commands, [&] { ++timerStarts; });
-    jobs.Proc_getPresentedCardFlag = 1;
+    jobs.Proc_getPresentedCardFlag = WebJobState::Accepted;
     reads.ReadPresentedCard(1);
     EXPECT_EQ(commands.items(), std::deque<std::string>{"T0500:<11><02>8100<03><0D><0A>"});
-    EXPECT_EQ(jobs.Proc_getPresentedCardFlag, 1);
+    EXPECT_EQ(jobs.Proc_getPresentedCardFlag, WebJobState::Accepted);
     reads.ReadSensorMode(0);
     EXPECT_EQ(commands.size(), 1u);
-    EXPECT_EQ(jobs.Proc_getSensorModeFlag, 6);
+    EXPECT_EQ(jobs.Proc_getSensorModeFlag, WebJobState::Finished);
     reads.ReadSensorMode(1);
     EXPECT_EQ(commands.items().back(), "T0500:<11><02>1500<03><0D><0A>");
 }
@@ -187,16 +187,16 @@ TEST(WebReads, RequestSetHandleNeverReplacesTheJobInHand) {
     WebReads reads(jobs, appSettings(), commands, [&] { ++timerStarts; });
     const WebRequestInHand first{"17", "setHandle,first"};
     EXPECT_TRUE(reads.RequestSetHandle(1, first));
-    EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(jobs.Proc_setHandleFlag, WebJobState::Accepted);
     EXPECT_EQ(jobs.Proc_setHandleRequest, first);
     EXPECT_EQ(timerStarts, 1);
     EXPECT_FALSE(reads.RequestSetHandle(1, {"18", "setHandle,second"}));
     EXPECT_EQ(jobs.Proc_setHandleRequest, first);
-    EXPECT_EQ(jobs.Proc_setHandleFlag, 1);
+    EXPECT_EQ(jobs.Proc_setHandleFlag, WebJobState::Accepted);
     EXPECT_EQ(timerStarts, 1);
-    jobs.Proc_setHandleFlag = 3;
+    jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     EXPECT_TRUE(reads.RequestSetHandle(0, {"ignored", ""}));
-    EXPECT_EQ(jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(jobs.Proc_setHandleFlag, WebJobState::Finished);
     EXPECT_TRUE(commands.empty());
 }
 

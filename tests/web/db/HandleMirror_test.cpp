@@ -167,7 +167,7 @@ TEST_F(Mirror, ANulByteFromTheHandleIsDroppedAndTheRowsStillWritten) {
     settings.optAutoCreateRecordForUnregisteredCard = 1;
     words.handle.HandleField[7] = std::string("Rack\0 7", 7);
     words.handle.CardSlot[7] = std::string("0BAD\0CAFE", 9);
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     sync.Timer1_Timer();
     EXPECT_FALSE(sync.setHandleStoreResult().failed) << sync.setHandleStoreResult().failure;
     EXPECT_EQ(rows("SELECT field_data_8 FROM tbhandle_connected"), "Rack 7");
@@ -179,15 +179,15 @@ TEST_F(Mirror, ANulByteFromTheHandleIsDroppedAndTheRowsStillWritten) {
 }
 
 TEST_F(Mirror, SetHandleReadBackInsertsThenUpdatesTheHandleRow) {
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     sync.Timer1_Timer();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished);
     EXPECT_EQ(rows("SELECT handle_id, field_data_5, master_card FROM tbhandle"),
               kHandleId + "|Rack door A|FFFFFFFF,0BADCAFE,FFFFFFFF,FFFFFFFF,FFFFFFFF");
     EXPECT_EQ(count("linkcardtohandle"), "2") << "a setHandle job rebuilds the links";
 
     words.handle.HandleField[4] = "Renamed";
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     sync.Timer1_Timer();
     EXPECT_EQ(rows("SELECT handle_id, field_data_5 FROM tbhandle"), kHandleId + "|Renamed");
     EXPECT_FALSE(sync.setHandleStoreResult().failed);

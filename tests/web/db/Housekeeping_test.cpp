@@ -166,9 +166,14 @@ TEST_F(HousekeepingTest, FailedBackupsAndRestoresAreAnsweredFailNeverLeftPending
         std::string file;
         const char* answer;
     };
+    // A cache folder that cannot be made: its parent is a file.
+    test::WriteFile(folder.file("www"), "not a folder");
+    const std::string dump = folder.file("Data/backup_restore/backup_2.dump");
+    test::WriteFile(dump, "PGDMP");
     const Case cases[] = {
         {"setBackup,x,", "InstantBackup", "", "setBackup_fail,"},
         {"setBackup,x,", "InstantBackup", folder.file("missing.dump"), "setBackup_fail,"},
+        {"setBackup,x,", "InstantBackup", dump, "setBackup_fail,"},
         {"setRestore,x,", "InstantRestore", folder.file("left.dump"), "setRestore_fail"},
         {"setRestore,x,", "InstantRestore", "", "setRestore_success"},
     };
@@ -187,6 +192,9 @@ TEST_F(HousekeepingTest, FailedBackupsAndRestoresAreAnsweredFailNeverLeftPending
     }
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
     EXPECT_EQ(words.jobs.Proc_setRestoreFlag, 0);
+    EXPECT_EQ(test::ReadFile(dump), "PGDMP") << "the dump stays where the engine wrote it";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("DoSetBackupStageRefreshError: ", 0), 0u) << errors[0];
 }
 
 } // namespace

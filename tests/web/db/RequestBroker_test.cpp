@@ -201,23 +201,18 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     EXPECT_EQ(Serve(head + ",Zone\t1,Rack 7,front,654321,01,,,,,"),
               "server_response|setHandle_fail");
     EXPECT_EQ(Serve(twelve + ",0BADCAF"), "server_response|setHandle_fail");
-    // The door-sensor code is "00", "01" or empty, nothing else.
-    for (const std::string door : {"02", "0", "001", " 01", "FF<03><0D><0A><11><02>9200"}) {
+    // The door-sensor code is "00", "01", empty or one holding a blank (the handle's own code is
+    // kept), nothing else.
+    for (const std::string door : {"02", "0", "001", "FF<03><0D><0A><11><02>9200"}) {
         EXPECT_EQ(Serve(head + ",Zone 1,Rack 7,front,654321," + door + ",,,,,"),
                   "server_response|setHandle_fail")
             << door;
     }
-    std::string fiftyOneUserCards;
-    for (int card = 0; card < 51; ++card) {
-        fiftyOneUserCards += ",0BADCAFE";
-    }
-    EXPECT_EQ(Serve(twelve + fiftyOneUserCards), "server_response|setHandle_fail")
-        << "more user cards than user slots";
     EXPECT_EQ(Serve("setHandle,x,LMID-SOMEONE-ELSE,Zone 1,,,,,,,,,"),
               "server_response|setHandle_fail");
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     // The web application only sees the fail: the error log tells why.
-    ASSERT_EQ(errors.size(), 12u);
+    ASSERT_EQ(errors.size(), 10u);
     EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request"),
               std::string::npos)
         << errors[0];
@@ -230,15 +225,27 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     const std::string id = client->Send(twelve + ",0BADCAFE", At(0));
     Tick();
     EXPECT_EQ(client->Find(id)->stage, "server_pending");
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 1);
-    const WebRequestInHand accepted{id, twelve + ",0BADCAFE"};
-    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Accepted);
+    const WebRequestInHand accepted{id, twelve + ",0BADCAFE", kHandleId};
+    EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted) << "with the handle it was checked on";
     EXPECT_EQ(jobTimerStarts, 1);
 
-    words.jobs.Proc_setHandleFlag = 2;
+    words.jobs.Proc_setHandleFlag = WebJobState::Queued;
     EXPECT_EQ(Serve(twelve), "server_response|setHandle_fail,server_busy2");
     EXPECT_EQ(words.jobs.Proc_setHandleRequest, accepted);
-    EXPECT_EQ(errors.size(), 12u) << "a busy answer says why itself";
+    EXPECT_EQ(errors.size(), 10u) << "a busy answer says why itself";
+
+    // As many user cards as the request carries (the job takes those up to MaxCardAddress),
+    // and a door code holding a blank (the job keeps the handle's own).
+    std::string sixtyUserCards;
+    for (int card = 0; card < 60; ++card) {
+        sixtyUserCards += ",0BADCAFE";
+    }
+    for (const std::string& request :
+         {twelve + sixtyUserCards, head + ",Zone 1,Rack 7,front,654321, 01,,,,,"}) {
+        words.jobs.Proc_setHandleFlag = WebJobState::Idle;
+        EXPECT_EQ(Serve(request), "server_pending|<null>") << request.substr(0, 80);
+    }
 }
 
 // An id holding a comma or a control character could pass for another row: the row is answered
@@ -278,7 +285,7 @@ TEST_F(Broker, AnIdWithACommaOrAControlCharacterIsAnsweredFailAndNothingElse) {
                                       "'VICTIM-1'"),
               "server_pending|<null>\n");
     EXPECT_TRUE(queue.empty()) << queue.items().front();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
     EXPECT_EQ(engine.starts, 0);
     ASSERT_EQ(errors.size(), std::size(rows));
@@ -301,16 +308,37 @@ TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
 
     // The reply parser stores the value and moves the flag to 6.
     words.handle.SensorMode = "01";
-    words.jobs.Proc_getSensorModeFlag = 6;
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
     Tick();
     EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
-    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, WebJobState::Idle);
     EXPECT_EQ(client->Find(card)->stage, "server_pending");
 
     // A new port scan drops the read in flight: the row is told.
-    words.jobs.Proc_getPresentedCardFlag = 0;
+    words.jobs.Proc_getPresentedCardFlag = WebJobState::Idle;
     Tick();
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
+}
+
+// A finished read's answer is kept across an outage that strikes before it is written: here the
+// broker's connection is gone when the tick that takes the answer begins.
+TEST_F(Broker, AFinishedReadsAnswerOutlivesAnOutageBeforeItIsWritten) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    Tick();
+    ASSERT_EQ(client->Find(sensor)->stage, "server_pending");
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
+    RunSql(connection(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid() AND application_name "
+                         "= '' AND backend_type = 'client backend'");
+    client = std::make_unique<test::WebClient>(db.connectionString());
+    Tick();
+    ASSERT_EQ(errors.size(), 1u) << "the tick met the outage";
+    for (int tick = 0; tick < 150 && !client->Find(sensor)->response; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Tick();
+    }
+    EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
 }
 
 TEST_F(Broker, SetReportSucceedsOnlyOnItsWholeSuccessText) {

@@ -91,30 +91,30 @@ TEST_F(Sync, AMirrorLeftBehindIsWrittenAgainWhileIdleUntilStored) {
 
 TEST_F(Sync, SetHandleReadBackWritesEverythingAndFinishesTheJob) {
     words.link.UpdateHandleConnectedFlag = kStateIdle;
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     store.setHandleFlag = &words.jobs.Proc_setHandleFlag;
     sync.Timer1_Timer();
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links"}));
     EXPECT_EQ(store.setHandleFlagAtCall, (std::vector<int>{4, 5, 5}))
         << "4 while the connected row is written, 5 from the handle's own row on";
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished);
     EXPECT_FALSE(sync.setHandleStoreResult().failed);
 }
 
 TEST_F(Sync, AFailedSetHandleWriteIsRememberedForTheAnswer) {
     settings.optAutoCreateRecordForUnregisteredCard = 1;
     store.failing = {"Upsert"};
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     store.setHandleFlag = &words.jobs.Proc_setHandleFlag;
     sync.Timer1_Timer();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6) << "the job is still answered";
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished) << "the job is still answered";
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links", "Holders"}));
     EXPECT_EQ(store.setHandleFlagAtCall, (std::vector<int>{4, 5, 5, 5}));
     EXPECT_TRUE(sync.setHandleStoreResult().failed);
     EXPECT_EQ(sync.setHandleStoreResult().failure.rfind("UpdateHandleDBError: ", 0), 0u);
 
     store.failing.clear();
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     sync.Timer1_Timer();
     EXPECT_FALSE(sync.setHandleStoreResult().failed) << "the next job starts clean";
 }
@@ -156,10 +156,11 @@ struct DeferredSync : ::testing::Test {
 
 TEST_F(DeferredSync, TheWritingStatesHoldUntilTheWritesEndAndNothingOvertakesThem) {
     words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     sync.Timer1_Timer();
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateWritingRow);
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 3) << "the job's writes wait for the poll's";
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::ReadBack)
+        << "the job's writes wait for the poll's";
     sync.Timer1_Timer();
     EXPECT_EQ(given.size(), 1u) << "one step at a time";
 
@@ -168,10 +169,10 @@ TEST_F(DeferredSync, TheWritingStatesHoldUntilTheWritesEndAndNothingOvertakesThe
     sync.Timer1_Timer();
     ASSERT_EQ(given.size(), 2u);
     EXPECT_TRUE(given[1].handleRow);
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 4);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::StoringConnected);
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateWritingRow);
     finishWrites();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished);
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
     EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Rewrite", "Upsert", "Links"}));
 }
@@ -193,10 +194,10 @@ TEST_F(Sync, UtilityIdentityOnlyMovesTheWords) {
     words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
     sync.Timer1_Timer();
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
-    words.jobs.Proc_setHandleFlag = 3;
+    words.jobs.Proc_setHandleFlag = WebJobState::ReadBack;
     words.link.UpdateHandleConnectedFlag = kStateFullReadRunning;
     sync.Timer1_Timer();
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 6);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished);
     EXPECT_EQ(words.link.UpdateHandleConnectedFlag, kStateIdle);
     EXPECT_TRUE(store.calls.empty());
 }

@@ -65,8 +65,13 @@ struct JobRig {
         return out;
     }
     void accept(const std::string& request, const std::string& id = kId) {
-        words.jobs.Proc_setHandleFlag = 1;
-        words.jobs.Proc_setHandleRequest = {id, request};
+        words.jobs.Proc_setHandleFlag = WebJobState::Accepted;
+        words.jobs.Proc_setHandleRequest = {id, request, "LMID-1"};
+    }
+    // The job taken up at once, as its timer does on the handle it was checked against.
+    void start(const std::string& request) {
+        words.jobs.Proc_setHandleFlag = WebJobState::Accepted;
+        job.StartsetHandle({kId, request, "LMID-1"});
     }
 };
 
@@ -75,7 +80,7 @@ struct Job : JobRig, ::testing::Test {};
 TEST_F(Job, EmptyJobWritesStampSummaryAndEmptiesWhatHoldsACard) {
     words.handle.CardSlot[3] = "0BADCAFE";
     words.handle.CardSlot[51] = "00000001";
-    job.StartsetHandle({kId, kHead + ",,,,,,,,,"});
+    start(kHead + ",,,,,,,,,");
     std::vector<std::string> expected{"61090820"
                                       "26/12/05 09:07",
                                       "710108",
@@ -92,7 +97,7 @@ TEST_F(Job, EmptyJobWritesStampSummaryAndEmptiesWhatHoldsACard) {
         expected.push_back("5101" + ss);
     }
     EXPECT_EQ(bodies(), expected);
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 2);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Queued);
     EXPECT_EQ(words.handle.CardSlot[3], "") << "a slot being written is unknown until read back";
     EXPECT_EQ(words.handle.CardSlot[4], "FFFFFFFF");
 }
@@ -102,7 +107,7 @@ TEST_F(Job, FieldsDoorSensorAndAdministratorMode) {
     models.ModelParameter3[9] = "0B";
     words.handle.HandleField[1] = "019"; // administrator-card option present
     words.handle.CardSlot[0] = "11111111";
-    job.StartsetHandle({kId, kHead + "Zone 1,Rack 7,front,new pass,00,,,,,,11111111,,22222222"});
+    start(kHead + "Zone 1,Rack 7,front,new pass,00,,,,,,11111111,,22222222");
     const std::vector<std::string> all = bodies();
     const std::vector<std::string> head(all.begin(), all.begin() + 16);
     EXPECT_EQ(head, (std::vector<std::string>{
@@ -123,7 +128,7 @@ TEST_F(Job, FieldsDoorSensorAndAdministratorMode) {
 
 TEST_F(Job, WithoutAnEightCharacterParameterNoMotorFrame) {
     models.ModelParameter1[9] = "0102";
-    job.StartsetHandle({kId, kHead + ",,,,01,,,,,"});
+    start(kHead + ",,,,01,,,,,");
     const std::vector<std::string> all = bodies();
     EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.begin() + 6),
               (std::vector<std::string>{"170100", "1900", "61090A00,01           ", "71010A"}));
@@ -131,7 +136,7 @@ TEST_F(Job, WithoutAnEightCharacterParameterNoMotorFrame) {
 
 TEST_F(Job, EndsWithTheReadOfSlot54WhateverMaxCardAddress) {
     settings.MaxCardAddress = 49;
-    job.StartsetHandle({kId, kHead + ",,,,,,,,,"});
+    start(kHead + ",,,,,,,,,");
     EXPECT_EQ(bodies().back(), "510136");
     EXPECT_EQ(bodies()[bodies().size() - 2], "510131");
 }
@@ -143,17 +148,18 @@ TEST_F(Job, RunsToTheStoredReadBackAndAnswers) {
     EXPECT_TRUE(queue.empty());
     earlierSequence = false;
     EXPECT_TRUE(job.Timer2_Timer(false));
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 2);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Queued);
     EXPECT_FALSE(queue.empty());
-    for (std::int16_t state : {3, 4, 5}) {
+    for (WebJobState state :
+         {WebJobState::ReadBack, WebJobState::StoringConnected, WebJobState::StoringHandle}) {
         words.jobs.Proc_setHandleFlag = state; // the reply parser, then the synchronisation
         EXPECT_TRUE(job.Timer2_Timer(false));
     }
-    words.jobs.Proc_setHandleFlag = 6;
+    words.jobs.Proc_setHandleFlag = WebJobState::Finished;
     EXPECT_FALSE(job.Timer2_Timer(false)) << "the timer stops once answered";
     EXPECT_EQ(answers,
               (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_success"}}));
-    EXPECT_EQ(words.jobs.Proc_setHandleFlag, 0);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     EXPECT_EQ(words.jobs.Proc_setHandleRequest, WebRequestInHand{});
     EXPECT_EQ(cleanUps, 1);
 }
@@ -170,13 +176,13 @@ TEST_F(Job, FailureAnswers) {
         {"handle lost while storing",
          [](JobRig& t) {
              t.words.link.HandleConnectionFlag = 0;
-             t.words.jobs.Proc_setHandleFlag = 6;
+             t.words.jobs.Proc_setHandleFlag = WebJobState::Finished;
          },
          "the handle was lost before its read-back was stored"},
         {"store failed",
          [](JobRig& t) {
              t.storeFailure = "UpdateHandleDBError: no such row";
-             t.words.jobs.Proc_setHandleFlag = 6;
+             t.words.jobs.Proc_setHandleFlag = WebJobState::Finished;
          },
          "the read-back could not be stored: UpdateHandleDBError: no such row"},
         {"stalled",
@@ -184,10 +190,16 @@ TEST_F(Job, FailureAnswers) {
          "nothing moved for 60 s in state 2"},
         {"reset by a port scan",
          [](JobRig& t) {
-             t.words.jobs.Proc_setHandleFlag = 0;
+             t.words.jobs.Proc_setHandleFlag = WebJobState::Idle;
              t.words.jobs.Proc_setHandleRequest = {};
          },
          "the link was started again under it"},
+        {"another handle took the port",
+         [](JobRig& t) {
+             t.words.handle.HandleField[0] = "LMID-2";
+             t.queue.withdrawRunsNotFor("LMID-2"); // as the link does before its next write
+         },
+         "its frames were withdrawn: another handle (LMID-2) is on the link"},
     };
     for (const Case& c : cases) {
         JobRig t;
@@ -203,12 +215,51 @@ TEST_F(Job, FailureAnswers) {
         EXPECT_EQ(t.answers,
                   (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_fail"}}))
             << c.name;
-        EXPECT_EQ(t.words.jobs.Proc_setHandleFlag, 0) << c.name;
+        EXPECT_EQ(t.words.jobs.Proc_setHandleFlag, WebJobState::Idle) << c.name;
+        EXPECT_TRUE(t.queue.empty()) << c.name << ": none of its frames may still go out";
         ASSERT_EQ(t.logged.size(), 1u) << c.name;
         EXPECT_NE(t.logged[0].find("setHandle " + kId + " answered fail: " + c.logged),
                   std::string::npos)
             << c.name << ": " << t.logged[0];
     }
+}
+
+// A job checked against one handle is not started on another: it fails before a frame is queued.
+TEST_F(Job, AJobIsStartedOnlyOnTheHandleItWasCheckedAgainst) {
+    accept(kHead + "Zone 1,,,,,,,,,");
+    words.handle.HandleField[0] = "LMID-2";
+    EXPECT_FALSE(job.Timer2_Timer(false));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(answers.at(0).second, "setHandle_fail");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("the request was checked against handle LMID-1, the link now holds "
+                             "LMID-2"),
+              std::string::npos)
+        << logged[0];
+}
+
+// The user cards fill the slots in order, as many as the request carries, up to MaxCardAddress:
+// a 51st card goes to slot 50, over the administrator card; cards past MaxCardAddress are not
+// written.
+TEST_F(Job, UserCardsFillTheSlotsUpToMaxCardAddress) {
+    settings.MaxCardAddress = 52;
+    words.handle.HandleField[1] = "019"; // administrator-card option present
+    std::string cards;
+    for (int card = 0; card < 55; ++card) {
+        cards += ",C00000" + std::string(1, "0123456789ABCDEF"[card / 16]) +
+                 "0123456789ABCDEF"[card % 16];
+    }
+    start(kHead + ",,,,,AAAA0000,,,," + cards);
+    const std::vector<std::string> all = bodies();
+    const auto has = [&](const std::string& body) {
+        return std::find(all.begin(), all.end(), body) != all.end();
+    };
+    EXPECT_TRUE(has("410531C0000031"));
+    EXPECT_TRUE(has("410532C0000032")) << "the 51st user card";
+    EXPECT_TRUE(has("410534C0000034")) << "the card of slot MaxCardAddress";
+    EXPECT_FALSE(has("410535C0000035")) << "past MaxCardAddress";
+    EXPECT_FALSE(has("410532AAAA0000"));
+    EXPECT_EQ(all.back(), "510136");
 }
 
 TEST_F(Job, AShortJobIsAnsweredFailAndQueuesNothing) {
@@ -243,7 +294,7 @@ TEST_F(Job, AnswersItsOwnRowAndQueuesAllOrNothing) {
         EXPECT_EQ(t.job.Timer2_Timer(false), sound) << c.name << ": a refused job ends at once";
         EXPECT_EQ(t.queue.empty(), !sound) << c.name;
         if (sound) {
-            t.words.jobs.Proc_setHandleFlag = 6;
+            t.words.jobs.Proc_setHandleFlag = WebJobState::Finished;
             t.job.Timer2_Timer(false);
         }
         EXPECT_EQ(t.answers,

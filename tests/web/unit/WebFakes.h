@@ -21,13 +21,13 @@ struct RecordingStore : HandleMirrorStore {
     bool outage = false;                // every operation throws DbUnreachable, the first opening
     bool outageReported = false;
     HandleBuffer lastRewrite;
-    const std::int16_t* setHandleFlag = nullptr; // when watched, its value is kept at each call
+    const WebJobState* setHandleFlag = nullptr; // when watched, its value is kept at each call
     std::vector<int> setHandleFlagAtCall;
 
     void call(const std::string& name) {
         calls.push_back(name);
         if (setHandleFlag) {
-            setHandleFlagAtCall.push_back(*setHandleFlag);
+            setHandleFlagAtCall.push_back(WebJobDigit(*setHandleFlag));
         }
         if (failing.count(name)) {
             throw std::runtime_error(name + " refused");
