@@ -256,9 +256,10 @@ bool LinkTimer::duplicateMayFollow() const {
 
 // A resent heartbeat, answered, with the same heartbeat item next in the queue: a late reply of
 // its earlier writes is filed under that heartbeat, within as long a wait, and means what it meant
-// the first time, so nothing needs the wait. Items are appended behind the head, and a queue
-// emptied meanwhile gets a heartbeat first again. Without this a handle answering again after a
-// loss held the link for twice the discovery interval before anything could read it.
+// the first time, so nothing needs the wait. Senders append behind the head (the link itself puts
+// only a request's resent frame back ahead of it, never while a heartbeat is in flight), and a
+// queue emptied meanwhile gets a heartbeat first again. Without this a handle answering again
+// after a loss held the link for twice the discovery interval before anything could read it.
 bool LinkTimer::nextIsTheHeartbeatAgain() const {
     const std::string* next = parts_.queue.head();
     return next && *next == pendingCmdItem_ && answered_.text == LoopCmd;
