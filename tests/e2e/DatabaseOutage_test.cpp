@@ -23,9 +23,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kOutage = 50s;
 constexpr auto kHandleSilence = 8s;
 constexpr auto kLongestGapAllowed = 2500ms;
-// The handle that answers again is read in full this soon: the heartbeat that finds it, the one
-// queued behind it (a discovery interval each) and the discovery's tick take about 3.5 s.
-constexpr auto kReadAgainWithin = 5s;
+// After a loss the link looks for the handle at a slower pace than its heartbeat, as the shipped
+// settings have it (4000 ms there): short enough here for the bound on the gaps.
+constexpr auto kDiscoverInterval = 1500ms;
+// The handle that answers again is read in full within three discovery intervals (until the next
+// heartbeat goes out, until its reply is read, the heartbeat queued ahead of the read) and the
+// discovery's tick, with a second to spare: 6.5 s. Waiting for the database would take the
+// whole outage.
+constexpr auto kReadAgainWithin = 3 * kDiscoverInterval + 2s;
 constexpr auto kCatchUpWithin = 30s;
 
 // The procedures that log a failure of the program's database.
@@ -87,10 +92,8 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
     WriteIniValue("DEBUG", "optEnableLog_Process", "1", folder.file("Setting.ini"));
-    // After a loss the link looks for the handle at a slower pace than its heartbeat, as the
-    // shipped settings have it (4000 ms there): short enough here for the bound on the gaps.
-    WriteIniValue("Application", "optConnectionDiscoverInterval", "1500",
-                  folder.file("Setting.ini"));
+    WriteIniValue("Application", "optConnectionDiscoverInterval",
+                  std::to_string(kDiscoverInterval.count()), folder.file("Setting.ini"));
     WriteDbConnect(folder, programLogin, programConnection);
     sim::SimulatedHandle handle(folder.dosdevices(), 7, configuredHandle());
     handle.start();
@@ -134,6 +137,8 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     ASSERT_TRUE(readAgain.has_value()) << "the handle that came back was not read again while the "
                                           "database was out"
                                        << timeline(frames, from, to);
+    ::testing::Test::RecordProperty("read_again_ms",
+                                    static_cast<int>(seconds(*readAgain - answersFrom) * 1000));
     EXPECT_LE(*readAgain - answersFrom, kReadAgainWithin)
         << "the handle that came back was read " << seconds(*readAgain - answersFrom)
         << " s after its return" << timeline(frames, from, to);

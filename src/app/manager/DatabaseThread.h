@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbWorker.h"
-#include "web/QueuedHandleMirror.h"
+#include "web/mirror/QueuedHandleMirror.h"
 
 #include <QObject>
 

@@ -12,8 +12,8 @@
 #include "link/engine/ConnectedHandleStore.h"
 #include "link/queue/CommandQueue.h"
 #include "ui/forms/Forms.h"
-#include "web/HandleDiscovery.h"
-#include "web/HandleSync.h"
+#include "web/mirror/HandleDiscovery.h"
+#include "web/mirror/HandleSync.h"
 
 namespace lokmar {
 

@@ -20,10 +20,10 @@
 #include "ui/forms/Forms.h"
 #include "web/BackupEngineRun.h"
 #include "web/BackupHandOver.h"
-#include "web/HandleSync.h"
 #include "web/Housekeeping.h"
 #include "web/RequestBroker.h"
 #include "web/SetHandleJob.h"
+#include "web/mirror/HandleSync.h"
 #include "web/server/WebWorkerAccount.h"
 
 #include <QLabel>

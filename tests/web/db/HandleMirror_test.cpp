@@ -4,10 +4,10 @@
 #include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
 #include "support/GiverThread.h"
-#include "web/HandleDiscovery.h"
-#include "web/HandleSync.h"
-#include "web/PgHandleMirrorStore.h"
-#include "web/QueuedHandleMirror.h"
+#include "web/mirror/HandleDiscovery.h"
+#include "web/mirror/HandleSync.h"
+#include "web/mirror/PgHandleMirrorStore.h"
+#include "web/mirror/QueuedHandleMirror.h"
 
 #include <gtest/gtest.h>
 #include <thread>

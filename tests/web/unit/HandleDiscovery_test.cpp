@@ -1,4 +1,4 @@
-#include "web/HandleDiscovery.h"
+#include "web/mirror/HandleDiscovery.h"
 
 #include "link/discovery/RecordingWindow.h"
 #include "web/unit/WebFakes.h"

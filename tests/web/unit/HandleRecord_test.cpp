@@ -1,4 +1,4 @@
-#include "web/HandleRecord.h"
+#include "web/mirror/HandleRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "web/HandleSync.h"
+#include "web/mirror/HandleSync.h"
 
 #include "web/unit/WebFakes.h"
 

@@ -3,7 +3,7 @@
 #include "db/PgConnection.h"
 
 #include "link/fieldengine/FieldEngine.h"
-#include "web/HandleMirrorStore.h"
+#include "web/mirror/HandleMirrorStore.h"
 
 #include <cstdint>
 #include <set>

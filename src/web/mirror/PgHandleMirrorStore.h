@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbSession.h"
-#include "web/HandleMirrorStore.h"
+#include "web/mirror/HandleMirrorStore.h"
 
 #include <string>
 

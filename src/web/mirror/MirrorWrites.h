@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/engine/HandleBuffer.h"
-#include "web/HandleMirrorStore.h"
+#include "web/mirror/HandleMirrorStore.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/DbWorker.h"
-#include "web/HandleMirrorStore.h"
-#include "web/MirrorWrites.h"
+#include "web/mirror/HandleMirrorStore.h"
+#include "web/mirror/MirrorWrites.h"
 
 #include <functional>
 #include <set>

@@ -5,7 +5,7 @@
 #include "link/engine/ProgramWords.h"
 #include "link/fieldengine/FieldEngine.h"
 #include "link/queue/CommandQueue.h"
-#include "web/HandleMirrorStore.h"
+#include "web/mirror/HandleMirrorStore.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "core/AppSettings.h"
 #include "link/engine/ProgramWords.h"
-#include "web/HandleMirrorStore.h"
-#include "web/MirrorWrites.h"
+#include "web/mirror/HandleMirrorStore.h"
+#include "web/mirror/MirrorWrites.h"
 
 #include <functional>
 #include <string>

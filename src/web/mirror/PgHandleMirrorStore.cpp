@@ -1,9 +1,9 @@
-#include "web/PgHandleMirrorStore.h"
+#include "web/mirror/PgHandleMirrorStore.h"
 
 #include "db/DbGate.h"
 #include "db/HandleText.h"
 #include "db/PgConnection.h"
-#include "web/HandleRecord.h"
+#include "web/mirror/HandleRecord.h"
 
 namespace lokmar {
 

@@ -1,7 +1,7 @@
-#include "web/QueuedHandleMirror.h"
+#include "web/mirror/QueuedHandleMirror.h"
 
 #include "db/TableCleanUp.h"
-#include "web/PgHandleMirrorStore.h"
+#include "web/mirror/PgHandleMirrorStore.h"
 
 #include <memory>
 

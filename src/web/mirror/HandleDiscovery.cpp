@@ -1,10 +1,10 @@
-#include "web/HandleDiscovery.h"
+#include "web/mirror/HandleDiscovery.h"
 
 #include "db/PgConnection.h"
 #include "link/engine/Text.h"
 #include "link/protocol/FrameText.h"
 #include "link/protocol/HandleCommands.h"
-#include "web/HandleRecord.h"
+#include "web/mirror/HandleRecord.h"
 
 namespace lokmar {
 

@@ -1,4 +1,4 @@
-#include "web/HandleRecord.h"
+#include "web/mirror/HandleRecord.h"
 
 #include "link/engine/Text.h"
 #include "link/protocol/FrameText.h"

@@ -1,4 +1,4 @@
-#include "web/MirrorWrites.h"
+#include "web/mirror/MirrorWrites.h"
 
 #include "db/PgConnection.h"
 
