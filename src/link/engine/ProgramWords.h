@@ -70,16 +70,23 @@ struct LinkWords {
 };
 
 // A new link starts without a handle and without any web request in hand: the main window's
-// load and a positive port scan both begin from here.
+// load and a positive port scan both begin from here. A setHandle job still waiting to be taken
+// up keeps its request, so that its timer answers it: fail, unless the handle it was checked
+// against is on the link again by then. Dropped here, its row would get no answer at all.
 inline void ResetLinkAndRequestWords(LinkWords& words) {
     words.link.HandleConnectionFlag = 0;
     words.link.UpdateHandleConnectedFlag = kStateNoHandle;
     WebRequestJobs& jobs = words.jobs;
+    const bool jobWaiting = jobs.Proc_setHandleFlag == WebJobState::Accepted;
     for (WebJobState* word : {&jobs.Proc_getPresentedCardFlag, &jobs.Proc_getSensorModeFlag,
                               &jobs.Proc_setHandleFlag}) {
-        MoveWebJob(*word, WebJobEvent::Reset);
+        if (word != &jobs.Proc_setHandleFlag || !jobWaiting) {
+            MoveWebJob(*word, WebJobEvent::Reset);
+        }
     }
-    jobs.Proc_setHandleRequest = {};
+    if (!jobWaiting) {
+        jobs.Proc_setHandleRequest = {};
+    }
     for (FrameRunPtr* run : {&jobs.setHandleRun, &jobs.presentedCardRun, &jobs.sensorModeRun}) {
         if (*run) {
             (*run)->withdraw("the link was started again (a new port scan)");

@@ -36,6 +36,16 @@ QApplication& QtApp() {
     return *app;
 }
 
+// Hooks that keep each frame the debug frame sends, with its waiting time, instead of queueing it.
+DebugFrameHooks RecordingHooks(std::vector<std::pair<std::string, std::string>>& sent) {
+    DebugFrameHooks hooks;
+    hooks.sendDirectCmd = [&sent](const std::string& cmd, const std::string& wait) {
+        sent.emplace_back(cmd, wait);
+        return true;
+    };
+    return hooks;
+}
+
 class BufferViewWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -313,11 +323,7 @@ TEST_F(BufferViewWindow, ARefusedInitialisationLeavesTheProgramAsItWas) {
 TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
     QWidget mainWindow;
     std::vector<std::pair<std::string, std::string>> sent;
-    DebugFrameHooks hooks;
-    hooks.sendDirectCmd = [&](const std::string& cmd, const std::string& wait) {
-        sent.emplace_back(cmd, wait);
-        return true;
-    };
+    const DebugFrameHooks hooks = RecordingHooks(sent);
     DebugFramePanel hooked(&mainWindow, hooks);
     hooked.txtEncOutcmdStr()->setText(QStringLiteral("<3C>41>"));
     hooked.txtReturnTime()->setText(QStringLiteral("250"));
@@ -337,11 +343,7 @@ TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
 TEST_F(BufferViewWindow, TheDebugFrameRefusesACharacterOutsideLatin1) {
     QWidget mainWindow;
     std::vector<std::pair<std::string, std::string>> sent;
-    DebugFrameHooks hooks;
-    hooks.sendDirectCmd = [&](const std::string& cmd, const std::string& wait) {
-        sent.emplace_back(cmd, wait);
-        return true;
-    };
+    const DebugFrameHooks hooks = RecordingHooks(sent);
     DebugFramePanel frame(&mainWindow, hooks);
     struct Case {
         const char* command; // UTF-8

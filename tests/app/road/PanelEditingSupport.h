@@ -70,11 +70,10 @@ protected:
         handle.reset();
     }
 
-    // The window loaded in the utility identity with the handle on COM7, read and unlocked.
-    // readyMessage: the status line the first indicator tick shows for this handle.
-    FormCommunication& LoadWithHandle(const sim::HandleState& state,
-                                      std::map<std::string, std::string> extra = {},
-                                      int readyMessage = 51) {
+    // The window opened (not yet shown) with the handle on COM7, in the utility identity unless
+    // extra says otherwise; it begins looking for the handle at once.
+    FormCommunication& OpenWindowWithHandle(const sim::HandleState& state,
+                                            std::map<std::string, std::string> extra = {}) {
         handle.emplace(folder.path() / "dosdevices", 7, state);
         handle->start();
         std::map<std::string, std::string> keys{
@@ -88,7 +87,15 @@ protected:
         LoadSettings();
         shellState() = {};
         shellState().link = LinkSettings::FromProgramSettings();
-        FormCommunication& window = Forms::Default<FormCommunication>();
+        return Forms::Default<FormCommunication>();
+    }
+
+    // The window loaded in the utility identity with the handle on COM7, read and unlocked.
+    // readyMessage: the status line the first indicator tick shows for this handle.
+    FormCommunication& LoadWithHandle(const sim::HandleState& state,
+                                      std::map<std::string, std::string> extra = {},
+                                      int readyMessage = 51) {
+        FormCommunication& window = OpenWindowWithHandle(state, std::move(extra));
         window.show();
         EXPECT_TRUE(PumpUntil(
             [&] {

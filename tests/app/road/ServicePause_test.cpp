@@ -15,19 +15,8 @@ namespace {
 class ServicePause : public test::PanelEditingFixture {};
 
 TEST_F(ServicePause, CancelFreesThePortAndStartTakesItAgainWithoutAFalseError) {
-    handle.emplace(folder.path() / "dosdevices", 7, test::GeneralHandle());
-    handle->start();
-    Configure({{"optLiteModeNoDB", "0"},
-               {"optShowInSysTray", "0"},
-               {"optAutoConnectCOM", "7"},
-               {"optCmdResponseTime1", "60"},
-               {"optCmdResponseTime2", "60"},
-               {"optScanCOMInterval", "1000"},
-               {"MaxCardAddress", "54"}});
-    LoadSettings();
-    shellState() = {};
-    shellState().link = LinkSettings::FromProgramSettings();
-    FormCommunication& window = Forms::Default<FormCommunication>();
+    FormCommunication& window =
+        OpenWindowWithHandle(test::GeneralHandle(), {{"optLiteModeNoDB", "0"}});
     const LinkWords& words = shellState().words;
     ASSERT_TRUE(PumpUntil(
         [&] {

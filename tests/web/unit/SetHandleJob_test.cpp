@@ -224,6 +224,26 @@ TEST_F(Job, FailureAnswers) {
     }
 }
 
+// A port scan while the job still waits for an earlier sequence leaves no row unanswered: the
+// job is answered fail once the link holds no handle, and nothing is queued.
+TEST_F(Job, APortScanUnderAWaitingJobAnswersItFail) {
+    accept(kHead + "Zone 1,,,,,,,,,");
+    earlierSequence = true;
+    EXPECT_TRUE(job.Timer2_Timer(false)) << "waiting for the earlier sequence";
+    ResetLinkAndRequestWords(words);
+    earlierSequence = false;
+    bool running = true;
+    for (int tick = 0; tick < 3 && running; ++tick) {
+        running = job.Timer2_Timer(false);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, std::string>>{{kId, "setHandle_fail"}}));
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("no handle answers on the link"), std::string::npos) << logged[0];
+}
+
 // A job checked against one handle is not started on another: it fails before a frame is queued.
 TEST_F(Job, AJobIsStartedOnlyOnTheHandleItWasCheckedAgainst) {
     accept(kHead + "Zone 1,,,,,,,,,");
