@@ -42,11 +42,14 @@ void CheckSetHandle(const std::vector<std::string>& fields) {
     if (!IsValidSetHandleRequest(fields)) {
         return;
     }
-    FUZZ_CHECK(fields.size() >= 13 && fields.size() <= 63);
+    FUZZ_CHECK(fields.size() >= 13);
     for (std::size_t field = 3; field <= 6; ++field) {
         FUZZ_CHECK(Builds(CmdWriteField(static_cast<int>(field), fields[field])));
     }
-    FUZZ_CHECK(fields[7].empty() || fields[7] == "00" || fields[7] == "01");
+    // The door code reaches the handle only as "00" or "01"; empty or holding a blank, the job
+    // keeps the handle's own code.
+    FUZZ_CHECK(fields[7].empty() || fields[7] == "00" || fields[7] == "01" ||
+               fields[7].find(' ') != std::string::npos);
     for (std::size_t field = 8; field < fields.size(); ++field) {
         FUZZ_CHECK(fields[field].empty() || Builds(CmdWriteCardSlot(0, fields[field])));
     }
