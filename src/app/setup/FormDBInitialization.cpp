@@ -3,8 +3,10 @@
 #include "app/shell/MessageBox.h"
 #include "app/shell/ProblemReport.h"
 #include "app/widgets/ControlNames.h"
+#include "app/widgets/PanelText.h"
 #include "app/widgets/PictureButtonFactory.h"
 #include "core/AppSettings.h"
+#include "core/ErrorTrap.h"
 #include "ui/forms/FormState.h"
 #include "ui/forms/Forms.h"
 #include "ui/toolkit/Toolkit.h"
@@ -43,10 +45,6 @@ QString Text(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
-std::string Latin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
 // Page 0's rows: label, box, initial tooltip.
 struct ConnectionRow {
     const char* label;
@@ -66,6 +64,9 @@ constexpr ConnectionRow kConnectionRows[] = {
     {"Database driver", "txtDBdriver",
      "Database connection driver (default is \"{PostgreSQL UNICODE}\")"},
 };
+
+// Page 1's rows inside Frame7: the labels of txtNewDB(0)-(2).
+constexpr const char* kRoleLabels[] = {"Database name", "User name", "Password"};
 
 } // namespace
 
@@ -163,12 +164,11 @@ void FormDBInitialization::BuildPage1() {
     Frame7 = new QFrame(Frame[1]);
     Frame7->setObjectName(QStringLiteral("Frame7"));
     Frame7->setGeometry(0, Y(1080), X(kPageWidth), Y(kBlockHeight));
-    const char* labels[] = {"Database name", "User name", "Password"};
     const char* tooltips[] = {"", "User name for the database connection",
                               "Password for the database connection"};
     for (int row = 0; row < 3; ++row) {
         const int top = 120 + row * 400;
-        auto* label = new QLabel(QString::fromLatin1(labels[row]), Frame7);
+        auto* label = new QLabel(QString::fromLatin1(kRoleLabels[row]), Frame7);
         label->setGeometry(X(kLabelLeft), Y(top), X(kBoxLeft - kLabelLeft), Y(kRowHeight));
         txtNewDB[row] = new QLineEdit(Frame7);
         txtNewDB[row]->setObjectName(IndexedName("txtNewDB", row));
@@ -228,14 +228,14 @@ void FormDBInitialization::Option2_Click() {
 
 void FormDBInitialization::TakeFields() {
     WizardFields& f = wizard_->fields();
-    f.maintenance = {Latin1(txtDBhost->text()),     Latin1(txtDBname->text()),
-                     Latin1(txtDBusername->text()), Latin1(txtDBpassword->text()),
-                     Latin1(txtDBport->text()),     Latin1(txtDBdriver->text())};
+    f.maintenance = {Bytes(txtDBhost->text()),     Bytes(txtDBname->text()),
+                     Bytes(txtDBusername->text()), Bytes(txtDBpassword->text()),
+                     Bytes(txtDBport->text()),     Bytes(txtDBdriver->text())};
     f.useExisting = Option2[0]->isChecked();
     f.databaseIndex = Combo1->currentIndex();
-    f.databaseName = Latin1(txtNewDB[0]->text());
-    f.roleUser = Latin1(txtNewDB[1]->text());
-    f.rolePassword = Latin1(txtNewDB[2]->text());
+    f.databaseName = Bytes(txtNewDB[0]->text());
+    f.roleUser = Bytes(txtNewDB[1]->text());
+    f.rolePassword = Bytes(txtNewDB[2]->text());
     f.defaultData = Option1[0]->isChecked();
 }
 
@@ -306,7 +306,7 @@ void FormDBInitialization::PlaceStatus() {
 }
 
 void FormDBInitialization::WizardNext() {
-    if (!cmdNext->isEnabled())
+    if (!cmdNext->isEnabled() || RefuseUnrepresentable())
         return;
     TakeFields();
     wizard_->WizardNext();
@@ -315,6 +315,43 @@ void FormDBInitialization::WizardNext() {
     Draw();
     if (closeAfterApply_)
         Forms::collection().unload(this);
+}
+
+// The boxes a Next from the shown page sends on, with their labels: page 0's from page 0, both
+// pages' from page 1 on. A box its page hides (the new name beside the list) is not sent.
+std::vector<std::pair<const QLineEdit*, const char*>> FormDBInitialization::SentBoxes() const {
+    const QLineEdit* connection[] = {txtDBhost,     txtDBport,     txtDBname,
+                                     txtDBusername, txtDBpassword, txtDBdriver};
+    std::vector<std::pair<const QLineEdit*, const char*>> boxes;
+    for (std::size_t row = 0; row < std::size(connection); ++row)
+        boxes.emplace_back(connection[row], kConnectionRows[row].label);
+    if (wizard_->screen().page >= 1) {
+        for (std::size_t row = 0; row < txtNewDB.size(); ++row) {
+            if (!txtNewDB[row]->isHidden())
+                boxes.emplace_back(txtNewDB[row], kRoleLabels[row]);
+        }
+    }
+    return boxes;
+}
+
+// A character outside Latin-1 has no byte: a login, name or password holding one would reach the
+// server as another text, so Next goes nowhere and the status line names the box. Logged.
+bool FormDBInitialization::RefuseUnrepresentable() {
+    for (const auto& [box, label] : SentBoxes()) {
+        if (Bytes(box->text()).find(kUnrepresentable) == std::string::npos)
+            continue;
+        labStatus->setText(QStringLiteral("Error : %1 holds a character outside Latin-1, which "
+                                          "cannot be sent to the database server!")
+                               .arg(QString::fromLatin1(label)));
+        labStatus->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+        PlaceStatus();
+        TrapError("FormDBInitialization", "WizardNextError",
+                  box->objectName().toStdString() +
+                      " holds a character outside Latin-1; nothing was sent to the database "
+                      "server");
+        return true;
+    }
+    return false;
 }
 
 void FormDBInitialization::WizardBack() {

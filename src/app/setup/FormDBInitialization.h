@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -73,6 +75,8 @@ private:
     void Option2_Click();
     void TakeFields();
     void ShowFields();
+    std::vector<std::pair<const QLineEdit*, const char*>> SentBoxes() const;
+    bool RefuseUnrepresentable();
     int X(int twips) const;
     int Y(int twips) const;
 

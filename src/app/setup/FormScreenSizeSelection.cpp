@@ -13,6 +13,7 @@
 #include "app/startup/StartupPaths.h"
 #include "app/startup/TableCheck.h"
 #include "app/widgets/ControlNames.h"
+#include "app/widgets/PanelText.h"
 #include "app/widgets/PictureButtonFactory.h"
 #include "app/window/FormCommunication.h"
 #include "core/AppSettings.h"
@@ -74,8 +75,8 @@ QString Text(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
-std::string Latin1(const QLineEdit* box) {
-    return box->text().toLatin1().toStdString();
+std::string BoxBytes(const QLineEdit* box) {
+    return Bytes(box->text());
 }
 
 // The setup page's rows: label and the box's place (pixels inside Frame5).
@@ -396,16 +397,41 @@ void FormScreenSizeSelection::Combo3_Click() {
     }
 }
 
+// A character outside Latin-1 has no byte: a box holding one would reach the server or the file
+// as another text. The reason names the first such box; empty when there is none.
+std::string FormScreenSizeSelection::UnrepresentableBox() const {
+    const std::pair<const QLineEdit*, const char*> boxes[] = {
+        {Text1, "Host"},      {Text6, "Port"},     {Text3, "Database Name"},
+        {Text4, "User name"}, {Text5, "Password"},
+    };
+    for (const auto& [box, label] : boxes) {
+        if (BoxBytes(box).find(kUnrepresentable) != std::string::npos)
+            return std::string(label) + " holds a character outside Latin-1, which no database "
+                                        "login can carry.";
+    }
+    return {};
+}
+
 std::string FormScreenSizeSelection::BuildConnectionString(const std::string& databaseType) const {
-    return lokmar::BuildConnectionString(
-               databaseType,
-               {Latin1(Text1), Latin1(Text6), Latin1(Text3), Latin1(Text4), Latin1(Text5), {}},
-               appPaths())
+    return lokmar::BuildConnectionString(databaseType,
+                                         {BoxBytes(Text1),
+                                          BoxBytes(Text6),
+                                          BoxBytes(Text3),
+                                          BoxBytes(Text4),
+                                          BoxBytes(Text5),
+                                          {}},
+                                         appPaths())
         .connectionString;
 }
 
 bool FormScreenSizeSelection::CheckRequiredTables(const std::string& databaseType,
                                                   std::string* whyNot) {
+    if (const std::string refused = UnrepresentableBox(); !refused.empty()) {
+        Combo4->clear();
+        if (whyNot)
+            *whyNot = refused;
+        return false;
+    }
     std::vector<std::string> tables;
     const bool answer = CheckRequiredTablesOn(BuildConnectionString(databaseType), &tables, whyNot);
     Combo4->clear();
@@ -445,9 +471,12 @@ void FormScreenSizeSelection::OpenDBInitializationWizard() {
 }
 
 bool FormScreenSizeSelection::SaveDBConnectSettings() {
-    const std::string error = SaveDBConnectToIni(
-        Latin1(Text1), Latin1(Text3), Latin1(Text4), Latin1(Text5), Latin1(Text6), {},
-        Combo3->currentText().toStdString(), appPaths(), [] { QCoreApplication::processEvents(); });
+    std::string error = UnrepresentableBox();
+    if (error.empty())
+        error =
+            SaveDBConnectToIni(BoxBytes(Text1), BoxBytes(Text3), BoxBytes(Text4), BoxBytes(Text5),
+                               BoxBytes(Text6), {}, Combo3->currentText().toStdString(), appPaths(),
+                               [] { QCoreApplication::processEvents(); });
     if (error.empty())
         return true;
     ReportProblem(kModule, "SaveDBConnectSettingsError",

@@ -71,6 +71,7 @@ private:
     static bool StillLoaded();
     void BuildSetupPage();
     void SetOkCancelEnabled(bool enabled);
+    std::string UnrepresentableBox() const;
     // Setting.ini cannot start the program: the problem on screen and on standard error, then
     // the program ends with a non-zero status.
     void RefuseStart(const std::string& problem);

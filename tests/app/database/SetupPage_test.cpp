@@ -8,6 +8,7 @@
 #include "app/shell/MessageBox.h"
 #include "app/widgets/PictureButtonFactory.h"
 #include "app/window/FormCommunication.h"
+#include "core/ErrorTrap.h"
 #include "db/DBConnectFile.h"
 #include "db/PgConnection.h"
 #include "db/SchemaAdmin.h"
@@ -229,6 +230,124 @@ TEST_F(SetupPage, AWizardThatCannotSaveSaysSoAndThePageStays) {
     EXPECT_TRUE(form.Frame5->isVisible());
     EXPECT_FALSE(form.Command1->isEnabled());
     EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+// A character outside Latin-1 in a box of the wizard has no byte: Next stays on the page with the
+// box named on the red status line, and logs it. It used to go out as "?": a role "ŁOK" was made
+// as "?OK", a password silently changed. Next is pressed on to Apply, so a "?" that got through
+// would be created. A Latin-1 "é" goes on as its byte.
+TEST_F(SetupPage, TheWizardRefusesACharacterOutsideLatin1AndCreatesNothing) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
+    const std::string pid = std::to_string(getpid());
+    const std::string database = "TKV-40_lat" + pid;
+    const std::string role = "TKV-40_lat" + pid;
+    databases.insert(databases.end(), {database, "?KV_" + pid});
+    roles.insert(roles.end(), {role, "?OK_" + pid});
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::SetupPage);
+    const DbLogin maintenance = test::testServer().login("postgres");
+    struct Case {
+        int page;
+        QLineEdit* FormDBInitialization::*box; // page 0's boxes
+        int newDbRow;                          // page 1's txtNewDB row, else -1
+        QString text;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, &FormDBInitialization::txtDBpassword, -1,
+         QString::fromStdString(maintenance.password) + QChar(0x20AC), "Password"},
+        {0, &FormDBInitialization::txtDBusername, -1, QString::fromUtf8("postgres\u0141"),
+         "User name"},
+        {1, nullptr, 1, QString::fromUtf8("\u0141OK_") + QString::fromStdString(pid), "User name"},
+        {1, nullptr, 0, QString::fromUtf8("\u0141KV_") + QString::fromStdString(pid),
+         "Database name"},
+        {1, nullptr, 2, QString::fromUtf8("quint\u20AClo"), "Password"},
+    };
+
+    const auto walk = [&](FormDBInitialization* wizard) {
+        const auto fillPage0 = [&] {
+            wizard->txtDBhost->setText(QString::fromStdString(maintenance.host));
+            wizard->txtDBport->setText(QString::fromStdString(maintenance.port));
+            wizard->txtDBusername->setText(QString::fromStdString(maintenance.userName));
+            wizard->txtDBpassword->setText(QString::fromLatin1(maintenance.password.c_str()));
+        };
+        const auto fillPage1 = [&] {
+            wizard->txtNewDB[0]->setText(QString::fromStdString(database));
+            wizard->txtNewDB[1]->setText(QString::fromStdString(role));
+            wizard->txtNewDB[2]->setText(QStringLiteral("quintelo"));
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + " on page " + std::to_string(c.page));
+            if (c.page == 0) {
+                fillPage0();
+                (wizard->*c.box)->setText(c.text);
+            } else {
+                if (!wizard->Frame[1]->isVisible()) {
+                    fillPage0();
+                    LeftClick(wizard->cmdNext);
+                    ASSERT_TRUE(wizard->Frame[1]->isVisible())
+                        << wizard->labStatus->text().toStdString();
+                }
+                fillPage1();
+                wizard->txtNewDB[c.newDbRow]->setText(c.text);
+            }
+            std::vector<std::string> trapped;
+            {
+                TrapsCollected collect([&](std::string_view, std::string_view tag,
+                                           std::string_view) { trapped.emplace_back(tag); });
+                // On to Apply: only a refusal keeps the wizard where it is.
+                for (int press = c.page; press < 4; ++press) {
+                    if (ButtonCaption(wizard->cmdNext) == QStringLiteral("Finish"))
+                        break;
+                    LeftClick(wizard->cmdNext);
+                }
+            }
+            ASSERT_NE(ButtonCaption(wizard->cmdNext), QStringLiteral("Finish"));
+            EXPECT_TRUE(wizard->Frame[c.page]->isVisible());
+            EXPECT_EQ(wizard->labStatus->text(),
+                      QStringLiteral("Error : %1 holds a character outside Latin-1, which cannot "
+                                     "be sent to the database server!")
+                          .arg(QLatin1String(c.label)));
+            EXPECT_TRUE(wizard->labStatus->styleSheet().contains(QStringLiteral("255, 0, 0")));
+            EXPECT_FALSE(trapped.empty());
+            for (const std::string& tag : trapped)
+                EXPECT_EQ(tag, "WizardNextError");
+            // The box keeps what was typed, for the user to mend.
+            const QLineEdit* box = c.page == 0 ? wizard->*c.box : wizard->txtNewDB[c.newDbRow];
+            EXPECT_EQ(box->text(), c.text);
+        }
+        // Latin-1 passes as its byte.
+        fillPage1();
+        wizard->txtNewDB[2]->setText(QString::fromUtf8("quint\u00E9lo"));
+        LeftClick(wizard->cmdNext);
+        EXPECT_TRUE(wizard->Frame[2]->isVisible()) << wizard->labStatus->text().toStdString();
+        EXPECT_EQ(wizard->wizard().fields().rolePassword, "quint\xE9lo");
+    };
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = Forms::IfLoaded<FormDBInitialization>();
+        ASSERT_NE(wizard, nullptr);
+        walk(wizard);
+        // Closed whatever the walk found, so the modal wizard always returns.
+        if (Forms::IfLoaded<FormDBInitialization>() == wizard)
+            Forms::collection().unload(wizard);
+        driven = true;
+    });
+    LeftClick(form.buInitialDBTables);
+    ASSERT_TRUE(driven);
+    const std::string postgres = test::testServer().connectionString("postgres");
+    EXPECT_EQ(test::QueryValue(postgres, "SELECT count(*) FROM pg_roles WHERE rolname LIKE '%_" +
+                                             pid + "' AND rolname NOT LIKE 'TKV%'"),
+              "0");
+    EXPECT_EQ(test::QueryValue(postgres, "SELECT count(*) FROM pg_database WHERE datname LIKE '%_" +
+                                             pid + "' AND datname NOT LIKE 'TKV%'"),
+              "0");
+    EXPECT_EQ(
+        test::QueryValue(postgres, "SELECT count(*) FROM pg_roles WHERE rolname = '" + role + "'"),
+        "0");
+    EXPECT_EQ(test::QueryValue(postgres, "SELECT count(*) FROM pg_database WHERE datname = '" +
+                                             database + "'"),
+              "0");
 }
 
 TEST_F(SetupPage, OkThatCannotSaveSaysSoAndThePageStays) {

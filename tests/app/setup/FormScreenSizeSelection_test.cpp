@@ -5,11 +5,14 @@
 #include "app/shell/TerminationSignals.h"
 #include "app/startup/InstanceLock.h"
 #include "app/window/FormCommunication.h"
+#include "core/ErrorTrap.h"
+#include "db/DBConnectFile.h"
 #include "ui/systray/SysTrayBackend.h"
 
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -106,6 +109,70 @@ TEST_F(StartupFormTest, ManagerFirstStartStaysAsSetupPageWithoutTheCheck) {
     EXPECT_EQ(form.windowTitle(), QString::fromStdString(AppMsg(1)));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(Forms::IfLoaded<FormCommunication>(), nullptr);
+}
+
+// A character outside Latin-1 in a box of the page has no byte: the Connection Test fails with
+// the box named and nothing is tried, OK's save writes nothing; both are logged. It used to go
+// out as "?". A Latin-1 "é" is stored as its byte.
+TEST_F(StartupFormTest, TheSetupPageRefusesACharacterOutsideLatin1) {
+    Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}});
+    auto& form = Forms::Default<FormScreenSizeSelection>();
+    ASSERT_EQ(form.decision().route, StartupRoute::SetupPage);
+    const std::string ini = folder.file("Data/DBConnect.ini");
+    struct Case {
+        QLineEdit* FormScreenSizeSelection::*box;
+        const char* text; // UTF-8
+        const char* label;
+    };
+    const Case cases[] = {
+        {&FormScreenSizeSelection::Text5, "pass\u20AC", "Password"},
+        {&FormScreenSizeSelection::Text4, "\u0141ok", "User name"},
+        {&FormScreenSizeSelection::Text3, "TKV\u20AC", "Database Name"},
+        {&FormScreenSizeSelection::Text1, "127.0.0.\u0661", "Host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A server that is certainly not there, so only the refusal can tell its own reason.
+        for (const auto& [box, text] : {std::pair{form.Text1, "127.0.0.1"},
+                                        {form.Text6, "1"},
+                                        {form.Text3, "x"},
+                                        {form.Text4, "u"},
+                                        {form.Text5, "p"}})
+            box->setText(QLatin1String(text));
+        (form.*c.box)->setText(QString::fromUtf8(c.text));
+        const std::string reason = std::string(c.label) +
+                                   " holds a character outside Latin-1, which no database login "
+                                   "can carry.";
+        const std::string before = ReadIniText("DB", "ConnectionString", ini, 4096);
+        std::vector<std::string> trapped;
+        messages.clear();
+        {
+            TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+                trapped.emplace_back(tag);
+            });
+            form.RunConnectionTest();
+            EXPECT_FALSE(form.Command1->isEnabled());
+            EXPECT_FALSE(form.SaveDBConnectSettings());
+        }
+        EXPECT_EQ(messages,
+                  (QStringList{QStringLiteral("Connection test result: failed\nReason: ") +
+                                   QString::fromStdString(reason),
+                               QString::fromStdString("The database settings were not saved to " +
+                                                      ini + ": " + reason)}));
+        EXPECT_EQ(trapped, (std::vector<std::string>{"RunConnectionTestError",
+                                                     "SaveDBConnectSettingsError"}));
+        EXPECT_EQ(ReadIniText("DB", "ConnectionString", ini, 4096), before);
+        EXPECT_EQ((form.*c.box)->text(), QString::fromUtf8(c.text));
+    }
+    // Latin-1 is stored byte for byte.
+    form.Text1->setText(QStringLiteral("127.0.0.1"));
+    form.Text4->setText(QString::fromUtf8("Ren\u00E9"));
+    form.Text5->setText(QString::fromUtf8("caf\u00E9"));
+    messages.clear();
+    EXPECT_TRUE(form.SaveDBConnectSettings());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ReadStoredDBValue("UserName", appPaths()), "Ren\xE9");
+    EXPECT_EQ(ReadStoredDBValue("UserPassword", appPaths()), "caf\xE9");
 }
 
 TEST_F(StartupFormTest, SecondInstanceOnlyLeavesTheNote) {
