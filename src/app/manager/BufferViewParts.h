@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/ControlNames.h"
+#include "app/widgets/PanelText.h"
 #include "core/AppSettings.h"
 
 #include <QLabel>
@@ -23,8 +24,9 @@ inline QString Q(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
+// A character outside Latin-1 becomes kUnrepresentable, so a box holding one can be refused.
 inline std::string S(const QString& text) {
-    return text.toLatin1().toStdString();
+    return Bytes(text);
 }
 
 // Positions of the design are in twips.

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -114,6 +115,8 @@ private:
     void FillModelList();
     void ShowPanel();
     void ReadPanelCells();
+    bool RefuseUnrepresentable(std::string_view procedure,
+                               const std::vector<const QLineEdit*>& boxes);
     LinkWords& words() const;
     CommandQueue& queue() const;
 

@@ -4,6 +4,7 @@
 #include "core/ByteText.h"
 #include "core/Clock.h"
 #include "core/DateFormat.h"
+#include "core/ErrorTrap.h"
 #include "db/DBConnectSettings.h"
 #include "db/ExecuteSQLNow.h"
 #include "link/fieldengine/EngineeringCommands.h"
@@ -29,7 +30,26 @@ namespace lokmar {
 
 using namespace bufferview;
 
+// A character outside Latin-1 has no byte: a box holding one sends nothing, to the handle or the
+// database, where it would go as another text. Said in a message and logged.
+bool FormDBControl::RefuseUnrepresentable(std::string_view procedure,
+                                          const std::vector<const QLineEdit*>& boxes) {
+    for (const QLineEdit* box : boxes) {
+        if (S(box->text()).find(kUnrepresentable) == std::string::npos)
+            continue;
+        const std::string text = box->objectName().toStdString() +
+                                 " holds a character outside Latin-1, which cannot be sent; "
+                                 "nothing was sent.";
+        TrapError("FormDBControl", std::string(procedure) + "Error", text);
+        ShowMessage(text);
+        return true;
+    }
+    return false;
+}
+
 void FormDBControl::DoWriteField(int row) {
+    if (RefuseUnrepresentable("DoWriteField", {text4_}))
+        return;
     engine_->DoWriteField(row, rawDataTicked(), S(text4_->text()));
 }
 
@@ -49,9 +69,13 @@ void FormDBControl::Command5_Click(int index) {
         engine_->ReadAndUpdateDb(includeCards_->isChecked());
         break;
     case 2:
+        if (RefuseUnrepresentable("Command5_Click", {slotBox_, cardBox_}))
+            break;
         engine_->WriteCardSlot(S(slotBox_->text()), S(cardBox_->text()));
         break;
     case 3:
+        if (RefuseUnrepresentable("Command5_Click", {slotBox_}))
+            break;
         engine_->ReadCardSlot(S(slotBox_->text()));
         break;
     case 4:
@@ -66,6 +90,8 @@ void FormDBControl::Command5_Click(int index) {
         }
         break;
     case 6:
+        if (RefuseUnrepresentable("Command5_Click", {text4_}))
+            break;
         engine_->WriteThenRead(selected, rawDataTicked(), S(text4_->text()));
         break;
     case 7: {
@@ -111,6 +137,9 @@ void FormDBControl::ShowMessage(const std::string& message) {
 }
 
 void FormDBControl::Command4_Click() {
+    if (RefuseUnrepresentable("Command4_Click", {txtdbPar(0), txtdbPar(1), txtdbPar(2), txtdbPar(3),
+                                                 txtdbPar(4), txtdbPar(5)}))
+        return;
     const LocalDateTime now = systemClock().localNow();
     if (txtdbPar(1)->text().isEmpty()) {
         txtdbPar(1)->setText(Q(FormatDateText(now, "YYYY/MM/DD HH:NN:SS")));

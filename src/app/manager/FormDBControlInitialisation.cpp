@@ -69,6 +69,11 @@ void FormDBControl::LoadInitialPar() {
 }
 
 bool FormDBControl::DoResetManufactoryDefault() {
+    std::vector<const QLineEdit*> boxes(masterCards_.begin(), masterCards_.end());
+    for (const auto& [cell, box] : cells_)
+        boxes.push_back(box);
+    if (RefuseUnrepresentable("DoResetManufactoryDefault", boxes))
+        return false;
     ReadPanelCells();
     const bool queued = engine_->DoResetManufactoryDefault(panel_, S(modelList_->currentText()));
     ShowPanel();

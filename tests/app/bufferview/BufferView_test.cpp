@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -318,6 +319,62 @@ TEST_F(BufferViewWindow, ARefusedInitialisationLeavesTheProgramAsItWas) {
     EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("nothing was sent"), std::string::npos);
+}
+
+// A character outside Latin-1 in a box of the buffer view has no byte: nothing goes to the handle
+// or the database, a message names the box and the refusal is logged. It used to go out as "?".
+TEST_F(BufferViewWindow, ItsBoxesRefuseACharacterOutsideLatin1) {
+    const auto& messages = RecordMessages();
+    words_.link.UpdateHandleConnectedFlag = kStateIdle;
+    Child<QListWidget>("List5(4)")->setCurrentRow(4);
+    Child<QLineEdit>("Text5(0)")->setText("5");
+    Child<QLineEdit>("Text5(1)")->setText("12345678");
+    struct Case {
+        const char* box;
+        const char* text; // UTF-8
+        std::function<void()> press;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"Text4", "Zone\u20AC", [] { View().Command5_Click(12); }, "DoWriteFieldError"},
+        {"Text4", "Zone\u20AC", [] { View().Command5_Click(6); }, "Command5_ClickError"},
+        {"Text5(1)", "1234\u0141", [] { View().Command5_Click(2); }, "Command5_ClickError"},
+        {"Text5(0)", "5\u0661", [] { View().Command5_Click(3); }, "Command5_ClickError"},
+        {"txtMasterCard(0)", "1234\u20AC", [] { View().Command5_Click(4); },
+         "DoResetManufactoryDefaultError"},
+        {"txtdbPar(2)", "getHandle\u20AC", [] { View().Command4_Click(); }, "Command4_ClickError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = Child<QLineEdit>(c.box);
+        ASSERT_NE(box, nullptr);
+        const QString before = box->text();
+        box->setText(QString::fromUtf8(c.text));
+        messages_.clear();
+        std::vector<std::string> trapped;
+        {
+            TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+                trapped.emplace_back(tag);
+            });
+            c.press();
+        }
+        EXPECT_TRUE(queue_.empty());
+        EXPECT_EQ(messages, std::vector<std::string>{
+                                std::string(c.box) +
+                                " holds a character outside Latin-1, which cannot be sent; "
+                                "nothing was sent."});
+        EXPECT_EQ(trapped, std::vector<std::string>{c.tag});
+        EXPECT_EQ(words_.link.UpdateHandleConnectedFlag, kStateIdle);
+        box->setText(before);
+    }
+    EXPECT_TRUE(Child<QPushButton>("Command5(4)")->isEnabled());
+    // Latin-1 reaches the write as its byte, which the handle's own rule then judges.
+    messages_.clear();
+    Child<QLineEdit>("Text4")->setText(QString::fromUtf8("Caf\u00E9"));
+    View().Command5_Click(12);
+    EXPECT_TRUE(queue_.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("the byte 0xE9 at position 4"), std::string::npos) << messages[0];
 }
 
 TEST_F(BufferViewWindow, TheTypedFrameReachesTheQueueAsTyped) {
