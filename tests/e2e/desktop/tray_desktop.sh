@@ -24,6 +24,13 @@ fail() {
     cat "$folder/program.err" >&2 || true
     echo "--- windows on the display:" >&2
     xdotool search --name . getwindowname %@ >&2 2>/dev/null || true
+    # A program that cannot connect to a display the window manager reached tells apart an X
+    # server that ended from one that refused the program.
+    if xdpyinfo >/dev/null 2>&1; then
+        echo "--- the display $DISPLAY still answers" >&2
+    else
+        echo "--- the display $DISPLAY no longer answers: its X server ended" >&2
+    fi
     exit 1
 }
 
