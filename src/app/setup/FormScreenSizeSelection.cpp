@@ -20,6 +20,7 @@
 #include "core/DebugLog.h"
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
+#include "core/PrivateFiles.h"
 #include "core/SettingsLoaders.h"
 #include "db/DBConnectFile.h"
 #include "db/WebLoginDefaults.h"
@@ -100,6 +101,19 @@ void ReportProgramFolderProblems(const std::string& folder) {
     text += "\nRun the program from a complete program folder: a copy of the build's "
             "program folder (build/bin) as a whole, in a place you may write.";
     ShowNoticeBox(Text(text), QStringLiteral("ProgramFolderNotice"));
+}
+
+// Files an older version, an installer or another user left open to every account, told once:
+// the next start finds nothing to narrow.
+void NarrowPrivateFiles(const std::string& folder) {
+    const std::vector<std::string> narrowed = NarrowPrivatePlaces(folder);
+    if (narrowed.empty())
+        return;
+    std::string text =
+        "Kept from other accounts (they hold a password, a card or a backup's name):";
+    for (const std::string& path : narrowed)
+        text += " " + path;
+    LogProblem(kModule, "NarrowPrivateFiles", text);
 }
 
 // Only the manager reads the note a second start leaves; the utility's second start changes
@@ -232,6 +246,7 @@ void FormScreenSizeSelection::RunStartup() {
         return;
     }
     LoadLogOptions();
+    NarrowPrivateFiles(paths.AppPath);
     LoadApplicationSettings(ScreenTwips());
     ReportProgramFolderProblems(paths.AppPath);
     LoadWebLoginDefaults(paths.SettingIniPath);
