@@ -68,13 +68,18 @@ std::vector<std::string> NarrowPrivatePlaces(const std::string& programFolder) {
 bool MakeReachByNameFolder(const std::string& folder, const std::optional<Account>& reader) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const UniqueFd entry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A cache folder linked to another disk (dumps are large) is followed, as the server does.
+    const UniqueFd entry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!entry)
         return false;
     const bool shared = reader && reader->uid != ::geteuid();
     if (shared && ::fchown(entry.get(), static_cast<uid_t>(-1), reader->gid) != 0)
         return false;
-    return ::fchmod(entry.get(), shared ? 0710 : kPrivateFolderMode) == 0;
+    if (::fchmod(entry.get(), shared ? 0710 : kPrivateFolderMode) != 0) {
+        // A folder of another account's keeps its mode: enough when nobody else may list it.
+    }
+    struct stat status {};
+    return ::fstat(entry.get(), &status) == 0 && (status.st_mode & 0007) == 0;
 }
 
 } // namespace lokmar

@@ -53,7 +53,8 @@ std::vector<std::string> NarrowPrivatePlaces(const std::string& programFolder);
 
 // Makes folder (and its missing parents) a folder whose files reader reaches by their names
 // but cannot list: group reader's with mode 0710 when reader is another account, else the
-// owner's alone (0700). False when the folder cannot be made or given.
+// owner's alone (0700). False when the folder cannot be made or given, or other accounts could
+// still list it.
 bool MakeReachByNameFolder(const std::string& folder, const std::optional<Account>& reader);
 
 } // namespace lokmar

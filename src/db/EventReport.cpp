@@ -295,8 +295,9 @@ private:
 std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
                           const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
-    if (!MakeReachByNameFolder(cacheFolder, reader)) {
-        return "The web server's cache folder could not be made";
+    // The web server's start makes the folder; a report only keeps it unlisted.
+    if (FileExists(cacheFolder, true) && !MakeReachByNameFolder(cacheFolder, reader)) {
+        return "The web server's cache folder could not be kept from other accounts";
     }
     DeleteFiles(target);
     MoveFileOrFolder(path, target);

@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -103,17 +104,20 @@ void ReportProgramFolderProblems(const std::string& folder) {
     ShowNoticeBox(Text(text), QStringLiteral("ProgramFolderNotice"));
 }
 
-// Files an older version, an installer or another user left open to every account, told once:
-// the next start finds nothing to narrow.
+// Files an older version, an installer or another user left open to every account are told
+// once: the next start finds nothing to narrow. The data folders, which the program itself
+// makes at a first start, are narrowed without a word.
 void NarrowPrivateFiles(const std::string& folder) {
-    const std::vector<std::string> narrowed = NarrowPrivatePlaces(folder);
-    if (narrowed.empty())
-        return;
-    std::string text =
-        "Kept from other accounts (they hold a password, a card or a backup's name):";
-    for (const std::string& path : narrowed)
-        text += " " + path;
-    LogProblem(kModule, "NarrowPrivateFiles", text);
+    std::string files;
+    for (const std::string& path : NarrowPrivatePlaces(folder)) {
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(path, ignored))
+            files += " " + path;
+    }
+    if (!files.empty())
+        LogProblem(kModule, "NarrowPrivateFiles",
+                   "Kept from other accounts (they hold a password, a card or a backup's name):" +
+                       files);
 }
 
 // Only the manager reads the note a second start leaves; the utility's second start changes
