@@ -21,6 +21,7 @@
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
 #include "core/SettingsLoaders.h"
+#include "db/ConnectionApplicationName.h"
 #include "db/DBConnectFile.h"
 #include "db/WebLoginDefaults.h"
 #include "link/discovery/StoredComPorts.h"
@@ -225,6 +226,7 @@ void FormScreenSizeSelection::Form_Load() {
 void FormScreenSizeSelection::RunStartup() {
     AppPaths& paths = appPaths();
     paths = AppPathsFor(programFolder_);
+    UseConnectionApplicationName(ProgramApplicationName(paths.AppPath));
     CreateDataFolders(paths.AppPath);
     UseDebugLogFolder(paths.AppPath);
     if (const auto problem = SettingsFileProblem(paths.SettingIniPath)) {
