@@ -22,6 +22,7 @@
 #include "core/Ini.h"
 #include "core/PrivateFiles.h"
 #include "core/SettingsLoaders.h"
+#include "db/ConnectionApplicationName.h"
 #include "db/DBConnectFile.h"
 #include "db/WebLoginDefaults.h"
 #include "link/discovery/StoredComPorts.h"
@@ -243,6 +244,7 @@ void FormScreenSizeSelection::Form_Load() {
 void FormScreenSizeSelection::RunStartup() {
     AppPaths& paths = appPaths();
     paths = AppPathsFor(programFolder_);
+    UseConnectionApplicationName(ProgramApplicationName(paths.AppPath));
     CreateDataFolders(paths.AppPath);
     UseDebugLogFolder(paths.AppPath);
     if (const auto problem = SettingsFileProblem(paths.SettingIniPath)) {
