@@ -175,7 +175,11 @@ void DBInitializationWizard::NextOnDatabase() {
             fields_.databaseIndex < static_cast<int>(fields_.databases.size())) {
             fields_.databaseName = fields_.databases[fields_.databaseIndex];
         }
-        result_ = myDBTest(RoleLogin(), "0");
+        // The role is used as typed and its password goes to the web application.
+        result_ = myDBCheckLoginRole(fields_.maintenance, fields_.roleUser);
+        if (result_.empty()) {
+            result_ = myDBTest(RoleLogin(), "0");
+        }
         if (result_.empty()) {
             fields_.defaultData = false;
             // An existing database without tables gets them; one with all twelve gets none.
@@ -249,9 +253,13 @@ void DBInitializationWizard::Apply() {
     host_.Refresh();
 
     const DbLogin role = RoleLogin();
-    if (result_.empty() && tasks_[0]) {
-        result_ = myDBSchema(fields_.maintenance, fields_.databaseName, fields_.roleUser,
-                             fields_.rolePassword, 0, created_);
+    if (result_.empty()) {
+        // myDBSchema refuses a role with more rights than the application needs itself; an
+        // existing database's role is checked again here, since the rights may have been given
+        // since page 1, before a table is built or a setting saved.
+        result_ = tasks_[0] ? myDBSchema(fields_.maintenance, fields_.databaseName,
+                                         fields_.roleUser, fields_.rolePassword, 0, created_)
+                            : myDBCheckLoginRole(fields_.maintenance, fields_.roleUser);
     }
     MarkLine(1);
     if (result_.empty() && tasks_[1]) {

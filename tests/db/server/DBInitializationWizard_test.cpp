@@ -82,6 +82,73 @@ protected:
                    " LOGIN CREATEDB CREATEROLE PASSWORD " + admin.quoteLiteral(login.password));
         return login;
     }
+    // A login role's rights: the attributes, or "GRANT <role>", given to an ordinary login role
+    // (empty: the server's bootstrap superuser itself), and how the refusal names them ("" when
+    // the role is accepted).
+    struct ExcessRightCase {
+        std::string made;
+        std::string refusal;
+    };
+    std::vector<ExcessRightCase> ExcessRightCases() {
+        PgConnection admin(testServer().connectionString("postgres"));
+        const std::string group = Unique("group_");
+        roles.push_back(group);
+        admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN IN ROLE " +
+                   "pg_write_server_files");
+        return {
+            {"", "is the database server's bootstrap superuser"},
+            {"SUPERUSER", "has SUPERUSER"},
+            {"CREATEROLE", "has CREATEROLE"},
+            {"REPLICATION", "has REPLICATION"},
+            {"BYPASSRLS", "has BYPASSRLS"},
+            {"GRANT pg_execute_server_program", "is a member of pg_execute_server_program"},
+            {"GRANT pg_read_server_files", "is a member of pg_read_server_files"},
+            {"GRANT pg_write_server_files", "is a member of pg_write_server_files"},
+            {"GRANT pg_read_all_data", "is a member of pg_read_all_data"},
+            {"GRANT pg_write_all_data", "is a member of pg_write_all_data"},
+            {"GRANT " + group, "is a member of pg_write_server_files"}, // through another role
+            {"CREATEDB", ""},
+            {"NOCREATEDB", ""},
+        };
+    }
+    std::string BootstrapRole() {
+        return QueryValue(testServer().connectionString("postgres"),
+                          "SELECT rolname FROM pg_roles WHERE oid = 10");
+    }
+    // Gives an existing role the rights of made (attributes, or "GRANT <role>").
+    void GiveRights(const std::string& role, const std::string& made) {
+        PgConnection admin(testServer().connectionString("postgres"));
+        if (made.rfind("GRANT ", 0) == 0) {
+            admin.exec(made + " TO " + admin.quoteIdentifier(role));
+        } else {
+            admin.exec("ALTER ROLE " + admin.quoteIdentifier(role) + " " + made);
+        }
+    }
+    // An ordinary login role with password "pw", dropped at the end.
+    std::string OrdinaryLoginRole() {
+        const std::string role = Unique("Existing'r;{_");
+        roles.push_back(role);
+        PgConnection admin(testServer().connectionString("postgres"));
+        admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'pw'");
+        return role;
+    }
+    // An empty database owned by owner, dropped at the end.
+    std::string EmptyDatabaseOf(const std::string& owner) {
+        const std::string database = Unique("Existing_");
+        databases.push_back(database);
+        PgConnection admin(testServer().connectionString("postgres"));
+        admin.exec("CREATE DATABASE " + admin.quoteIdentifier(database) + " OWNER " +
+                   admin.quoteIdentifier(owner) + " TEMPLATE template0");
+        return database;
+    }
+    // Picks database in the list of page 1's "Select from existing database server".
+    void ChooseExisting(DBInitializationWizard& w, const std::string& database) {
+        const auto& list = w.fields().databases;
+        w.fields().useExisting = true;
+        w.fields().databaseIndex =
+            static_cast<int>(std::find(list.begin(), list.end(), database) - list.begin());
+        ASSERT_LT(w.fields().databaseIndex, static_cast<int>(list.size())) << database;
+    }
     std::string Stored(const char* key) {
         return ReadIniText("DB", key, paths.DBConnectIniPath, 4096);
     }
@@ -261,33 +328,38 @@ TEST_F(WizardTest, ACreateRoleLoginThatIsNoSuperuserMakesTheWholeDatabase) {
     }
 }
 
-// An existing empty database the maintenance login made for itself gets its tables through
-// that same login, superuser or not.
+// An existing empty database that a maintenance login with CREATEDB CREATEROLE, no superuser,
+// made for the application's ordinary login role gets its tables through that role, with the
+// same maintenance login on page 0.
 TEST_F(WizardTest, ACreateRoleLoginFillsAnEmptyDatabaseOfItsOwn) {
     const DbLogin maintenance = CreateRoleLogin();
     const std::string database = Unique("Own_");
     databases.push_back(database);
+    const std::string role = Unique("Own'r;{_");
+    roles.push_back(role);
     PgConnection asMaintenance(AdminConnectionTemplate(maintenance));
-    asMaintenance.exec("CREATE DATABASE " + asMaintenance.quoteIdentifier(database) +
-                       " TEMPLATE template0");
+    asMaintenance.exec("CREATE ROLE " + asMaintenance.quoteIdentifier(role) +
+                       " LOGIN PASSWORD 'pw'");
+    // Giving a database to a role takes being a member of it.
+    asMaintenance.exec("GRANT " + asMaintenance.quoteIdentifier(role) + " TO CURRENT_USER");
+    asMaintenance.exec("CREATE DATABASE " + asMaintenance.quoteIdentifier(database) + " OWNER " +
+                       asMaintenance.quoteIdentifier(role) + " TEMPLATE template0");
 
     DBInitializationWizard& w = Open();
     w.fields().maintenance = maintenance;
     w.WizardNext();
     ASSERT_EQ(w.WizardResult(), "");
-    const auto& list = w.fields().databases;
-    w.fields().useExisting = true;
-    w.fields().databaseIndex =
-        static_cast<int>(std::find(list.begin(), list.end(), database) - list.begin());
-    ASSERT_LT(w.fields().databaseIndex, static_cast<int>(list.size()));
-    w.fields().roleUser = maintenance.userName;
-    w.fields().rolePassword = maintenance.password;
+    ASSERT_NO_FATAL_FAILURE(ChooseExisting(w, database));
+    w.fields().roleUser = role;
+    w.fields().rolePassword = "pw";
     for (int page = 1; page < 4; ++page) {
         w.WizardNext();
         ASSERT_EQ(w.WizardResult(), "") << "on page " << page;
     }
     DbLogin own = maintenance;
     own.databaseName = database;
+    own.userName = role;
+    own.password = "pw";
     const std::string connection = AdminConnectionTemplate(own);
     EXPECT_EQ(QueryValue(connection, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' "
                                      "AND tableowner = current_user"),
@@ -414,40 +486,11 @@ TEST_F(WizardTest, TheDatabaseIsNeverGivenToABuiltInRole) {
 TEST_F(WizardTest, AnExistingRoleWithMoreRightsThanTheApplicationNeedsIsRefused) {
     const std::string server = testServer().connectionString("postgres");
     PgConnection admin(server);
-    const std::string group = Unique("group_");
-    roles.push_back(group);
-    admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN IN ROLE " +
-               "pg_write_server_files");
-    const std::string bootstrap = QueryValue(server, "SELECT rolname FROM pg_roles WHERE oid = 10");
-    const struct {
-        std::string made;    // the attributes, or "GRANT <role>", of a new login role
-        std::string refusal; // "" when the role is accepted
-    } cases[] = {
-        {"", "is the database server's bootstrap superuser"}, // the bootstrap role itself
-        {"SUPERUSER", "has SUPERUSER"},
-        {"CREATEROLE", "has CREATEROLE"},
-        {"REPLICATION", "has REPLICATION"},
-        {"BYPASSRLS", "has BYPASSRLS"},
-        {"GRANT pg_execute_server_program", "is a member of pg_execute_server_program"},
-        {"GRANT pg_read_server_files", "is a member of pg_read_server_files"},
-        {"GRANT pg_write_server_files", "is a member of pg_write_server_files"},
-        {"GRANT pg_read_all_data", "is a member of pg_read_all_data"},
-        {"GRANT pg_write_all_data", "is a member of pg_write_all_data"},
-        {"GRANT " + group, "is a member of pg_write_server_files"}, // through another role
-        {"CREATEDB", ""},
-        {"NOCREATEDB", ""},
-    };
-    for (const auto& c : cases) {
-        std::string role = bootstrap;
+    const std::string bootstrap = BootstrapRole();
+    for (const ExcessRightCase& c : ExcessRightCases()) {
+        const std::string role = c.made.empty() ? bootstrap : OrdinaryLoginRole();
         if (!c.made.empty()) {
-            role = Unique("Existing'r;{_");
-            roles.push_back(role);
-            const bool grant = c.made.rfind("GRANT ", 0) == 0;
-            admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'pw' " +
-                       (grant ? "" : c.made));
-            if (grant) {
-                admin.exec(c.made + " TO " + admin.quoteIdentifier(role));
-            }
+            GiveRights(role, c.made);
         }
         SCOPED_TRACE(role + " " + c.made);
         const std::string refusal = "Error : User name [" + role + "] " + c.refusal +
@@ -499,6 +542,75 @@ TEST_F(WizardTest, AnExistingRoleWithMoreRightsThanTheApplicationNeedsIsRefused)
     }
 }
 
+// An existing database is used with the login role typed beside it, and that role goes to
+// DBConnect.ini and from there, password and all, to the web application's Model.ini: the same
+// roles are refused there, on page 1 and again by Apply (the rights may be given in between),
+// before a table is built or a setting saved. An ordinary login role, CREATEDB included, owning
+// the database is taken.
+TEST_F(WizardTest, AnExistingDatabaseRefusesALoginRoleWithMoreRightsThanTheApplicationNeeds) {
+    const std::string bootstrap = BootstrapRole();
+    for (const ExcessRightCase& c : ExcessRightCases()) {
+        // The bootstrap superuser has its rights from the start; every other role is ordinary
+        // on page 1 and is given them before Apply.
+        const std::string role = c.made.empty() ? bootstrap : OrdinaryLoginRole();
+        SCOPED_TRACE(role + " " + c.made);
+        const std::string database = EmptyDatabaseOf(role);
+        const std::string inDatabase = testServer().connectionString(database);
+        const std::string refusal = "Error : User name [" + role + "] " + c.refusal +
+                                    ", more rights than the application may have!";
+        std::filesystem::remove(paths.DBConnectIniPath);
+
+        DBInitializationWizard& w = Open();
+        w.WizardNext();
+        ASSERT_EQ(w.WizardStep(), 1);
+        ASSERT_NO_FATAL_FAILURE(ChooseExisting(w, database));
+        w.fields().roleUser = role;
+        w.fields().rolePassword = c.made.empty() ? testServer().password : "pw";
+        if (!c.made.empty()) {
+            w.WizardNext();
+            ASSERT_EQ(w.WizardResult(), "") << "an ordinary login role passes page 1";
+            w.WizardNext();
+            ASSERT_EQ(w.screen().page, 3);
+            GiveRights(role, c.made);
+            w.WizardNext(); // Apply
+            if (c.refusal.empty()) {
+                EXPECT_EQ(w.WizardResult(), "");
+                EXPECT_EQ(w.WizardStep(), 4);
+                EXPECT_EQ(
+                    QueryValue(inDatabase, "SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                           "'public' AND tableowner = " +
+                                               PgConnection(inDatabase).quoteLiteral(role)),
+                    "12");
+                EXPECT_EQ(Stored("UserName"), role);
+                continue;
+            }
+            EXPECT_EQ(w.WizardResult(), refusal);
+            EXPECT_EQ(w.WizardStep(), 3);
+            EXPECT_TRUE(w.screen().statusError);
+            EXPECT_EQ(w.screen().status, refusal);
+            EXPECT_NE(w.screen().steps.find("role...Failed\r\n2)"), std::string::npos)
+                << w.screen().steps;
+            w.WizardBack();
+            w.WizardBack();
+            ASSERT_EQ(w.screen().page, 1);
+        }
+        w.WizardNext(); // Next on page 1
+        EXPECT_EQ(w.WizardResult(), refusal);
+        EXPECT_EQ(w.WizardStep(), 1);
+        EXPECT_EQ(w.screen().page, 1);
+        EXPECT_TRUE(w.screen().statusError);
+        EXPECT_EQ(w.screen().status, refusal);
+        EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+
+        // Nothing changed: no table built, no connection saved for the program or the web.
+        EXPECT_EQ(
+            QueryValue(inDatabase, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
+            "0");
+        EXPECT_FALSE(std::filesystem::exists(paths.DBConnectIniPath));
+        wizard.reset();
+    }
+}
+
 // The server keeps names in UTF-8 but a login sends the program's Latin-1 bytes as they
 // stand, so a name with a letter beyond ASCII could be created and never be logged in with.
 TEST_F(WizardTest, NamesBeyondAsciiAreRefusedBeforeAnythingIsCreated) {
@@ -527,15 +639,16 @@ TEST_F(WizardTest, NamesBeyondAsciiAreRefusedBeforeAnythingIsCreated) {
 
 TEST_F(WizardTest, AnExistingEmptyDatabaseGetsItsTablesAndKeepsItsData) {
     test::TestDatabase existing;
+    // The application's own ordinary login role owns the database it is to use.
+    const std::string role = OrdinaryLoginRole();
+    PgConnection admin(testServer().connectionString("postgres"));
+    admin.exec("ALTER DATABASE " + admin.quoteIdentifier(existing.name()) + " OWNER TO " +
+               admin.quoteIdentifier(role));
     DBInitializationWizard& w = Open();
     w.WizardNext();
-    w.fields().useExisting = true;
-    const auto& list = w.fields().databases;
-    w.fields().databaseIndex =
-        static_cast<int>(std::find(list.begin(), list.end(), existing.name()) - list.begin());
-    ASSERT_LT(w.fields().databaseIndex, static_cast<int>(list.size()));
-    w.fields().roleUser = testServer().superuser;
-    w.fields().rolePassword = testServer().password;
+    ASSERT_NO_FATAL_FAILURE(ChooseExisting(w, existing.name()));
+    w.fields().roleUser = role;
+    w.fields().rolePassword = "pw";
 
     w.WizardNext();
     ASSERT_EQ(w.WizardResult(), "");
