@@ -294,9 +294,7 @@ private:
 std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
                           const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
-    DeleteFiles(target);
-    MoveFileOrFolder(path, target);
-    if (FileExists(path) || !FileExists(target)) {
+    if (!ReplaceFileByMove(path, target)) {
         return "The report could not be moved into the web server's cache folder";
     }
     if (reader && !GiveFileTo(target, *reader)) {

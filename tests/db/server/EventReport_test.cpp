@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "db/EventReport.h"
 #include "db/PgConnection.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
@@ -106,7 +107,64 @@ TEST_F(EventReportTest, MonthOfOneKindIsWrittenByteExactAndMovedIntoTheCache) {
                   "\"0\",\"2013/04/01 08:00:00\",\"Card Holder\",\"archived\",\"\",\"\",\"\"\r\n"
                   "\r\n");
     EXPECT_FALSE(fs::exists(program / "Card Holder_201304.csv"));
-    EXPECT_EQ(ReadFile(share / "Trash/files/Card Holder_201304.csv"), "the report of last time");
+    EXPECT_EQ(allFiles(), std::vector<std::string>{"cache/Card Holder_201304.csv"})
+        << "the report of last time is replaced, not kept in a trash";
+}
+
+// The same month asked again: the newer report replaces the older file of that name in the
+// cache folder, with the cache folder on the program folder's file system and on another one
+// (a tmpfs), and nothing is made outside the program and cache folders: not in the home folder
+// (no trash), not in the working folder, not beside the report (no temporary file left).
+TEST_F(EventReportTest, TheSameMonthAgainReplacesTheOlderFileAndMakesNothingOutside) {
+    history();
+    const fs::path home = folder.path() / "home";
+    const fs::path work = folder.path() / "work";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    const test::ScopedEnvironment environment(std::map<std::string, std::optional<std::string>>{
+        {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}});
+    const fs::path wasWorking = fs::current_path();
+    fs::current_path(work);
+    test::TempFolder otherDevice("/dev/shm");
+    const struct {
+        const char* what;
+        fs::path cache;
+    } cases[] = {{"the cache on the program's file system", cache},
+                 {"the cache on another file system", otherDevice.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat cacheFolder {
+        }, programFolder{};
+        ASSERT_EQ(::stat(c.cache.c_str(), &cacheFolder), 0);
+        ASSERT_EQ(::stat(program.c_str(), &programFolder), 0);
+        if (c.cache == otherDevice.path() && cacheFolder.st_dev == programFolder.st_dev) {
+            ADD_FAILURE() << "/dev/shm is not another file system here";
+            continue;
+        }
+        const fs::path file = c.cache / "Handle_201304.csv";
+        test::WriteFile(file, "the report of last time");
+        EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                 "", "2013", "04", c.cache.string()),
+                  "1setReport_success,Handle_201304.csv");
+        EXPECT_NE(ReadFile(file).find("door open"), std::string::npos);
+        event("tbevent", "4-" + c.cache.filename().string(), "2013/04/12 09:00:00", "Handle",
+              "asked again");
+        EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                 "", "2013", "04", c.cache.string()),
+                  "1setReport_success,Handle_201304.csv");
+        EXPECT_NE(ReadFile(file).find("asked again"), std::string::npos);
+        EXPECT_EQ(ReadFile(file).find("the report of last time"), std::string::npos);
+        std::vector<std::string> inCache;
+        for (const auto& entry : fs::directory_iterator(c.cache)) {
+            inCache.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(inCache, std::vector<std::string>{"Handle_201304.csv"});
+    }
+    fs::current_path(wasWorking);
+    EXPECT_TRUE(fs::is_empty(home)) << "a trash was made in the home folder";
+    EXPECT_TRUE(fs::is_empty(work)) << "a trash was made in the working folder";
+    EXPECT_TRUE(fs::is_empty(program));
+    EXPECT_TRUE(fs::is_empty(share));
 }
 
 // The report holds the program's data and has a name anyone can guess: in the program folder
