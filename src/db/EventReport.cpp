@@ -139,14 +139,32 @@ public:
 
     const TableDef& columns() const { return def_; }
 
-    PgResult run(PgConnection& connection, const std::string& table) const {
-        return connection.exec({"SELECT " + columns_ + " FROM " +
-                                    connection.quoteIdentifier(table) + where_ +
-                                    " ORDER BY event_time DESC",
-                                params_});
+    // The table's events in batches: a month of a million events never sits in memory whole,
+    // and every batch's read gets what is left of the report's time.
+    template <typename Sink>
+    void stream(PgConnection& connection, const std::string& table, const ReportDeadline& deadline,
+                Sink&& sink) const {
+        connection.exec("BEGIN READ ONLY");
+        deadline.limit(connection);
+        connection.exec({"DECLARE event_report NO SCROLL CURSOR FOR SELECT " + columns_ + " FROM " +
+                             connection.quoteIdentifier(table) + where_ +
+                             " ORDER BY event_time DESC",
+                         params_});
+        for (;;) {
+            deadline.limit(connection);
+            const PgResult batch =
+                connection.exec("FETCH " + std::to_string(kBatchRows) + " FROM event_report");
+            if (batch.rows() == 0) {
+                break;
+            }
+            sink(batch);
+        }
+        connection.exec("COMMIT");
     }
 
 private:
+    static constexpr int kBatchRows = 2000;
+
     const TableDef& def_;
     std::string columns_;
     std::string where_;
@@ -346,12 +364,11 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
         PgConnection connection(connectionString,
                                 {kAdministrationWaitLimits.connect, deadline.left()});
         const EventSelection selection(connection, typeA, typeB, Year, Month);
-        deadline.limit(connection);
-        report.write(selection.run(connection, "tbevent"), selection.columns());
+        const auto write = [&](const PgResult& batch) { report.write(batch, selection.columns()); };
+        selection.stream(connection, "tbevent", deadline, write);
         deadline.limit(connection);
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {
-            deadline.limit(connection);
-            report.write(selection.run(connection, table), selection.columns());
+            selection.stream(connection, table, deadline, write);
         }
         report.finish();
         if (report.rows() == 0) {

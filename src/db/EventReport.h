@@ -13,8 +13,9 @@ namespace lokmar {
 // a month of every year, a month of a year, or of all time, from tbevent and then from the
 // monthly archive tables in month order, newest first within each table. Written as CSV (every
 // field quoted, quotes doubled, CR LF lines and one more CR LF at the end) into
-// folder/<kinds><suffix>.csv, then moved into cacheFolder, where it replaces a file of that name
-// in one rename: no trash, and no folder is made outside the two folders.
+// folder/<kinds><suffix>.csv as the rows arrive (read in batches, so memory stays the same for
+// any month), then moved into cacheFolder, where it replaces a file of that name in one rename:
+// no trash, and no folder is made outside the two folders.
 //
 // Results: "1setReport_success," + file name once the file holding this run's rows is in
 // cacheFolder; "0," when no event matched (no file is written); rows written + "," + reason on a

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -326,6 +327,33 @@ TEST_F(EventReportTest, ADatabaseFailureReportsTheRowsWrittenSoFar) {
     EXPECT_NE(result.find("column"), std::string::npos) << result;
     EXPECT_TRUE(fs::exists(program / "_2013.csv"));
     EXPECT_FALSE(fs::exists(cache / "_2013.csv"));
+}
+
+// The rows come from the server in batches: a month of more events than a batch, in tbevent and
+// in its archive table, is written whole, in order, each event once.
+TEST_F(EventReportTest, AMonthLargerThanABatchIsWrittenWholeAndInOrder) {
+    archiveTable("tbevent_201304");
+    for (const char* table : {"tbevent", "tbevent_201304"}) {
+        RunSql(db.connectionString(),
+               std::string("INSERT INTO ") + table +
+                   " (event_id, event_time, event_type, description) SELECT '" + table +
+                   "-' || n, '2013/04/' || lpad((1 + n / 1000)::text, 2, '0') || ' ' || "
+                   "lpad((n % 1000)::text, 6, '0'), 'Handle', 'event ' || n "
+                   "FROM generate_series(0, 4500) AS n");
+    }
+    ASSERT_EQ(report("handle", "", "2013", "04"), "1setReport_success,Handle_201304.csv");
+    const std::string text = ReadFile(cache / "Handle_201304.csv");
+    std::string expected = kHeader;
+    for (const char* table : {"tbevent", "tbevent_201304"}) {
+        for (int n = 4500; n >= 0; --n) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2013/04/%02d %06d", 1 + n / 1000, n % 1000);
+            expected += std::string("\"") + table + "-" + std::to_string(n) + "\",\"" + time +
+                        "\",\"Handle\",\"event " + std::to_string(n) + "\",\"\",\"\",\"\"\r\n";
+        }
+    }
+    EXPECT_EQ(text.size(), expected.size() + 2);
+    EXPECT_TRUE(text == expected + "\r\n") << "the report differs from the events, in order";
 }
 
 } // namespace
