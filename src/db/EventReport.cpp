@@ -5,6 +5,7 @@
 #include "core/FileHelpers.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "db/StatementStop.h"
 #include "db/Utf8Text.h"
 #include "platform/UniqueFd.h"
 
@@ -89,8 +90,12 @@ public:
         connection.exec({"SELECT set_config('statement_timeout', $1, false)",
                          {std::to_string(remaining.count())}});
     }
-    // Why the report failed: a read cancelled once the time is up failed for the time limit.
-    std::string reason(const std::exception& error) const {
+    // Why the report failed: a read cancelled once the time is up failed for the time limit, one
+    // the program stopped failed for the program's reason.
+    std::string reason(const std::exception& error, const StatementStop* stop) const {
+        if (stop && stop->stopped()) {
+            return stop->reason();
+        }
         return left().count() <= 0 ? passed() : error.what();
     }
 
@@ -349,7 +354,7 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
                            const std::string& cacheFolder, const std::optional<Account>& reader,
-                           std::chrono::seconds timeLimit) {
+                           std::chrono::seconds timeLimit, StatementStop* stop) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -363,6 +368,10 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
     try {
         PgConnection connection(connectionString,
                                 {kAdministrationWaitLimits.connect, deadline.left()});
+        std::optional<StatementStop::Watch> watched;
+        if (stop) {
+            watched.emplace(*stop, connection);
+        }
         const EventSelection selection(connection, typeA, typeB, Year, Month);
         const auto write = [&](const PgResult& batch) { report.write(batch, selection.columns()); };
         selection.stream(connection, "tbevent", deadline, write);
@@ -380,7 +389,7 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
         }
         result = std::to_string(report.rows()) + "," + notMoved;
     } catch (const std::exception& error) {
-        result = std::to_string(report.rows()) + "," + deadline.reason(error);
+        result = std::to_string(report.rows()) + "," + deadline.reason(error, stop);
     }
     TrapError("mDatabaseServer", "EventReportCSVError",
               std::to_string(kDbErrorNumber) + ":" + result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileAccount.h"
+#include "db/StatementStop.h"
 
 #include <chrono>
 #include <optional>
@@ -24,7 +25,8 @@ namespace lokmar {
 // are refused with "0," + reason before anything is read or written. The events are read on a
 // connection of its own to the database of connectionString. The reads together may take
 // timeLimit: a report that passes it (the event tables locked by another session, say) fails
-// with the reason "The report passed its time limit of <n> s".
+// with the reason "The report passed its time limit of <n> s". A stop (the program closing)
+// cancels the statement running and fails the report with the stop's reason.
 // The file is the program's account's alone (0600) from its first byte; in cacheFolder it is
 // given to reader when there is one (the web server's workers under another account, as a
 // backup is), and a file that cannot be given is removed (the result says so).
@@ -33,7 +35,8 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
                            const std::string& Year, const std::string& Month,
                            const std::string& cacheFolder,
                            const std::optional<Account>& reader = std::nullopt,
-                           std::chrono::seconds timeLimit = std::chrono::seconds(120));
+                           std::chrono::seconds timeLimit = std::chrono::seconds(120),
+                           StatementStop* stop = nullptr);
 
 // The event type a request word stands for; any other word stays as it is.
 std::string EventTypeOfWord(const std::string& word);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "core/DebugLog.h"
 #include "db/EventReport.h"
 #include "db/PgConnection.h"
+#include "db/StatementStop.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -354,6 +356,50 @@ TEST_F(EventReportTest, AMonthLargerThanABatchIsWrittenWholeAndInOrder) {
     }
     EXPECT_EQ(text.size(), expected.size() + 2);
     EXPECT_TRUE(text == expected + "\r\n") << "the report differs from the events, in order";
+}
+
+// The program's close stops a report waiting for the event table (another session holds it
+// locked): the report ends at once with the close's reason, long before its time limit, and its
+// statement is cancelled on the server rather than left waiting there.
+TEST_F(EventReportTest, AStopCancelsTheStatementAndFailsTheReportWithItsReason) {
+    history();
+    PgConnection locker(db.connectionString(), test::kTestWaitLimits);
+    locker.exec("BEGIN");
+    locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
+    const auto waiting = [&] {
+        return test::QueryValue(db.connectionString(),
+                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                "'Lock' AND query LIKE '%event_report%' AND datname = "
+                                "current_database()");
+    };
+    StatementStop stop;
+    std::string result;
+    std::thread reporting([&] {
+        result = EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                "", "2013", "04", cache.string(), std::nullopt,
+                                std::chrono::seconds(600), &stop);
+    });
+    for (int i = 0; i < 3000 && waiting() == "0"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(waiting(), "1") << "the report never waited for the event table";
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.stop("The program closed", std::chrono::milliseconds(5000));
+    reporting.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(60));
+    EXPECT_EQ(result, "0,The program closed");
+    // Without the cancel the statement would wait on the server for as long as the lock stands.
+    for (int i = 0; i < 500 && waiting() != "0"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(waiting(), "0") << "the statement still waits on the server";
+    EXPECT_EQ(allFiles(), std::vector<std::string>{});
+
+    // A stop that came first: nothing is read.
+    EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle", "",
+                             "2013", "04", cache.string(), std::nullopt, std::chrono::seconds(600),
+                             &stop),
+              "0,The program closed");
 }
 
 } // namespace

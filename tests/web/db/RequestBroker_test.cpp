@@ -320,6 +320,36 @@ TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
 }
 
+// The close: the rows accepted and still waiting for the handle are answered fail, the reason in
+// the log, and the answers are written before the broker goes; a read whose reply came already
+// is answered with its value.
+TEST_F(Broker, TheCloseAnswersTheRowsStillWaitingForTheHandle) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    Tick();
+    const std::string card = client->Send("getPresentedCard,x," + kHandleId, At(1));
+    Tick();
+    const std::string cards = client->Send("setCard,x," + kHandleId + ",11111111", At(2));
+    Tick();
+    for (const std::string& id : {sensor, card, cards}) {
+        ASSERT_EQ(client->Find(id)->stage, "server_pending") << id;
+    }
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
+    errors.clear();
+
+    broker.FailAcceptedRows("The program closed");
+    broker.WriteRowsInHand();
+    ASSERT_TRUE(giver.runUntil([this] { return !broker.holdsRows(); }));
+
+    EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
+    EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
+    EXPECT_EQ(client->Find(cards)->response, "setCard_fail");
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& error : errors) {
+        EXPECT_NE(error.find("answered fail: The program closed"), std::string::npos) << error;
+    }
+}
+
 // A finished read's answer is kept across an outage that strikes before it is written: here the
 // broker's connection is gone when the tick that takes the answer begins.
 TEST_F(Broker, AFinishedReadsAnswerOutlivesAnOutageBeforeItIsWritten) {
