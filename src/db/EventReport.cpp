@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ErrorTrap.h"
 #include "core/FileHelpers.h"
+#include "core/PrivateFiles.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
 #include "db/StatementStop.h"
@@ -317,6 +318,10 @@ private:
 std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
                           const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
+    // The web server's start makes the folder; a report only keeps it unlisted.
+    if (FileExists(cacheFolder, true) && !MakeReachByNameFolder(cacheFolder, reader)) {
+        return "The web server's cache folder could not be kept from other accounts";
+    }
     if (!ReplaceFileByMove(path, target)) {
         return "The report could not be moved into the web server's cache folder";
     }
