@@ -137,12 +137,14 @@ void FormCommunication::ShowStatusMessage(int model) {
     }
     const StatusVerdict verdict =
         PanelStatus(model, fieldStates, Bytes(p.txtUtilityCardNo->text()));
-    if (!statusHeld_)
+    // While a write sequence runs, the line is its progress: the batch's writes and read-backs
+    // until the last read has been answered. The tick takes the line back after that.
+    const bool writing = shell_.words.progress.ApplyInProgress == 1;
+    if (!statusHeld_ && !writing)
         p.ShowStatus(PanelMessage(verdict.message, {{"[CardNo]", verdict.cardNo}}), !verdict.valid);
     CardInputError = !verdict.valid;
 
-    const ActionButtonStates buttons =
-        ActionButtonsFor(verdict.valid, shell_.words.progress.ApplyInProgress == 1);
+    const ActionButtonStates buttons = ActionButtonsFor(verdict.valid, writing);
     p.cmdUtilityApply->setEnabled(buttons.apply);
     p.cmdEditMode->setEnabled(buttons.cardEdit);
     p.cmdClear->setEnabled(buttons.clear);
