@@ -224,9 +224,14 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     // The web application only sees the fail: the error log tells why.
     ASSERT_EQ(errors.size(), 10u);
-    EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request"),
+    EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request: it has "
+                             "12 fields, fewer than the 13 a setHandle request needs"),
               std::string::npos)
         << errors[0];
+    // Each refusal names its field and why.
+    EXPECT_NE(errors[5].find(R"(: the door sensor code "02" is neither "00" nor "01")"),
+              std::string::npos)
+        << errors[5];
     EXPECT_NE(errors.back().find("answered fail: the handle ID LMID-SOMEONE-ELSE is not the "
                                  "connected handle's (" +
                                  kHandleId + ")"),
