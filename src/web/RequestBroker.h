@@ -64,6 +64,9 @@ public:
     void AnswerLater(const std::string& id, const std::string& response);
     // Gives the writes still due to the table once more, outside a tick (at the close).
     void WriteRowsInHand();
+    // The close: the rows accepted here whose outcome can no longer come (a handle read, the
+    // cards of a setCard) are answered fail, the reason logged; WriteRowsInHand writes them.
+    void FailAcceptedRows(const std::string& reason);
     // Whether a row's mark or answer is still to be written.
     bool holdsRows() const { return !inHand_.empty(); }
 

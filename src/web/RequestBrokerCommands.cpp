@@ -212,9 +212,8 @@ void RequestBroker::setCard(const WaitingRequest& row, const Fields& fields) {
 
 void RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
     const std::string& cmd = fields[0];
-    if (!IsValidSetHandleRequest(fields)) {
-        logRefusal(row, "its fields make no valid setHandle request (their number, a text's "
-                        "length or characters, the door sensor code or a card)");
+    if (const std::string fault = SetHandleRequestFault(fields); !fault.empty()) {
+        logRefusal(row, "its fields make no valid setHandle request: " + fault);
         answer(row, "setHandle_fail");
         return;
     }
