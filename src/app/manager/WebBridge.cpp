@@ -186,8 +186,8 @@ struct Bridge {
         };
     }
 
-    // An answer is a row's only outcome: it goes with the rows the broker has in hand, kept and
-    // written again after any failure, after the row's mark and never before it.
+    // An answer is a claimed row's only outcome: it goes with the broker's answers due, kept and
+    // written again after any failure.
     void answerRow(const std::string& id, const std::string& response) {
         if (appSettings().optLiteModeNoDB == 1) {
             return;
@@ -245,7 +245,7 @@ struct Bridge {
     // The reports not begun are dropped at the close; the answers due are written once more.
     ~Bridge() {
         *closing = true;
-        broker.WriteRowsInHand();
+        broker.WriteAnswersDue();
     }
 
     // Posted outcomes go to this object: those still on their way when the bridge goes are
