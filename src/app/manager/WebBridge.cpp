@@ -219,8 +219,9 @@ struct Bridge {
 
     // The reports run on a database thread of their own, each on a connection of its own, so a
     // report waiting for the event tables (another session holding them locked) holds up no row
-    // of the broker. A report may take as long as a tool run of the backup engine: past that it
-    // is answered fail. It is given the cache folder and the web server's workers as they are now.
+    // of the broker. A report may take as long as a tool run of the backup engine, counted from
+    // its acceptance (now), so one queued behind a slow report is answered fail in time too. It
+    // is given the cache folder and the web server's workers as they are now.
     EventReportFunction eventReport() {
         return [this](const std::vector<std::string>& fields,
                       std::function<void(const std::string&)> done) {
@@ -230,11 +231,12 @@ struct Bridge {
                  connectionString = dbConnectSettings().ConnectionString,
                  folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
                  reader = WebWorkerAccount(appPaths().AppPath),
-                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath)](DbSession&) {
-                    *result =
-                        *closing ? "0,The program closed before the report was made"
-                                 : EventReportCSV(connectionString, folder, fields[1], fields[2],
-                                                  fields[3], fields[4], cacheFolder, reader, limit);
+                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath),
+                 acceptedAt = std::chrono::steady_clock::now()](DbSession&) {
+                    *result = *closing ? "0,The program closed before the report was made"
+                                       : EventReportCSV(connectionString, folder, fields[1],
+                                                        fields[2], fields[3], fields[4],
+                                                        cacheFolder, reader, limit, acceptedAt);
                 },
                 [result, done = std::move(done)](const std::exception_ptr& failure) {
                     done(result->empty() ? "0," + FailureText(failure) : *result);
