@@ -36,6 +36,15 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMilliseconds)
 
 IniFileLock::IniFileLock(const std::string& iniPath, LockDeadline deadline)
     : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    take(iniPath, deadline);
+}
+
+IniFileLock::IniFileLock(const std::string& iniPath, TryLockOnce)
+    : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    take(iniPath, std::nullopt);
+}
+
+void IniFileLock::take(const std::string& iniPath, std::optional<LockDeadline> deadline) {
     const int openError = errno;
     const std::string lockPath = LockPathOf(iniPath);
     if (!fd_) {
@@ -52,13 +61,20 @@ IniFileLock::IniFileLock(const std::string& iniPath, LockDeadline deadline)
             return;
         }
         const int error = errno;
-        if (error != EWOULDBLOCK && error != EINTR) {
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
             ReportIniProblem("IniFileLockError", "the lock " + lockPath + " cannot be taken (" +
                                                      std::strerror(error) + ")" +
                                                      NothingWritten(iniPath));
             return;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!deadline) {
+            busy_ = true;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= *deadline) {
             ReportIniProblem("IniFileLockError", "the lock " + lockPath +
                                                      " was held by another process past the wait" +
                                                      NothingWritten(iniPath));
@@ -73,6 +89,9 @@ LockedIniFile::LockedIniFile(std::string iniPath, int waitMilliseconds)
 
 LockedIniFile::LockedIniFile(std::string iniPath, LockDeadline deadline)
     : path_(std::move(iniPath)), lock_(path_, deadline) {}
+
+LockedIniFile::LockedIniFile(std::string iniPath, TryLockOnce)
+    : path_(std::move(iniPath)), lock_(path_, TryLockOnce{}) {}
 
 std::string LockedIniFile::ReadValue(std::string_view section, std::string_view key) const {
     return ReadIniValue(section, key, path_);

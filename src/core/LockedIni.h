@@ -9,6 +9,7 @@
 #include "platform/UniqueFd.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ namespace lokmar {
 // one start or one close) share one, so a stuck peer holds their thread for one wait, not for
 // one wait per rewrite.
 using LockDeadline = std::chrono::steady_clock::time_point;
+
+// Asks for the lock without waiting, for a thread that must not stop (the window's): a lock
+// another process holds is then no failure, only busy(), and the caller asks again at its next
+// tick.
+struct TryLockOnce {};
 
 // Holds the exclusive lock on "<iniPath>.lock" (created when missing) for its lifetime. When
 // the lock file cannot be opened (folder missing), flock fails, or another holder keeps it past
@@ -31,15 +37,22 @@ public:
     explicit IniFileLock(const std::string& iniPath,
                          int waitMilliseconds = kRewriteWaitMilliseconds);
     IniFileLock(const std::string& iniPath, LockDeadline deadline);
+    IniFileLock(const std::string& iniPath, TryLockOnce);
     IniFileLock(const IniFileLock&) = delete;
     IniFileLock& operator=(const IniFileLock&) = delete;
 
     bool locked() const { return locked_; }
+    // A try found the lock held by another process (nothing logged).
+    bool busy() const { return busy_; }
     static std::string LockPathOf(const std::string& iniPath) { return iniPath + ".lock"; }
 
 private:
+    // Waits until deadline; without one, a single try that leaves a held lock unreported.
+    void take(const std::string& iniPath, std::optional<LockDeadline> deadline);
+
     UniqueFd fd_;
     bool locked_ = false;
+    bool busy_ = false;
 };
 
 // A deadline waitMilliseconds from now.
@@ -55,6 +68,7 @@ public:
     explicit LockedIniFile(std::string iniPath,
                            int waitMilliseconds = IniFileLock::kRewriteWaitMilliseconds);
     LockedIniFile(std::string iniPath, LockDeadline deadline);
+    LockedIniFile(std::string iniPath, TryLockOnce);
 
     std::string ReadValue(std::string_view section, std::string_view key) const; // "0" if missing
     std::string ReadText(std::string_view section, std::string_view key) const;  // "" if missing
@@ -63,6 +77,7 @@ public:
                                  std::string_view value);
 
     bool locked() const { return lock_.locked(); }
+    bool busy() const { return lock_.busy(); }
     const std::string& path() const { return path_; }
 
 private:

@@ -63,17 +63,34 @@ std::string BackupHandOver::File(const char* section) const {
 }
 
 bool BackupHandOver::Ask(const char* section, const std::string& file) {
-    LockedIniFile hand(settingIniPath_); // the engine rewrites the file too
+    LockedIniFile hand(settingIniPath_, TryLockOnce{});
     // The file first: the engine acts on Stage, and must never find a stale File beside it.
-    return hand.WriteValue(section, "File", file) == 1 &&
-           hand.WriteValue(section, "Stage", "1") == 1;
+    const bool asked =
+        hand.WriteValue(section, "File", file) == 1 && hand.WriteValue(section, "Stage", "1") == 1;
+    if (asked) {
+        // The engine serves this request before any close; the request's own end asks again.
+        closeDue_ = false;
+    }
+    return asked;
 }
 
 void BackupHandOver::AskToClose() {
-    // The engine also closes after an idle while: a request that did not reach the file (logged
-    // where it failed) only keeps it running that much longer.
-    [[maybe_unused]] const int asked =
-        WriteIniValueLocked("General", "Close", "1", settingIniPath_);
+    closeDue_ = true;
+    WriteDueClose();
+}
+
+void BackupHandOver::WriteDueClose() {
+    if (!closeDue_) {
+        return;
+    }
+    LockedIniFile hand(settingIniPath_, TryLockOnce{});
+    if (hand.busy()) {
+        return;
+    }
+    // The engine also closes after an idle while: a close that cannot be written (logged where
+    // it failed) only keeps it running that much longer, so it is not tried again.
+    [[maybe_unused]] const int asked = hand.WriteValue("General", "Close", "1");
+    closeDue_ = false;
 }
 
 bool BackupHandOver::StartEngine() {

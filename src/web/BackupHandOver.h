@@ -35,6 +35,11 @@ private:
 // The hand-over with the backup engine through Setting.ini in the Backup folder: sections
 // InstantBackup and InstantRestore with Stage ("0" idle or finished, "1" asked) and File, and
 // General/Close. A missing key reads as the empty text.
+//
+// The engine rewrites the file too, so every rewrite holds the file's lock. The hand-over runs
+// on the window's thread, which must keep the link ticking: it never waits for the lock. While
+// the engine holds it, a request is not asked (the broker offers it again next tick) and a close
+// stays due until WriteDueClose finds the lock free.
 class BackupHandOver {
 public:
     static constexpr const char* kBackup = "InstantBackup";
@@ -47,10 +52,15 @@ public:
     std::string Stage(const char* section) const;
     std::string File(const char* section) const;
     // Asks the engine for a backup or a restore of file: Stage "1" and File. False when the
-    // request could not be written (the engine held the file's lock too long): nothing is asked.
+    // request could not be written (the engine holds the file's lock, or the write failed):
+    // nothing is asked.
     bool Ask(const char* section, const std::string& file);
-    // Asks the engine to close after it has handed its result over.
+    // Asks the engine to close after it has handed its result over: General/Close "1" now, or,
+    // while the engine holds the file's lock, at a later WriteDueClose.
     void AskToClose();
+    // Writes a close still due; every housekeeping tick calls it.
+    void WriteDueClose();
+    bool closeDue() const { return closeDue_; }
     // Starts the engine unless the one started last still runs. Returns whether one runs now.
     bool StartEngine();
     bool EngineRunning() { return engine_.Running(); }
@@ -66,6 +76,7 @@ private:
     std::string settingIniPath_;
     BackupEngine& engine_;
     std::vector<std::string> restoreFolders_;
+    bool closeDue_ = false;
 };
 
 } // namespace lokmar

@@ -6,6 +6,7 @@
 #include "db/PgConnection.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace lokmar {
 
@@ -30,6 +31,7 @@ bool Housekeeping::Timer4_Timer(bool closing) {
     bool restarting = false;
     trapped("Timer4Error", [&] {
         if (settings_.optLiteModeNoDB == 0) {
+            parts_.backup.WriteDueClose();
             if (words_.jobs.Proc_setBackupFlag == 1) {
                 DoSetBackupStageRefresh();
             }
@@ -48,13 +50,26 @@ bool Housekeeping::Timer4_Timer(bool closing) {
     return !closing;
 }
 
+// The "1" is served once: when it cannot be reset (cache.ini unwritable) the browser opened for
+// it is not opened again at every tick; the reset is tried again quietly until it is written or
+// the key is reset by someone else, and the failure is logged once.
 void Housekeeping::openBrowserWhenAsked() {
     settings_.OpenBrowserNow = ReadIniText("UI", "OpenBrowserNow", parts_.cacheIniPath);
     if (settings_.OpenBrowserNow != "1") {
+        browserAskServed_ = false;
         return;
     }
-    WriteIniValue("UI", "OpenBrowserNow", "0", parts_.cacheIniPath);
-    settings_.OpenBrowserNow = "0";
+    const bool reset = WriteIniValue("UI", "OpenBrowserNow", "0", parts_.cacheIniPath) != 0;
+    if (reset) {
+        settings_.OpenBrowserNow = "0";
+    } else if (!browserAskServed_ && parts_.logError) {
+        parts_.logError("Timer4Error",
+                        "OpenBrowserNow could not be reset in " + parts_.cacheIniPath +
+                            "; the web manager is opened once for it, not at every tick");
+    }
+    if (std::exchange(browserAskServed_, !reset)) {
+        return;
+    }
     std::string url = settings_.optURLtoManager;
     for (std::size_t at = url.find(kHttpPort); at != std::string::npos;
          at = url.find(kHttpPort, at + settings_.listen_port.size())) {

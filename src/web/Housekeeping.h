@@ -61,6 +61,8 @@ private:
     LinkWords& words_;
     AppSettings& settings_;
     HousekeepingParts parts_;
+    // The browser was opened for an OpenBrowserNow "1" that could not be reset yet.
+    bool browserAskServed_ = false;
 };
 
 } // namespace lokmar

@@ -3,6 +3,7 @@
 #include "LogFolderFixture.h"
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
+#include "support/ForeignIniLock.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,33 @@ TEST(LockedIni, EveryFailureIsLogged) {
         EXPECT_EQ(trapped, std::vector<std::string>{c.tag});
         EXPECT_NE(said.find(folder.file(c.ini)), std::string::npos) << said;
     }
+}
+
+// A try for a thread that must not wait: while another process holds the lock it returns at
+// once, busy, writing and logging nothing; once the lock is free it takes it.
+TEST(LockedIni, ATryReturnsAtOnceWhileAnotherProcessHoldsTheLock) {
+    TempFolder folder;
+    const std::string ini = folder.file("Setting.ini");
+    WriteIniValue("General", "Close", "0", ini);
+    std::vector<std::string> trapped;
+    TrapsCollected collect([&](std::string_view, std::string_view tag, std::string_view) {
+        trapped.emplace_back(tag);
+    });
+    test::ForeignIniLock holder(ini, std::chrono::seconds(20));
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        LockedIniFile file(ini, TryLockOnce{});
+        EXPECT_TRUE(file.busy());
+        EXPECT_FALSE(file.locked());
+        EXPECT_EQ(file.WriteValue("General", "Close", "1"), 0);
+    }
+    ASSERT_TRUE(holder.Release()) << "the tries waited for the holder to give up";
+    EXPECT_TRUE(trapped.empty()) << "a busy lock is no failure";
+    EXPECT_EQ(ReadIniText("General", "Close", ini), "0");
+
+    LockedIniFile file(ini, TryLockOnce{});
+    EXPECT_FALSE(file.busy());
+    EXPECT_EQ(file.WriteValue("General", "Close", "1"), 1);
+    EXPECT_EQ(ReadIniText("General", "Close", ini), "1");
 }
 
 TEST(LockedIni, AMissingFolderWritesNothing) {

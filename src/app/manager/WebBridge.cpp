@@ -136,7 +136,10 @@ struct Bridge {
           job(shellState().words, appSettings(),
               SetHandleJobParts{queue, modelTable(), systemClock(),
                                 [&queue] { return EndOfSequenceWaiting(queue); },
-                                [] { return handleSync().setHandleStoreResult().failure; },
+                                [] {
+                                    return handleSync().setHandleStoreFailure(
+                                        shellState().words.jobs.setHandleJob());
+                                },
                                 [this](const std::string& id, const std::string& response) {
                                     answerRow(id, response);
                                 },

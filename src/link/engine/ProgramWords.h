@@ -43,11 +43,22 @@ struct WebRequestInHand {
     bool operator==(const WebRequestInHand&) const = default;
 };
 
+// Which setHandle job is meant: its row, and its place among the jobs accepted (an id the web
+// application uses again names another job). A completion that comes back later (the store of
+// the read-back) carries the identity of the job it was started for.
+struct SetHandleJobIdentity {
+    std::string transactionId;
+    std::uint64_t acceptedAs = 0;
+
+    bool operator==(const SetHandleJobIdentity&) const = default;
+};
+
 struct WebRequestJobs {
     WebJobState Proc_getPresentedCardFlag = WebJobState::Idle; // Idle, Accepted (asked), Finished
     WebJobState Proc_getSensorModeFlag = WebJobState::Idle;
     WebJobState Proc_setHandleFlag = WebJobState::Idle;
-    WebRequestInHand Proc_setHandleRequest; // the setHandle job in hand; empty when idle
+    WebRequestInHand Proc_setHandleRequest;  // the setHandle job in hand; empty when idle
+    std::uint64_t setHandleJobsAccepted = 0; // counts the acceptances: part of a job's identity
     // The frames the job and the reads sent, the latest of each: only a reply to one of their
     // own frames moves them on.
     FrameRunPtr setHandleRun;
@@ -57,7 +68,28 @@ struct WebRequestJobs {
     WebRequestInHand Proc_setBackupRequest;  // the row and field 1 of the request
     std::int16_t Proc_setRestoreFlag = 0;    // 1 while a restore of a web request runs
     WebRequestInHand Proc_setRestoreRequest; // the row and the file restored
+
+    SetHandleJobIdentity setHandleJob() const {
+        return {Proc_setHandleRequest.transactionId, setHandleJobsAccepted};
+    }
 };
+
+// Takes request up as the one setHandle job in hand; false while another job is in hand.
+inline bool AcceptSetHandleJob(WebRequestJobs& jobs, const WebRequestInHand& request) {
+    if (!MoveWebJob(jobs.Proc_setHandleFlag, WebJobEvent::Accept)) {
+        return false;
+    }
+    jobs.Proc_setHandleRequest = request;
+    ++jobs.setHandleJobsAccepted;
+    return true;
+}
+
+// Moves the setHandle job only while job is still the one in hand: a late completion of a job
+// already answered never moves the job that followed it.
+inline bool MoveSetHandleJob(WebRequestJobs& jobs, const SetHandleJobIdentity& job,
+                             WebJobEvent event) {
+    return jobs.setHandleJob() == job && MoveWebJob(jobs.Proc_setHandleFlag, event);
+}
 
 // The program-wide words the link engine reads and writes, in one place so that the shell
 // owns one instance and hands it to the link, the discovery and the forms.

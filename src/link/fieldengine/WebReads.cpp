@@ -35,10 +35,9 @@ bool WebReads::RequestSetHandle(int mode, const WebRequestInHand& request) {
         MoveWebJob(jobs_.Proc_setHandleFlag, WebJobEvent::FinishAtOnce);
         return true;
     }
-    if (!MoveWebJob(jobs_.Proc_setHandleFlag, WebJobEvent::Accept)) {
+    if (!AcceptSetHandleJob(jobs_, request)) {
         return false;
     }
-    jobs_.Proc_setHandleRequest = request;
     if (enableSetHandleJobTimer_) {
         enableSetHandleJobTimer_();
     }

@@ -48,23 +48,33 @@ void HandleSync::storeFullRead() {
         });
 }
 
+// The store runs for the job whose read-back it takes, and its outcome moves only that job: a
+// job answered fail meanwhile (a new port scan) may have been followed by another that reached
+// its own read-back; that one keeps its state and its read-back is stored at the next tick.
 void HandleSync::storeSetHandleReadBack() {
-    MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::StoreStarted);
+    const SetHandleJobIdentity job = words_.jobs.setHandleJob();
+    MoveSetHandleJob(words_.jobs, job, WebJobEvent::StoreStarted);
     const std::int16_t before = startRowWrite();
     MirrorWrites writes{settings_.MaxCardAddress, true, true, autoCreateCardHolders(), false};
     runner_(
         writes, words_.handle,
-        [this] { MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::HandleRowStarted); },
-        [this, before](MirrorWriteOutcome outcome) {
+        [this, job] { MoveSetHandleJob(words_.jobs, job, WebJobEvent::HandleRowStarted); },
+        [this, before, job](MirrorWriteOutcome outcome) {
             logFailures(outcome);
-            const bool failed = !outcome.failures.empty();
-            setHandleResult_ = {failed, failed ? outcome.failures.front().tag + ": " +
-                                                     outcome.failures.front().message
-                                               : std::string()};
             endRowWrite(before, outcome.rowStored);
-            // A job given up meanwhile (answered fail) is not moved on by its late store.
-            MoveWebJob(words_.jobs.Proc_setHandleFlag, WebJobEvent::Stored);
+            if (!MoveSetHandleJob(words_.jobs, job, WebJobEvent::Stored)) {
+                return;
+            }
+            const bool failed = !outcome.failures.empty();
+            setHandleResult_ = {job, failed,
+                                failed ? outcome.failures.front().tag + ": " +
+                                             outcome.failures.front().message
+                                       : std::string()};
         });
+}
+
+std::string HandleSync::setHandleStoreFailure(const SetHandleJobIdentity& job) const {
+    return setHandleResult_.job == job ? setHandleResult_.failure : std::string();
 }
 
 std::int16_t HandleSync::startRowWrite() {

@@ -17,6 +17,7 @@ using SyncErrorLog = std::function<void(const std::string& tag, const std::strin
 // The outcome of the database writes that finished the last setHandle job, kept until the
 // next one so that its answer to the web application can tell a stored change from a lost one.
 struct SetHandleStoreResult {
+    SetHandleJobIdentity job; // whose read-back was stored
     bool failed = false;
     std::string failure; // the first writer's error, "UpdateHandleDBError: ..."
 };
@@ -43,6 +44,9 @@ public:
     bool writing() const { return writing_; }
 
     const SetHandleStoreResult& setHandleStoreResult() const { return setHandleResult_; }
+    // The error of the writes that stored job's read-back; empty when they succeeded or when
+    // they were not job's.
+    std::string setHandleStoreFailure(const SetHandleJobIdentity& job) const;
 
     // A single-value write of the reply parser could not reach the database: while the link is
     // idle with a handle, the ticks write the whole mirror again from the image until it is

@@ -7,12 +7,17 @@
 #include "core/Ini.h"
 #include "db/ExecuteSQLNow.h"
 #include "db/SchemaAdmin.h"
+#include "support/ForeignIniLock.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempFolder.h"
 #include "web/Housekeeping.h"
 #include "web/RequestTable.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace lokmar {
@@ -111,6 +116,75 @@ TEST_F(HousekeepingTest, OpensTheWebManagerOnceWhenAsked) {
     housekeeping.Timer4_Timer(false);
     EXPECT_EQ(ReadIniText("UI", "OpenBrowserNow", folder.file("temp/cache.ini")), "1");
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// cache.ini that cannot be written: its "1" opens the web manager once and the failed reset is
+// logged once, not at every tick; once writable again the key is reset without a second opening.
+TEST_F(HousekeepingTest, AnOpenBrowserNowThatCannotBeResetOpensTheBrowserOnce) {
+    const std::string cacheIni = folder.file("temp/cache.ini");
+    WriteIniValue("UI", "OpenBrowserNow", "1", cacheIni);
+    {
+        test::ReadOnlyFolder readOnly(folder.path() / "temp");
+        if (!readOnly.Usable())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        for (int tick = 0; tick < 4; ++tick) {
+            EXPECT_TRUE(housekeeping.Timer4_Timer(false));
+        }
+        EXPECT_EQ(ReadIniText("UI", "OpenBrowserNow", cacheIni), "1");
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    const auto resetFailures = std::count_if(errors.begin(), errors.end(), [](const auto& line) {
+        return line.find("OpenBrowserNow") != std::string::npos;
+    });
+    EXPECT_EQ(resetFailures, 1) << ::testing::PrintToString(errors);
+
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(ReadIniText("UI", "OpenBrowserNow", cacheIni), "0");
+    EXPECT_EQ(opened.size(), 1u) << "the same ask is not served twice";
+    WriteIniValue("UI", "OpenBrowserNow", "1", cacheIni); // a later ask is served again
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+// The engine holds Setting.ini's lock while its backup is completed. The window's thread goes on
+// with its ticks (a link tick every 10 ms, the housekeeping at every tenth) for as long as the
+// lock is held: nothing is written past the lock, the close stays due and is written at the
+// first housekeeping tick after the engine lets go. A tick that waited for the lock would make
+// the holder give up by itself first.
+TEST_F(HousekeepingTest, AHeldHandOverLockHoldsUpNoTick) {
+    const std::string settingIni = folder.file("Backup/Setting.ini");
+    const std::string dump = folder.file("Data/backup_restore/backup_2.dump");
+    test::WriteFile(dump, "PGDMP");
+    WriteIniValue("InstantBackup", "Stage", "0", settingIni);
+    WriteIniValue("InstantBackup", "File", dump, settingIni);
+    WriteIniValue("General", "Close", "0", settingIni);
+    words.jobs.Proc_setBackupFlag = 1;
+    words.jobs.Proc_setBackupRequest = {"backup-held", "x"};
+
+    test::ForeignIniLock engineHolds(settingIni, std::chrono::seconds(20));
+    constexpr int kLinkTicksWhileHeld = 100;
+    int housekeepingTicks = 0;
+    for (int linkTick = 0; linkTick < kLinkTicksWhileHeld; ++linkTick) {
+        if (linkTick % 10 == 0) {
+            EXPECT_TRUE(housekeeping.Timer4_Timer(false));
+            ++housekeepingTicks;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(backup.Ask(BackupHandOver::kRestore, dump)) << "no request past the lock either";
+    ASSERT_TRUE(engineHolds.Release())
+        << "the holder's own time ran out: a tick waited for the lock";
+    EXPECT_EQ(housekeepingTicks, kLinkTicksWhileHeld / 10);
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0) << "the backup was answered meanwhile";
+    EXPECT_EQ(ini("General", "Close"), "0");
+    EXPECT_EQ(ini("InstantRestore", "Stage"), "");
+    EXPECT_TRUE(backup.closeDue());
+
+    housekeeping.Timer4_Timer(false);
+    EXPECT_EQ(ini("General", "Close"), "1");
+    EXPECT_FALSE(backup.closeDue());
+    EXPECT_TRUE(backup.Ask(BackupHandOver::kRestore, dump));
+    EXPECT_EQ(ini("InstantRestore", "Stage"), "1");
 }
 
 TEST_F(HousekeepingTest, RestartFlagShutsDownForARestartInBothIdentities) {

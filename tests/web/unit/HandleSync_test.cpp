@@ -189,6 +189,51 @@ TEST_F(DeferredSync, AStateTheLinkSetWhileTheRowWasWrittenIsKept) {
     }
 }
 
+// Job A's store is still under way when a port scan ends A (answered fail) and job B is
+// accepted and reaches its own read-back: A's late outcome must neither finish B nor lend B its
+// result, and B's read-back is stored by a store of its own.
+TEST_F(DeferredSync, ALateStoreMovesOnlyItsOwnJob) {
+    words.jobs.Proc_setHandleFlag = WebJobState::Idle;
+    ASSERT_TRUE(AcceptSetHandleJob(words.jobs, {"A", "setHandle,a", "LMID-0000000007A"}));
+    for (WebJobEvent e : {WebJobEvent::Start, WebJobEvent::OwnLastReadAnswered}) {
+        ASSERT_TRUE(MoveWebJob(words.jobs.Proc_setHandleFlag, e));
+    }
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    store.failing = {"Upsert"}; // A's store fails: B must not be answered with that
+    words.handle.HandleField[6] = "zone of A";
+    sync.Timer1_Timer();
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::StoringConnected);
+
+    ResetLinkAndRequestWords(words); // a new port scan; A's timer answers it fail
+    ASSERT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
+    words.link.UpdateHandleConnectedFlag = kStateIdle;
+    ASSERT_TRUE(AcceptSetHandleJob(words.jobs, {"B", "setHandle,b", "LMID-0000000007A"}));
+    const SetHandleJobIdentity jobB = words.jobs.setHandleJob();
+    for (WebJobEvent e : {WebJobEvent::Start, WebJobEvent::OwnLastReadAnswered}) {
+        ASSERT_TRUE(MoveWebJob(words.jobs.Proc_setHandleFlag, e));
+    }
+    words.handle.HandleField[6] = "zone of B";
+    sync.Timer1_Timer();
+    EXPECT_EQ(given.size(), 1u) << "B waits for A's writes to end";
+
+    finishWrites(); // A's outcome comes back
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::ReadBack) << "B is not moved by A";
+    EXPECT_EQ(sync.setHandleStoreFailure(jobB), "") << "A's failure is not B's";
+
+    store.failing.clear();
+    sync.Timer1_Timer();
+    ASSERT_EQ(given.size(), 2u) << "B's read-back gets a store of its own";
+    EXPECT_TRUE(given[1].handleRow);
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::StoringConnected);
+    finishWrites();
+    EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Finished);
+    EXPECT_EQ(store.lastRewrite.HandleField[6], "zone of B");
+    EXPECT_EQ(sync.setHandleStoreFailure(jobB), "");
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"Rewrite", "Upsert", "Links", "Rewrite",
+                                                     "Upsert", "Links"}));
+}
+
 TEST_F(Sync, UtilityIdentityOnlyMovesTheWords) {
     settings.optLiteModeNoDB = 1;
     words.link.UpdateHandleConnectedFlag = kStateFullReadDone;
