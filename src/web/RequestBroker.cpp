@@ -72,6 +72,7 @@ void RequestBroker::DoRequest_ResponseDB() {
     }
     ticking_ = true;
     takeFinishedReads();
+    tryHandOvers();
     passedOver_.forgetExpired(parts_.clock.steadyNow());
     notOffered_ = passedOver_.keys();
     waitingTurn_.clear();

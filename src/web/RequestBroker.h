@@ -100,6 +100,10 @@ private:
     void takeFinishedRead(WebJobState& flag, const FrameRunPtr& run, std::vector<std::string>& rows,
                           const std::string& command, const std::string& value);
     void takeWithdrawnSetCards();
+    void handOver(bool backup, const std::string& id, const std::string& file,
+                  const std::string& kept);
+    void tryHandOvers();
+    bool handOverWaits(bool backup) const;
     void logAnsweredFail(const std::string& command, const std::string& rowId,
                          const std::string& reason) const;
     void writtenRows(const Found& found);
@@ -146,6 +150,16 @@ private:
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;
+    // Accepted backups and restores whose hand-over waits for Setting.ini's lock (the engine
+    // holds it): asked again at every tick, answered fail when they cannot be asked in time.
+    struct HandOverDue {
+        bool backup = true;
+        std::string id;
+        std::string file; // the file to restore; empty for a backup
+        std::string kept; // field 1 of a backup request
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<HandOverDue> handOversDue_;
     // The setCard rows whose cards are still on their way, with their frames.
     std::vector<std::pair<std::string, FrameRunPtr>> setCardRuns_;
 };

@@ -19,6 +19,8 @@ constexpr std::size_t kLeastFields = 3;
 constexpr std::size_t kSetReportFields = 5;
 constexpr std::size_t kFirstCardField = 3;
 const std::string kEmptyCard = "FFFFFFFF";
+// How long an accepted backup or restore may wait for the hand-over file's lock.
+constexpr std::chrono::seconds kHandOverWait{60};
 
 // The last slot a request's slot loop visits: MaxCardAddress, never past the last slot a
 // command can address.
@@ -60,11 +62,11 @@ RequestBroker::Service RequestBroker::refuseId(const WaitingRequest& row, const 
 }
 
 // A backup or restore that must wait for the one before it is not its turn: the rows behind it
-// are served meanwhile. The engine is asked only once the row is claimed; a hand-over that then
-// cannot be written answers the row fail, as nothing else would.
+// are served meanwhile. The engine is asked only once the row is claimed; while the engine holds
+// the hand-over file's lock the request is asked again at every tick (tryHandOvers).
 RequestBroker::Service RequestBroker::setBackup(const WaitingRequest& row, const Fields& fields) {
     BackupHandOver& backup = parts_.backup;
-    if (words_.jobs.Proc_setBackupFlag == 1) {
+    if (words_.jobs.Proc_setBackupFlag == 1 || handOverWaits(true)) {
         waitingTurn_.insert(row.id);
         return {};
     }
@@ -74,22 +76,12 @@ RequestBroker::Service RequestBroker::setBackup(const WaitingRequest& row, const
         waitingTurn_.insert(row.id);
         return {};
     }
-    return Accept([this, &backup, id = row.id, kept = fields[1]] {
-        if (!backup.Ask(BackupHandOver::kBackup, "")) {
-            logAnsweredFail("setBackup", id,
-                            "the request could not be handed to the backup engine");
-            AnswerLater(id, "setBackup_fail,");
-            return;
-        }
-        words_.jobs.Proc_setBackupRequest = {id, kept};
-        words_.jobs.Proc_setBackupFlag = 1;
-        backup.StartEngine();
-    });
+    return Accept([this, id = row.id, kept = fields[1]] { handOver(true, id, "", kept); });
 }
 
 RequestBroker::Service RequestBroker::setRestore(const WaitingRequest& row, const Fields& fields) {
     BackupHandOver& backup = parts_.backup;
-    if (words_.jobs.Proc_setRestoreFlag == 1) {
+    if (words_.jobs.Proc_setRestoreFlag == 1 || handOverWaits(false)) {
         waitingTurn_.insert(row.id);
         return {};
     }
@@ -102,16 +94,47 @@ RequestBroker::Service RequestBroker::setRestore(const WaitingRequest& row, cons
         waitingTurn_.insert(row.id);
         return {};
     }
-    return Accept([this, &backup, id = row.id, file = *file] {
-        if (!backup.Ask(BackupHandOver::kRestore, file)) {
-            logAnsweredFail("setRestore", id,
-                            "the request could not be handed to the backup engine");
-            AnswerLater(id, "setRestore_fail");
-            return;
+    return Accept([this, id = row.id, file = *file] { handOver(false, id, file, ""); });
+}
+
+void RequestBroker::handOver(bool backup, const std::string& id, const std::string& file,
+                             const std::string& kept) {
+    handOversDue_.push_back({backup, id, file, kept, parts_.clock.steadyNow()});
+    tryHandOvers();
+}
+
+bool RequestBroker::handOverWaits(bool backup) const {
+    return std::any_of(handOversDue_.begin(), handOversDue_.end(),
+                       [backup](const HandOverDue& due) { return due.backup == backup; });
+}
+
+// An accepted request is answered whatever becomes of it: one that cannot be handed over within
+// kHandOverWait (the file's lock never free, the file not writable) is answered fail.
+void RequestBroker::tryHandOvers() {
+    BackupHandOver& backup = parts_.backup;
+    const auto now = parts_.clock.steadyNow();
+    std::erase_if(handOversDue_, [&](const HandOverDue& due) {
+        const char* section = due.backup ? BackupHandOver::kBackup : BackupHandOver::kRestore;
+        if (backup.Ask(section, due.file)) {
+            if (due.backup) {
+                words_.jobs.Proc_setBackupRequest = {due.id, due.kept};
+                words_.jobs.Proc_setBackupFlag = 1;
+            } else {
+                words_.jobs.Proc_setRestoreRequest = {due.id, due.file};
+                words_.jobs.Proc_setRestoreFlag = 1;
+            }
+            backup.StartEngine();
+            return true;
         }
-        words_.jobs.Proc_setRestoreRequest = {id, file};
-        words_.jobs.Proc_setRestoreFlag = 1;
-        backup.StartEngine();
+        if (now - due.since < kHandOverWait) {
+            return false;
+        }
+        const std::string command = due.backup ? "setBackup" : "setRestore";
+        logAnsweredFail(command, due.id,
+                        "the request could not be handed to the backup engine within " +
+                            std::to_string(kHandOverWait.count()) + " s");
+        AnswerLater(due.id, due.backup ? "setBackup_fail," : "setRestore_fail");
+        return true;
     });
 }
 

@@ -9,6 +9,7 @@
 #include "core/ManualClock.h"
 #include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
+#include "support/ForeignIniLock.h"
 #include "support/GiverThread.h"
 #include "support/TempFolder.h"
 #include "web/RequestBroker.h"
@@ -577,6 +578,34 @@ TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
     }
     EXPECT_EQ(client->Find(id)->stage, "server_response");
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A backup accepted while the engine holds the hand-over file's lock is claimed and handed over
+// at the first tick that finds the lock free; a second backup waits its turn meanwhile.
+TEST_F(Broker, AnAcceptedBackupIsHandedOverOnceTheEnginesLockIsFree) {
+    const std::string ini = folder.file("Backup/Setting.ini");
+    std::string id;
+    std::string second;
+    {
+        test::ForeignIniLock engineHolds(ini, std::chrono::seconds(30));
+        id = client->Send("setBackup,nightly,", At(0));
+        Tick();
+        EXPECT_EQ(client->Find(id)->stage, "server_pending");
+        EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "0");
+        EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
+        second = client->Send("setBackup,again,", At(1));
+        Tick();
+        EXPECT_EQ(client->Find(second)->stage, "client_request") << "one backup at a time";
+        EXPECT_EQ(engine.starts, 0);
+        ASSERT_TRUE(engineHolds.Release());
+    }
+    Tick();
+    EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "1");
+    EXPECT_EQ(words.jobs.Proc_setBackupRequest, (WebRequestInHand{id, "nightly"}));
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1);
+    EXPECT_EQ(engine.starts, 1);
+    EXPECT_EQ(client->Find(second)->stage, "client_request");
+    EXPECT_EQ(client->Find(id)->stage, "server_pending") << "answered once the engine is done";
 }
 
 TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
