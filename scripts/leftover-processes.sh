@@ -1,31 +1,27 @@
 #!/usr/bin/env bash
-# Lists and ends every process that still runs from below FOLDER once a test run is over: its
-# program, or the script its shell runs, lies there (a test's program folder, a web server it
-# started). Exit status 1 when there was one, so the run fails and says which.
+# Lists and ends every process that still runs from below FOLDER once a test run is over, and
+# exits with status 1 when there was one, so the run fails and says which.
 #   scripts/leftover-processes.sh FOLDER
+# Which processes those are is the tests' own rule (tests/support/ProcessesBelow.h, described
+# in docs/web-server.md), applied by the built lokmar-processes-below (LOKMAR_PROCESSES_BELOW,
+# else the one in build/tests): one whose program, working folder, start-up link or shell
+# script lies below FOLDER. A process whose words merely name a file there (a `less` of a
+# test's log) is left alone. An empty FOLDER or "/" is refused (status 2).
 set -uo pipefail
-folder=${1:?usage: $0 FOLDER}
-folder=${folder%/}
-
-below() {
-    local pid=$1 word count=0
-    while IFS= read -r -d '' word && [ $count -lt 2 ]; do
-        case $word in "$folder"/*) return 0 ;; esac
-        count=$((count + 1))
-    done 2>/dev/null <"/proc/$pid/cmdline"
-    return 1
+[ $# = 1 ] || {
+    echo "usage: $0 FOLDER" >&2
+    exit 2
+}
+folder=$1
+tool=${LOKMAR_PROCESSES_BELOW:-$(dirname "$0")/../build/tests/lokmar-processes-below}
+[ -x "$tool" ] || {
+    echo "$0: $tool is missing: build the tests first" >&2
+    exit 2
 }
 
-leftovers() {
-    local dir pid
-    for dir in /proc/[0-9]*; do
-        pid=${dir#/proc/}
-        [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
-        below "$pid" && echo "$pid"
-    done
-}
+leftovers() { "$tool" "$folder"; }
 
-found=$(leftovers)
+found=$(leftovers) || exit 2
 [ -z "$found" ] && exit 0
 echo "Processes a test left running below $folder:" >&2
 for pid in $found; do

@@ -2,7 +2,8 @@
 # Takes the screenshots of the main window for the README and docs/: the program in a temporary
 # program folder, the simulated handle on COM7, a virtual X display. The first shows the handle
 # loaded; the second the panel in card edit mode with a refused card box, typed as a technician
-# would (xdotool clicks and keys); the third a factory-fresh handle.
+# would (xdotool clicks and keys); the third a factory-fresh handle; the fourth the first window
+# of the shipped settings, searching with no handle anywhere.
 # Needs the Debian packages xvfb and xdotool. Usage: tools/screenshot-main.sh [build folder]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,10 +57,20 @@ sleep 30
 "$build/tools/lokmar-grab-screen" "$root/docs/images/main-window-empty-handle.png" 0 0 1024 680
 kill \$program \$sim
 wait \$program \$sim 2>/dev/null || true
+# The first window of the shipped settings: no handle anywhere, the search on the first port.
+"$folder/first/LokmarUtilities" > "$folder/program-first.log" 2>&1 &
+program=\$!
+sleep 30
+"$build/tools/lokmar-grab-screen" "$root/docs/images/first-window-searching.png" 0 0 1024 680
+kill \$program
+wait \$program 2>/dev/null || true
 EOS
+mkdir -p "$folder/first"
+cp "$build/bin/LokmarUtilities" "$root/dist/Setting.ini" "$folder/first/"
+cp -r "$build/bin/Images" "$folder/first/"
 chmod +x "$folder/take.sh"
 mkdir -p "$root/docs/images"
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
     "$folder/take.sh"
 echo "written: docs/images/main-window.png docs/images/panel-edit-refused-card.png" \
-    "docs/images/main-window-empty-handle.png"
+    "docs/images/main-window-empty-handle.png docs/images/first-window-searching.png"

@@ -131,8 +131,10 @@ bool Replace(const std::string& path, std::string_view content, const FileAccess
                    ::access(target.c_str(), W_OK) != 0)) {
         return false; // a read-only file stays as it is, even for root
     }
-    // 0666 before the umask, as any new file of the program gets, unless the caller says.
-    TemporaryFile temporary(folder / target.filename(), forced ? forced->mode & 0777 : 0666);
+    // The content is the owner's alone until the file has the mode it is to have: an existing
+    // file's (which may hold a secret), the caller's, or for a new file 0666 before the umask,
+    // as any new file of the program gets.
+    TemporaryFile temporary(folder / target.filename(), exists || forced ? 0600 : 0666);
     if (temporary.fd() < 0) {
         return false;
     }

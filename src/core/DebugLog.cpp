@@ -8,6 +8,7 @@
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
 #include "core/IniFormat.h"
+#include "core/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -148,7 +149,8 @@ void HourlyIniLog::Load(const std::string& path) {
 }
 
 bool HourlyIniLog::Append(const std::string& key, const std::string& value) {
-    UniqueFd file(::open(hour_.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    // The logs name cards, requests and backups: the program's account's alone.
+    UniqueFd file = OpenPrivateForAppend(hour_.path);
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
+#include "core/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,12 +36,12 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMilliseconds)
     : IniFileLock(iniPath, LockDeadlineIn(waitMilliseconds)) {}
 
 IniFileLock::IniFileLock(const std::string& iniPath, LockDeadline deadline)
-    : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode)) {
     take(iniPath, deadline);
 }
 
 IniFileLock::IniFileLock(const std::string& iniPath, TryLockOnce)
-    : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    : fd_(::open(LockPathOf(iniPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode)) {
     take(iniPath, std::nullopt);
 }
 

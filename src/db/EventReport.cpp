@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ErrorTrap.h"
 #include "core/FileHelpers.h"
+#include "core/PrivateFiles.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
 #include "db/Utf8Text.h"
@@ -294,6 +295,10 @@ private:
 std::string MoveIntoCache(const std::string& path, const std::string& cacheFolder,
                           const std::string& name, const std::optional<Account>& reader) {
     const std::string target = cacheFolder + "/" + name;
+    // The web server's start makes the folder; a report only keeps it unlisted.
+    if (FileExists(cacheFolder, true) && !MakeReachByNameFolder(cacheFolder, reader)) {
+        return "The web server's cache folder could not be kept from other accounts";
+    }
     DeleteFiles(target);
     MoveFileOrFolder(path, target);
     if (FileExists(path) || !FileExists(target)) {

@@ -1,5 +1,6 @@
 #include "db/PgConnection.h"
 
+#include "db/ConnectionApplicationName.h"
 #include "db/LibpqEnvironment.h"
 #include "db/OdbcConnectionString.h"
 
@@ -143,6 +144,10 @@ PgConnHandle PgConnection::start(std::string_view connectionString) {
         options += " -c lock_timeout=" + std::to_string(limits_.lock.count());
     }
     params->emplace_back("options", options);
+    // Names the session in the server's session list (ConnectionApplicationName.h).
+    if (std::string name = ConnectionApplicationName(); !name.empty()) {
+        params->emplace_back("application_name", std::move(name));
+    }
     ForgetLibpqEnvironment();
     std::vector<const char*> keywords;
     std::vector<const char*> values;

@@ -1,6 +1,7 @@
 #include "db/ServerAdmin.h"
 
 #include "db/AdminConnection.h"
+#include "db/LoginRoleRights.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
@@ -76,6 +77,10 @@ std::string LoginRoleRefusal(PgConnection& connection, const std::string& role) 
         connection.exec({"SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = $1", {role}});
     if (rows.rows() > 0 && rows.value(0, 0) != "t") {
         return "Error : User name [" + role + "] is a role that cannot log in!";
+    }
+    if (const std::string right = ExcessLoginRoleRight(connection, role); !right.empty()) {
+        return "Error : User name [" + role + "] " + right +
+               ", more rights than the application may have!";
     }
     return {};
 }

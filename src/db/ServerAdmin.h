@@ -27,10 +27,11 @@ std::string myDBgetDatabases(const DbLogin& login);
 // Why newRole cannot be the application's login role, as the wizard shows it on its page of the
 // database and login role; empty when it can. Refused: a name beginning with "pg_" (any case),
 // which the server keeps for its built-in roles (pg_execute_server_program runs commands as the
-// server's account), and an existing role of that name that cannot log in (a group role). The
-// maintenance login becomes a member of the role it gives the database to and stays one, so
-// such a role would hand it that role's rights. A failed connection gives its error text (tail
-// ", myDBCheckLoginRole").
+// server's account), an existing role of that name that cannot log in (a group role), and an
+// existing role with more rights than the application needs (ExcessLoginRoleRight), whose
+// password would otherwise go to the web application. The maintenance login becomes a member
+// of the role it gives the database to and stays one, so such a role would hand it that role's
+// rights. A failed connection gives its error text (tail ", myDBCheckLoginRole").
 std::string myDBCheckLoginRole(const DbLogin& login, const std::string& newRole);
 
 // The databases that one wizard run has created itself: only these may be dropped again when

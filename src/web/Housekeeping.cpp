@@ -3,9 +3,11 @@
 #include "core/FileAccount.h"
 #include "core/FileHelpers.h"
 #include "core/Ini.h"
+#include "core/PrivateFiles.h"
 #include "db/PgConnection.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 namespace lokmar {
@@ -155,7 +157,9 @@ std::string Housekeeping::backupAnswer(const std::string& file) {
     const std::string target = parts_.webCacheFolder + "/" + name;
     std::error_code ignored;
     try {
-        std::filesystem::create_directories(parts_.webCacheFolder);
+        if (!MakeReachByNameFolder(parts_.webCacheFolder, parts_.webReader)) {
+            throw std::runtime_error("cannot make the cache folder " + parts_.webCacheFolder);
+        }
         std::filesystem::remove(target, ignored);
         MoveFileOrFolder(file, target);
     } catch (const std::exception& error) {

@@ -28,7 +28,7 @@ std::string GetRequestTimeoutCutoff(const LocalDateTime& dt) {
 struct RequestBroker::Found {
     std::vector<std::string> problems;
     std::optional<WaitingRequest> next;
-    std::optional<bool> serving; // asked on the tick's first look
+    std::optional<ServingLookup> serving; // asked on the tick's first look
     bool claimed = false;
     std::vector<AnswersDue::Write> written;
     std::vector<std::pair<AnswersDue::Write, std::string>> failedWrites; // the write, its failure
@@ -91,7 +91,7 @@ void RequestBroker::lookUp(bool firstLook) {
                 // The rows this instance claimed get their answers whoever serves now.
                 found->write(table, writes);
                 found->run([&] { found->serving = table.TakeServing(); });
-                if (found->serving != true) {
+                if (!found->serving || !found->serving->held) {
                     return;
                 }
                 found->run([&] { table.RemoveOneArchivedDuplicate(); });
@@ -131,19 +131,32 @@ void RequestBroker::writtenRows(const Found& found) {
     }
 }
 
-// Said once each time it changes: while another instance serves the database, this one serves
-// no request, archives nothing, and asks again at every tick.
-void RequestBroker::noteServing(bool serving) {
-    const bool changed = serving_ != serving;
-    const bool tookOver = serving && serving_ == false;
-    serving_ = serving;
-    if (!changed || !parts_.notice || (serving && !tookOver)) {
+// Said once each time it changes: while another session holds the serving lock, this instance
+// serves no request, archives nothing, and asks again at every tick. The notice names that
+// session, and says "another instance" only of one.
+void RequestBroker::noteServing(const ServingLookup& lookup) {
+    const bool tookOver = lookup.held && serving_ == false;
+    serving_ = lookup.held;
+    if (lookup.held) {
+        notedHolder_.reset();
+        if (tookOver) {
+            notice("This instance of the program now serves the web requests of its database: "
+                   "the session that held its serving lock has ended");
+        }
         return;
     }
-    parts_.notice(serving ? "This instance of the program now serves the web requests of its "
-                            "database: the instance that served them has ended"
-                          : "Another instance of the program serves the web requests of this "
-                            "database; this one serves none while that one runs");
+    // A lock let go between the try and the look is taken at the next tick.
+    if (!lookup.holder || lookup.holder == notedHolder_) {
+        return;
+    }
+    notedHolder_ = lookup.holder;
+    notice(NotServingNotice(*lookup.holder, lookup.ownApplicationName));
+}
+
+void RequestBroker::notice(const std::string& text) const {
+    if (parts_.notice) {
+        parts_.notice(text);
+    }
 }
 
 // A request that fails to be served is passed over, so it cannot come first again at every

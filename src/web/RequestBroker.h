@@ -107,7 +107,8 @@ private:
     void logAnsweredFail(const std::string& command, const std::string& rowId,
                          const std::string& reason) const;
     void writtenRows(const Found& found);
-    void noteServing(bool serving);
+    void noteServing(const ServingLookup& lookup);
+    void notice(const std::string& text) const;
 
     // Dispatch, one procedure per command word.
     Service serve(const WaitingRequest& row);
@@ -147,6 +148,8 @@ private:
     std::set<std::string> accepted_;
     // Whether this instance serves the table (holds the serving lock); nothing before it asked.
     std::optional<bool> serving_;
+    // The session holding the serving lock that the last notice named.
+    std::optional<ServingLockHolder> notedHolder_;
     // The rows waiting for the reply of a read they queued, in the order they came.
     std::vector<std::string> sensorModeRows_;
     std::vector<std::string> presentedCardRows_;

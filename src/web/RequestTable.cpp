@@ -103,19 +103,38 @@ PgResult RequestTable::run(const SqlStatement& statement) {
     }
 }
 
-// The key of the serving lock: "Lokm" and "Reqs" in ASCII.
-constexpr int kServingLockClass = 0x4C6F6B6D;
-constexpr int kServingLockObject = 0x52657173;
-
 // A session's advisory lock counts each time it is taken: it is taken only when this session
 // does not hold it yet (CASE keeps that order), so one unlock, the session's end, frees it.
-bool RequestTable::TakeServing() {
-    const PgResult held = run(
-        {"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = "
-         "pg_backend_pid() AND classid = $1::int::oid AND objid = $2::int::oid AND objsubid = 2 "
-         "AND granted) THEN true ELSE pg_try_advisory_lock($1::int, $2::int) END",
-         {std::to_string(kServingLockClass), std::to_string(kServingLockObject)}});
-    return held.value(0, 0) == "t";
+ServingLookup RequestTable::TakeServing() {
+    const std::vector<std::optional<std::string>> key{std::to_string(kServingLockClass),
+                                                      std::to_string(kServingLockObject)};
+    ServingLookup lookup;
+    lookup.held =
+        run({"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND "
+             "pid = pg_backend_pid() AND classid = $1::int::oid AND objid = $2::int::oid AND "
+             "objsubid = 2 AND granted) THEN true ELSE pg_try_advisory_lock($1::int, $2::int) END",
+             key})
+            .value(0, 0) == "t";
+    if (lookup.held) {
+        return lookup;
+    }
+    // The session list shows another role's session without its address.
+    const PgResult holder =
+        run({"SELECT current_setting('application_name'), l.pid::text, "
+             "coalesce(a.application_name, ''), CASE WHEN a.client_port = -1 THEN 'local socket' "
+             "WHEN a.client_addr IS NOT NULL THEN host(a.client_addr) ELSE 'not shown' END "
+             "FROM (SELECT 1) AS own LEFT JOIN pg_locks l ON l.locktype = 'advisory' AND "
+             "l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
+             "l.classid = $1::int::oid AND l.objid = $2::int::oid AND l.objsubid = 2 AND l.granted "
+             "AND l.pid <> pg_backend_pid() LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+             "ORDER BY l.pid LIMIT 1",
+             key});
+    lookup.ownApplicationName = holder.value(0, 0);
+    if (!holder.isNull(0, 1)) {
+        lookup.holder =
+            ServingLockHolder{holder.value(0, 1), holder.value(0, 2), holder.value(0, 3)};
+    }
+    return lookup;
 }
 
 void RequestTable::RemoveOneArchivedDuplicate() {

@@ -2,6 +2,7 @@
 
 #include "db/PassedOverRows.h"
 #include "db/PgConnection.h"
+#include "web/ServingLock.h"
 
 #include <functional>
 #include <optional>
@@ -33,8 +34,8 @@ public:
     // Whether this connection serves the table: it holds the serving lock (a session advisory
     // lock of the database), taken here when no other session holds it. One program instance
     // serves a database's requests; another on the same database waits and takes over when the
-    // first one's connection ends.
-    bool TakeServing();
+    // first one's connection ends. When another session holds the lock, which one.
+    ServingLookup TakeServing();
 
     // Deletes the request_response row of one id that transaction_history already holds.
     void RemoveOneArchivedDuplicate();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 #include <filesystem>
@@ -128,6 +129,42 @@ TEST_F(DebugLogFixture, IoLogHasItsOwnFile) {
     EXPECT_EQ(
         ReadIniText("Debug", "2026-Dec-05 09:07:03  0042", folder.file("2026120509_Debug_IO.ini")),
         "0)      FormCommunication   DoCommReturn.<06><0D><0A>");
+}
+
+// The I/O log names every card the handle holds, the error log every request: both are the
+// program's account's alone from the first byte whatever the umask, and a log an older version
+// left open to all is narrowed when next written, by an append or by a rewrite of a key.
+TEST_F(DebugLogFixture, LogsAreTheOwnersAloneWhateverTheUmask) {
+    const mode_t old = ::umask(0);
+    struct Case {
+        std::string path;
+        const char* leftBefore; // nullptr: no file yet
+        int hour;
+    };
+    const Case cases[] = {
+        {errorLog, nullptr, 9},
+        {folder.file("2026120509_Debug_IO.ini"), nullptr, 9},
+        {folder.file("2026120510_Debug.ini"), "[Debug]\r\nolder=1\r\n", 10},
+        // The same key again: the entry is rewritten rather than appended.
+        {folder.file("2026120511_Debug.ini"), "[Debug]\r\n2026-Dec-05 11:07:03  0001=old\r\n", 11},
+    };
+    for (const Case& c : cases) {
+        if (c.leftBefore) {
+            WriteFile(c.path, c.leftBefore);
+            ::chmod(c.path.c_str(), 0644);
+        }
+        LocalDateTime when = SaturdayMorning();
+        when.hour = c.hour;
+        clock.Set(when);
+        if (c.path.ends_with("_IO.ini"))
+            IoLogWriter(1, "FormCommunication", "DoCommReturn", "card 00000001", 0);
+        else
+            ErrorLogWriter(1, "m", "p", "setBackup_success,backup_1_a.dump", 9999);
+        struct stat status {};
+        ASSERT_EQ(::stat(c.path.c_str(), &status), 0) << c.path;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << c.path;
+    }
+    ::umask(old);
 }
 
 TEST_F(DebugLogFixture, KeyLeftFromAnEarlierRunOfTheHourIsReplaced) {

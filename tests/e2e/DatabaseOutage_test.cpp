@@ -49,14 +49,16 @@ const std::vector<std::string> kDatabaseTags{"ChecktbHandleConnectedError",
                                              "UpdateCardDataToHandleConnectedOneError",
                                              "UpdateMasterCardDataToHandleConnectedOneError"};
 
-std::size_t databaseErrorEntries(const RoadFolder& folder) {
+// The program's log entries of a database failure, whole, so that a failed count shows them.
+std::vector<std::string> databaseErrorEntries(const RoadFolder& folder) {
     std::istringstream log(folder.errorLog());
-    std::size_t count = 0;
+    std::vector<std::string> entries;
     for (std::string entry; std::getline(log, entry);) {
-        count += std::any_of(kDatabaseTags.begin(), kDatabaseTags.end(),
-                             [&](const auto& tag) { return entry.find(tag) != std::string::npos; });
+        if (std::any_of(kDatabaseTags.begin(), kDatabaseTags.end(),
+                        [&](const auto& tag) { return entry.find(tag) != std::string::npos; }))
+            entries.push_back(entry);
     }
-    return count;
+    return entries;
 }
 
 double seconds(Clock::duration d) {
@@ -103,7 +105,8 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
     };
     ASSERT_TRUE(waitFor([&] { return handleName() == "Rack door A\n"; }, 90s))
         << "the handle was never mirrored: " << handleName();
-    ASSERT_EQ(databaseErrorEntries(folder), 0u);
+    ASSERT_EQ(databaseErrorEntries(folder), std::vector<std::string>{})
+        << "database failures logged while the server was healthy";
     std::this_thread::sleep_for(1500ms); // heartbeats of the idle link
 
     const auto from = Clock::now();
@@ -152,7 +155,9 @@ void RunOutageRoad(const DbLogin& programLogin, const std::string& programConnec
 
     EXPECT_TRUE(waitFor([&] { return handleName() == "Rack door B\n"; }, kCatchUpWithin))
         << "the mirror was not right soon after the database answered: " << handleName();
-    EXPECT_EQ(databaseErrorEntries(folder), 1u) << "one log line for the outage";
+    const std::vector<std::string> logged = databaseErrorEntries(folder);
+    EXPECT_EQ(logged.size(), 1u) << "one log line for the outage: "
+                                 << ::testing::PrintToString(logged);
     EXPECT_FALSE(folder.exited());
     EXPECT_EQ(folder.stop(), std::optional<int>(0));
 }

@@ -52,6 +52,9 @@ const Road kRoads[] = {
     {"NoSerialPort",
      [](RoadFolder& folder) {
          ErrorLogOn(folder);
+         // An installation whose first start has already kept its settings from other
+         // accounts, so this start has nothing to say about them.
+         std::filesystem::permissions(folder.file("Setting.ini"), std::filesystem::perms(0600));
          // A link to an adapter that is unplugged: no port at all, and no fallback numbering.
          std::filesystem::create_symlink(folder.dosdevices() / "unplugged",
                                          folder.dosdevices() / "com7");

@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "support/HttpGet.h"
 #include "support/OtherAccount.h"
+#include "web/BackupEngineRun.h"
 #include "web/server/ServerFolder.h"
 #include "web/server/WebWorkerAccount.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace lokmar {
@@ -214,6 +216,126 @@ TEST_F(ManagerWebServer, TheLogsAndAReportAreKeptFromOtherAccounts) {
     // The check can tell: the same account reads a file of the folder that is open to all.
     EXPECT_EQ(test::ReadableAs(*other, folder.file("services/setting/httpd.conf")),
               std::optional<bool>(true));
+}
+
+// A backup's name is all that keeps its dump from whoever can reach the server on loopback, and
+// the I/O log names every card of the handle: with every log of the program on and a handle on
+// the bus, an account other than the program's and the web server's workers' cannot list the
+// cache folder, read the program's logs, or find the dump's name or the administrator card in
+// any file below the program folder; the web application still fetches the dump and both
+// reports of one month through the server.
+TEST_F(ManagerWebServer, NoOtherAccountFindsABackupsNameOrReadsTheLogs) {
+    const fs::path backup = folder.path() / "Backup";
+    fs::create_directories(backup);
+    for (const char* file : {"LokmarManager_BackupEngine", "Setting.ini"})
+        fs::copy_file(fs::path(LOKMAR_PROGRAM_DIR) / "Backup" / file, backup / file);
+    for (const char* log : {"optEnableLog_RS485IO", "optEnableLog_Process",
+                            "optEnableLog_Request_Response", "optEnableLog_DatabaseEvent"})
+        WriteIniValue("DEBUG", log, "1", folder.file("Setting.ini"));
+    test::RunSql(db.connectionString(),
+                 "INSERT INTO tbevent (event_id, event_time, event_type, description) VALUES "
+                 "('e1', '2026/12/18 05:00:00', 'Handle', 'door open'), "
+                 "('e2', '2026/12/18 06:00:00', 'Card Holder', 'card 00000001')");
+    // What the program says on standard error goes to the terminal of whoever started it.
+    const fs::path terminal = folder.path().parent_path() / "terminal";
+    fs::create_directories(terminal);
+    folder.setOutputFolder(terminal);
+    // The settings as shipped, and the connection settings as another user's editor left them.
+    const std::vector<std::string> passwords{folder.file("Setting.ini"),
+                                             folder.file("Data/DBConnect.ini")};
+    for (const std::string& file : passwords)
+        fs::permissions(file, fs::perms(0644));
+    sim::SimulatedHandle handle(folder.dosdevices(), 7, road::configuredHandle());
+    handle.start();
+    Start();
+    ASSERT_TRUE(Serving()) << test::ReadFile(folder.file("services/apache2/logs/error.log"));
+    // The administrator card as the I/O log notes the bytes it received.
+    std::string adminCard;
+    for (const char c : std::string("0BADCAFE")) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "<%02X>", static_cast<unsigned char>(c));
+        adminCard += byte;
+    }
+    const auto holdingAsRoot = [&](const std::string& text) {
+        return test::FilesHoldingAs({0, 0}, folder.path().string(), text)
+            .value_or(std::vector<std::string>{});
+    };
+    ASSERT_TRUE(road::waitFor([&] { return !holdingAsRoot(adminCard).empty(); }, 90s))
+        << "the I/O log holds the handle's cards";
+    const auto narrowedTold = [&] {
+        const std::string said = folder.standardError();
+        std::size_t count = 0;
+        for (auto at = said.find("Kept from other accounts"); at != std::string::npos;
+             at = said.find("Kept from other accounts", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(narrowedTold(), 1u) << folder.standardError();
+    for (const std::string& file : passwords) {
+        EXPECT_NE(folder.standardError().find(file), std::string::npos) << file;
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600)) << file;
+    }
+
+    test::WebClient client(db.connectionString());
+    const std::string answer =
+        client.Ask("setBackup,nightly,", BackupEngineRun::kDefaultToolTimeLimit + 60s);
+    ASSERT_EQ(answer.rfind("setBackup_success,backup_", 0), 0u) << answer << folder.errorLog();
+    const std::string dump = answer.substr(std::string("setBackup_success,").size());
+    ASSERT_EQ(client.Ask("setReport,handle,,2026,12", 60s), "setReport_success,Handle_202612.csv");
+    ASSERT_EQ(client.Ask("setReport,cardholder,,2026,12", 60s),
+              "setReport_success,Card Holder_202612.csv");
+
+    const auto fetchedDump = HttpGet(port, "/cache/" + dump);
+    EXPECT_EQ(fetchedDump.status, 200);
+    EXPECT_EQ(fetchedDump.body.rfind("PGDMP", 0), 0u);
+    const auto fetchedReport = HttpGet(port, "/cache/Card%20Holder_202612.csv");
+    EXPECT_EQ(fetchedReport.status, 200);
+    EXPECT_NE(fetchedReport.body.find("card 00000001"), std::string::npos) << fetchedReport.body;
+    EXPECT_EQ(HttpGet(port, "/cache/Handle_202612.csv").status, 200);
+
+    const auto other = test::UnusedLocalAccount();
+    if (!other)
+        GTEST_SKIP() << "acting as another account needs root";
+    EXPECT_EQ(test::ListableAs(*other, folder.file("services/root/cache")),
+              std::optional<bool>(false));
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".ini" &&
+            entry.path().filename().string().find("_Debug") != std::string::npos)
+            logs.push_back(entry.path());
+    }
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const fs::path& log) {
+        return log.filename().string().ends_with("_Debug_IO.ini");
+    })) << "the I/O log";
+    for (const fs::path& log : logs)
+        EXPECT_EQ(test::ReadableAs(*other, log.string()), std::optional<bool>(false)) << log;
+    // The files that hold them, as root finds them, are there for the account to look for.
+    for (const std::string& secret : {dump, adminCard}) {
+        const std::vector<std::string> holding = holdingAsRoot(secret);
+        std::string found;
+        for (const std::string& file : holding)
+            found += file + "\n";
+        EXPECT_FALSE(holding.empty()) << secret;
+        EXPECT_EQ(test::FilesHoldingAs(*other, folder.path().string(), secret),
+                  std::optional<std::vector<std::string>>(std::vector<std::string>{}))
+            << secret << " is held by:\n"
+            << found;
+    }
+    const std::vector<std::string> handOver = holdingAsRoot(dump);
+    EXPECT_NE(std::find(handOver.begin(), handOver.end(), folder.file("Backup/Setting.ini")),
+              handOver.end());
+    // The check can tell: the same account finds a name in a file of the folder open to all.
+    const auto open = test::FilesHoldingAs(*other, folder.path().string(), "DocumentRoot");
+    ASSERT_TRUE(open);
+    EXPECT_NE(std::find(open->begin(), open->end(), folder.file("services/setting/httpd.conf")),
+              open->end());
+    for (const std::string& file : passwords)
+        EXPECT_EQ(test::ReadableAs(*other, file), std::optional<bool>(false)) << file;
+
+    // The next start finds nothing to narrow and says nothing more.
+    EndWithoutClose();
+    Start();
+    EXPECT_EQ(narrowedTold(), 1u) << folder.standardError();
 }
 
 // The user closes the program (the close button, then Yes): its shutdown runs the service

@@ -110,15 +110,18 @@ stop() {
 }
 
 # Where the server's workers run when the program runs as root: Apache serves no pages as root,
-# so they take the account that owns the program folder, or nobody when that is root. The
-# program gives the web application's Model.ini to the same account.
+# so they take the account that owns the program folder; when that is root, the system's web
+# server account www-data, or nobody where there is none. The program gives the web
+# application's Model.ini and the files of its cache to the same account.
 worker_account_arguments() {
     [ "$(id -u)" = 0 ] || return 0
     uid=$(stat -c %u "$PROGRAM_FOLDER") || return 1
     gid=$(stat -c %g "$PROGRAM_FOLDER") || return 1
     if [ "$uid" = 0 ]; then
-        uid=$(id -u nobody) || return 1
-        gid=$(id -g nobody) || return 1
+        account=nobody
+        id -u www-data >/dev/null 2>&1 && account=www-data
+        uid=$(id -u "$account") || return 1
+        gid=$(id -g "$account") || return 1
     fi
     for folder in "$SERVICES/php/sessions" "$SERVICES/php/tmp"; do
         chown "$uid:$gid" "$folder" || return 1

@@ -20,7 +20,9 @@
 #include "core/DebugLog.h"
 #include "core/ErrorTrap.h"
 #include "core/Ini.h"
+#include "core/PrivateFiles.h"
 #include "core/SettingsLoaders.h"
+#include "db/ConnectionApplicationName.h"
 #include "db/DBConnectFile.h"
 #include "db/WebLoginDefaults.h"
 #include "link/discovery/StoredComPorts.h"
@@ -39,6 +41,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +103,22 @@ void ReportProgramFolderProblems(const std::string& folder) {
     text += "\nRun the program from a complete program folder: a copy of the build's "
             "program folder (build/bin) as a whole, in a place you may write.";
     ShowNoticeBox(Text(text), QStringLiteral("ProgramFolderNotice"));
+}
+
+// Files an older version, an installer or another user left open to every account are told
+// once: the next start finds nothing to narrow. The data folders, which the program itself
+// makes at a first start, are narrowed without a word.
+void NarrowPrivateFiles(const std::string& folder) {
+    std::string files;
+    for (const std::string& path : NarrowPrivatePlaces(folder)) {
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(path, ignored))
+            files += " " + path;
+    }
+    if (!files.empty())
+        LogProblem(kModule, "NarrowPrivateFiles",
+                   "Kept from other accounts (they hold a password, a card or a backup's name):" +
+                       files);
 }
 
 // Only the manager reads the note a second start leaves; the utility's second start changes
@@ -225,6 +244,7 @@ void FormScreenSizeSelection::Form_Load() {
 void FormScreenSizeSelection::RunStartup() {
     AppPaths& paths = appPaths();
     paths = AppPathsFor(programFolder_);
+    UseConnectionApplicationName(ProgramApplicationName(paths.AppPath));
     CreateDataFolders(paths.AppPath);
     UseDebugLogFolder(paths.AppPath);
     if (const auto problem = SettingsFileProblem(paths.SettingIniPath)) {
@@ -232,6 +252,7 @@ void FormScreenSizeSelection::RunStartup() {
         return;
     }
     LoadLogOptions();
+    NarrowPrivateFiles(paths.AppPath);
     LoadApplicationSettings(ScreenTwips());
     ReportProgramFolderProblems(paths.AppPath);
     LoadWebLoginDefaults(paths.SettingIniPath);

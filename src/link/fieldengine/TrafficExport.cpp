@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/IniFormat.h"
+#include "core/PrivateFiles.h"
 
 #include <algorithm>
 
@@ -53,7 +54,9 @@ bool ExportTrafficList(const std::string& path, const std::vector<std::string>& 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         content += std::to_string(i) + "=" + ValueOf(lines[i]) + lineEnd;
     }
-    return ReplaceFileAtomically(path, content);
+    // The traffic names every card the handle holds: the export stays in the program folder,
+    // the program's account's alone.
+    return ReplaceFileAtomically(path, content, kPrivateFileMode);
 }
 
 } // namespace lokmar

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/ErrorTrap.h"
+#include "core/PrivateFiles.h"
 #include "db/DBConnectFile.h"
 #include "db/DBConnectSettings.h"
 #include "web/server/ConfigQuoting.h"
@@ -182,6 +183,14 @@ void StartLocalWebServer(ServiceLookup& lookup, const LocalServicesHooks& hooks)
         // is not ours to restart or to write into.
         lookup.setScopeFolder(paths.AppPath + "/");
         ResolveWebServerPaths(lookup.GetServiceInfo(name), name, paths);
+    });
+    Step_("StartLocalServices", [&] {
+        // Other accounts reach a file handed to the web application by its name only.
+        if (!paths.apache_cache_path.empty() &&
+            !MakeReachByNameFolder(paths.apache_cache_path, WebWorkerAccount(paths.AppPath)))
+            TrapError(kModule, "StartLocalServicesError",
+                      "cannot make the cache folder " + paths.apache_cache_path +
+                          " the web server's workers' to reach by name");
     });
     Step_("CreateModelForWWW", [&] {
         CreateModelForWWW(paths.model_ini_path, dbConnectSettings(),

@@ -14,10 +14,11 @@ std::optional<Account> WebWorkerAccount(const std::string& programFolder) {
         return std::nullopt;
     if (folder.st_uid != 0)
         return Account{folder.st_uid, folder.st_gid};
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody)
-        return std::nullopt;
-    return Account{nobody->pw_uid, nobody->pw_gid};
+    for (const char* name : kSharedWorkerAccounts) {
+        if (const passwd* account = ::getpwnam(name))
+            return Account{account->pw_uid, account->pw_gid};
+    }
+    return std::nullopt;
 }
 
 } // namespace lokmar

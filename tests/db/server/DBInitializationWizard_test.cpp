@@ -406,6 +406,99 @@ TEST_F(WizardTest, TheDatabaseIsNeverGivenToABuiltInRole) {
               "0");
 }
 
+// An existing login role goes to the web application as it stands, password and all: one with
+// more rights than its own database (through which COPY ... TO PROGRAM runs a command as the
+// server's account) is refused on the page where it is typed, and again by the routine that
+// makes the database, before anything changes. An ordinary existing login role, CREATEDB
+// included, is taken.
+TEST_F(WizardTest, AnExistingRoleWithMoreRightsThanTheApplicationNeedsIsRefused) {
+    const std::string server = testServer().connectionString("postgres");
+    PgConnection admin(server);
+    const std::string group = Unique("group_");
+    roles.push_back(group);
+    admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN IN ROLE " +
+               "pg_write_server_files");
+    const std::string bootstrap = QueryValue(server, "SELECT rolname FROM pg_roles WHERE oid = 10");
+    const struct {
+        std::string made;    // the attributes, or "GRANT <role>", of a new login role
+        std::string refusal; // "" when the role is accepted
+    } cases[] = {
+        {"", "is the database server's bootstrap superuser"}, // the bootstrap role itself
+        {"SUPERUSER", "has SUPERUSER"},
+        {"CREATEROLE", "has CREATEROLE"},
+        {"REPLICATION", "has REPLICATION"},
+        {"BYPASSRLS", "has BYPASSRLS"},
+        {"GRANT pg_execute_server_program", "is a member of pg_execute_server_program"},
+        {"GRANT pg_read_server_files", "is a member of pg_read_server_files"},
+        {"GRANT pg_write_server_files", "is a member of pg_write_server_files"},
+        {"GRANT pg_read_all_data", "is a member of pg_read_all_data"},
+        {"GRANT pg_write_all_data", "is a member of pg_write_all_data"},
+        {"GRANT " + group, "is a member of pg_write_server_files"}, // through another role
+        {"CREATEDB", ""},
+        {"NOCREATEDB", ""},
+    };
+    for (const auto& c : cases) {
+        std::string role = bootstrap;
+        if (!c.made.empty()) {
+            role = Unique("Existing'r;{_");
+            roles.push_back(role);
+            const bool grant = c.made.rfind("GRANT ", 0) == 0;
+            admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'pw' " +
+                       (grant ? "" : c.made));
+            if (grant) {
+                admin.exec(c.made + " TO " + admin.quoteIdentifier(role));
+            }
+        }
+        SCOPED_TRACE(role + " " + c.made);
+        const std::string refusal = "Error : User name [" + role + "] " + c.refusal +
+                                    ", more rights than the application may have!";
+
+        // Page 1, a new database for an existing role.
+        DBInitializationWizard& w = Open();
+        w.WizardNext();
+        ASSERT_EQ(w.WizardStep(), 1);
+        w.fields().databaseName = Unique("TKV-40_");
+        databases.push_back(w.fields().databaseName);
+        w.fields().roleUser = role;
+        w.fields().rolePassword = c.made.empty() ? testServer().password : "pw";
+        w.WizardNext();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(w.WizardResult(), "");
+            EXPECT_EQ(w.screen().page, 2);
+            EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{true, true, false, false}));
+        } else {
+            EXPECT_EQ(w.WizardResult(), refusal);
+            EXPECT_EQ(w.WizardStep(), 1);
+            EXPECT_EQ(w.screen().page, 1);
+            EXPECT_TRUE(w.screen().statusError);
+            EXPECT_EQ(w.screen().status, refusal);
+            EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+        }
+
+        // Apply's routine, through a maintenance login that could otherwise join the role.
+        const DbLogin maintenance = CreateRoleLogin();
+        const std::string database = Unique("TKV-40_");
+        databases.push_back(database);
+        CreatedDatabases created;
+        const std::string made = myDBSchema(maintenance, database, role, "pw", 0, created);
+        const std::string owner =
+            QueryValue(server, "SELECT coalesce((SELECT pg_get_userbyid(datdba) FROM pg_database "
+                               "WHERE datname = " +
+                                   admin.quoteLiteral(database) + "), '<none>')");
+        const std::string joined =
+            QueryValue(server, "SELECT pg_has_role(" + admin.quoteLiteral(maintenance.userName) +
+                                   ", " + admin.quoteLiteral(role) + ", 'MEMBER')::text");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(made, "");
+            EXPECT_EQ(owner, role);
+            continue;
+        }
+        EXPECT_EQ(made.rfind(refusal, 0), 0u) << made;
+        EXPECT_EQ(owner, "<none>") << "no database was made";
+        EXPECT_EQ(joined, "false") << "the maintenance login joined no such role";
+    }
+}
+
 // The server keeps names in UTF-8 but a login sends the program's Latin-1 bytes as they
 // stand, so a name with a letter beyond ASCII could be created and never be logged in with.
 TEST_F(WizardTest, NamesBeyondAsciiAreRefusedBeforeAnythingIsCreated) {

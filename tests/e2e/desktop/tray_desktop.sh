@@ -3,7 +3,7 @@
 # (openbox) and at first no notification area. Minimising must leave the window in the window
 # list, where activating it brings it back; once a notification area (trayer) appears, the
 # program's icon joins it and minimising hides the window into it (the icon's menu and its
-# "Open" are driven by the GUI tests). Run by ctest under xvfb-run:
+# "Open" are driven by the GUI tests). Run by ctest:
 # tray_desktop.sh <program folder> <source folder>
 set -eu
 program_dir=$1
@@ -12,16 +12,15 @@ title="Vorlane S Utilities"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/lokmar-desktop-XXXXXX")
 pids=""
-cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$folder"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*" >&2
+xserver=""
+# What tells a failure's cause, in the test's log: the program's and the X server's output, the
+# windows on the display, and whether the display still answers.
+report() {
     echo "--- program's standard error:" >&2
-    cat "$folder/program.err" >&2 || true
+    cat "$folder/program.err" >&2 2>/dev/null || true
+    echo "--- the X server's output:" >&2
+    cat "$folder/xserver.log" >&2 2>/dev/null || true
+    [ -n "${DISPLAY:-}" ] || return 0
     echo "--- windows on the display:" >&2
     xdotool search --name . getwindowname %@ >&2 2>/dev/null || true
     # A program that cannot connect to a display the window manager reached tells apart an X
@@ -31,18 +30,23 @@ fail() {
     else
         echo "--- the display $DISPLAY no longer answers: its X server ended" >&2
     fi
+}
+cleanup() {
+    status=$?
+    [ "$status" = 0 ] || report
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    # The X server goes last, once its clients are gone.
+    [ -z "$pids" ] || wait $pids 2>/dev/null || true
+    [ -z "$xserver" ] || { kill "$xserver" 2>/dev/null; wait "$xserver" 2>/dev/null; } || true
+    rm -rf "$folder"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+    echo "FAILED: $*" >&2
     exit 1
 }
-
-cp "$program_dir/LokmarUtilities" "$source_dir/dist/Setting.ini" "$folder/"
-cp -r "$program_dir/Images" "$folder/"
-mkdir -p "$folder/Restart" "$folder/dosdevices"
-# The shipped settings keep the tray on; the identity is the utility's, and the scan's balloons
-# stay away from the tray's corner, where the menu pops up. A link to an unplugged adapter
-# keeps the port search away from the machine's own serial ports.
-sed -i -e 's/^optLiteModeNoDB=.*/optLiteModeNoDB=1/' \
-    "$folder/Setting.ini"
-ln -s "$folder/unplugged" "$folder/dosdevices/com3"
 
 # Waits up to $1 seconds for the command after it to succeed.
 within() {
@@ -56,6 +60,27 @@ within() {
     done
     return 1
 }
+
+# A display of this test's own: the X server takes a free number itself and writes it to the
+# descriptor once it accepts clients, so a test or suite beside this one never gets the same.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$folder/display" \
+    >"$folder/xserver.log" 2>&1 &
+xserver=$!
+display_named() { grep -qx '[0-9][0-9]*' "$folder/display"; }
+within 30 display_named || fail "the X server did not start"
+DISPLAY=:$(cat "$folder/display")
+export DISPLAY
+
+cp "$program_dir/LokmarUtilities" "$source_dir/dist/Setting.ini" "$folder/"
+cp -r "$program_dir/Images" "$folder/"
+mkdir -p "$folder/Restart" "$folder/dosdevices"
+# The shipped settings keep the tray on; the identity is the utility's, and the scan's balloons
+# stay away from the tray's corner, where the menu pops up. A link to an unplugged adapter
+# keeps the port search away from the machine's own serial ports.
+sed -i -e 's/^optLiteModeNoDB=.*/optLiteModeNoDB=1/' \
+    "$folder/Setting.ini"
+ln -s "$folder/unplugged" "$folder/dosdevices/com3"
+
 shown() { xdotool search --onlyvisible --name "^$title" >/dev/null; }
 hidden() { ! shown; }
 state() { xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }

@@ -108,6 +108,16 @@ TEST_F(ExportFolder, ShorterSecondExportLeavesNoOldKeysAndKeepsOtherSections) {
     EXPECT_EQ(Content(), "[Other]\r\nkeep=1\r\n[DEBUG]\r\n0=n0\r\n1=n1\r\n2=n2\r\n");
 }
 
+// The traffic names every card the handle holds: a new export and one an older version left
+// open to all are the program's account's alone.
+TEST_F(ExportFolder, TheExportIsTheOwnersAlone) {
+    ASSERT_TRUE(ExportTrafficList(path, {"5101330BADCAFE"}));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    ASSERT_TRUE(ExportTrafficList(path, {"5101330BADCAFE"}));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+}
+
 TEST_F(ExportFolder, EmptyListCreatesNoFileAndALineBreakStaysOnOneLine) {
     EXPECT_TRUE(ExportTrafficList(path, {}));
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -228,6 +228,10 @@ TEST_F(HousekeepingTest, AFinishedBackupGoesToTheCacheFolderAndIsAnswered) {
     if (reader) {
         EXPECT_EQ(cached.st_mode & 0777, 0600u);
     }
+    // The folder lists every dump's name: the workers reach a file by its name only.
+    ASSERT_EQ(::stat(folder.file("www/cache").c_str(), &cached), 0);
+    EXPECT_EQ(cached.st_mode & 0777, reader ? 0710u : 0700u);
+    EXPECT_EQ(cached.st_gid, reader ? reader->gid : ::getegid());
     EXPECT_FALSE(std::filesystem::exists(dump));
     EXPECT_EQ(ini("General", "Close"), "1");
 }

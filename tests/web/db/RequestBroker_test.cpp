@@ -7,13 +7,16 @@
 #include "core/DateFormat.h"
 #include "core/Ini.h"
 #include "core/ManualClock.h"
+#include "db/ConnectionApplicationName.h"
 #include "db/DbWorker.h"
+#include "db/OdbcConnectionString.h"
 #include "db/SchemaAdmin.h"
 #include "support/ForeignIniLock.h"
 #include "support/GiverThread.h"
 #include "support/TempFolder.h"
 #include "web/RequestBroker.h"
 #include "web/RequestText.h"
+#include "web/ServingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,14 @@ using test::RunSql;
 using namespace std::chrono_literals;
 
 const std::string kHandleId = "LMID-0000000007A";
+
+// The program's connections carry name while the object lives.
+struct NamedConnections {
+    explicit NamedConnections(const std::string& name) { UseConnectionApplicationName(name); }
+    ~NamedConnections() { UseConnectionApplicationName(""); }
+    NamedConnections(const NamedConnections&) = delete;
+    NamedConnections& operator=(const NamedConnections&) = delete;
+};
 
 struct CountingEngine : BackupEngine {
     int starts = 0;
@@ -746,12 +757,14 @@ TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
 // other says so once, serves nothing while the first runs, and takes over once it has ended.
 TEST_F(Broker, OneInstanceServesADatabaseAndAnotherTakesOverWhenItEnds) {
     struct Instance {
+        std::string applicationName;
         RequestTable table;
         DbWorker worker;
         RequestBroker broker;
         std::vector<std::string> notices;
-        explicit Instance(Broker& test)
-            : worker{[&test] { return test.db.connectionString(); }, test.giver.post(),
+        Instance(Broker& test, const std::string& programFolder)
+            : applicationName(ProgramApplicationName(programFolder)),
+              worker{[&test] { return test.db.connectionString(); }, test.giver.post(),
                      RetryBackoff(),
                      PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}},
               broker{test.words, test.settings,
@@ -763,13 +776,16 @@ TEST_F(Broker, OneInstanceServesADatabaseAndAnotherTakesOverWhenItEnds) {
                                         {},
                                         [&test](const std::string& e) { test.errors.push_back(e); },
                                         [this](const std::string& n) { notices.push_back(n); }}} {}
+        // Two program folders in one test process: the name in use when the tick's connection
+        // is made is this instance's, as it would be in a process of its own.
         bool tick(test::GiverThread& giver) {
+            const NamedConnections named(applicationName);
             broker.DoRequest_ResponseDB();
             return giver.runUntil([this] { return !broker.ticking(); });
         }
     };
-    auto first = std::make_unique<Instance>(*this);
-    Instance second(*this);
+    auto first = std::make_unique<Instance>(*this, "/opt/first/LokmarUtilities");
+    Instance second(*this, "/opt/second/LokmarUtilities");
     ASSERT_TRUE(first->tick(giver));
     const std::string id = client->Send("checkConn,,", At(0));
     for (int tick = 0; tick < 3; ++tick) {
@@ -777,7 +793,14 @@ TEST_F(Broker, OneInstanceServesADatabaseAndAnotherTakesOverWhenItEnds) {
     }
     EXPECT_EQ(client->Find(id)->stage, "client_request") << "the second instance serves none";
     ASSERT_EQ(second.notices.size(), 1u) << "said once";
-    EXPECT_NE(second.notices[0].find("Another instance"), std::string::npos) << second.notices[0];
+    EXPECT_EQ(second.notices[0].rfind("Another instance of the program serves the web requests "
+                                      "of this database",
+                                      0),
+              0u)
+        << second.notices[0];
+    EXPECT_NE(second.notices[0].find("application name \"" + first->applicationName + "\""),
+              std::string::npos)
+        << second.notices[0];
     ASSERT_TRUE(first->tick(giver));
     EXPECT_EQ(client->Find(id)->stage, "server_response");
     EXPECT_TRUE(first->notices.empty()) << "the serving instance has nothing to say";
@@ -791,6 +814,85 @@ TEST_F(Broker, OneInstanceServesADatabaseAndAnotherTakesOverWhenItEnds) {
     ASSERT_EQ(second.notices.size(), 2u);
     EXPECT_NE(second.notices[1].find("now serves"), std::string::npos) << second.notices[1];
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The web application logs in with the program's role, so any of its sessions can take the
+// serving lock. While one that is not the program holds it, no instance serves, and the notice
+// names that session instead of claiming another instance; once it lets go, this one serves.
+TEST_F(Broker, ASessionThatIsNotTheProgramHoldingTheServingLockIsNamedAsSuch) {
+    auto params = PgParamsFromConnectionString(connection());
+    ASSERT_TRUE(params);
+    params->emplace_back("application_name", "web application");
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : *params) {
+        keywords.push_back(keyword.c_str());
+        values.push_back(value.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    std::unique_ptr<PGconn, decltype(&PQfinish)> foreign(
+        PQconnectdbParams(keywords.data(), values.data(), 0), &PQfinish);
+    ASSERT_EQ(PQstatus(foreign.get()), CONNECTION_OK) << PQerrorMessage(foreign.get());
+    const std::string lock = "SELECT pg_advisory_lock(" + std::to_string(kServingLockClass) + ", " +
+                             std::to_string(kServingLockObject) + ")";
+    std::unique_ptr<PGresult, decltype(&PQclear)> locked(PQexec(foreign.get(), lock.c_str()),
+                                                         &PQclear);
+    ASSERT_EQ(PQresultStatus(locked.get()), PGRES_TUPLES_OK) << PQerrorMessage(foreign.get());
+    const std::string pid = std::to_string(PQbackendPID(foreign.get()));
+    const std::string address =
+        QueryValue(connection(), "SELECT CASE WHEN client_port = -1 THEN 'local socket' ELSE "
+                                 "host(client_addr) END FROM pg_stat_activity WHERE pid = " +
+                                     pid);
+
+    const std::string ownName = ProgramApplicationName(folder.path().string());
+    // The broker's sessions, not the one asking (the test's connections are named too).
+    const std::string brokerSessions =
+        "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+        "application_name = " +
+        PgConnection(connection()).quoteLiteral(ownName);
+    const NamedConnections named(ownName);
+    const std::string id = client->Send("checkConn,,", At(0));
+    for (int tick = 0; tick < 3; ++tick) {
+        Tick();
+    }
+    EXPECT_EQ(client->Find(id)->stage, "client_request") << "nothing is served meanwhile";
+    EXPECT_EQ(QueryValue(connection(), brokerSessions), "1")
+        << "the broker's session carries the name of its program folder";
+    ASSERT_EQ(notices.size(), 1u) << "said once";
+    EXPECT_EQ(notices[0],
+              "A session that is not an instance of the program holds the serving lock of this "
+              "database; this instance serves no web request while it does. That session: (pid " +
+                  pid + ", application name \"web application\", client address " + address + ")");
+    EXPECT_EQ(notices[0].find("Another instance"), std::string::npos);
+
+    foreign.reset();
+    for (int tick = 0; tick < 100 && client->Find(id)->stage == "client_request"; ++tick) {
+        Tick();
+    }
+    EXPECT_EQ(client->Find(id)->stage, "server_response");
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[1].find("now serves"), std::string::npos) << notices[1];
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The name fits the server's 63 bytes and still tells two folders apart.
+TEST(ProgramApplicationName, NamesTheFolderWithinTheServersLimit) {
+    EXPECT_EQ(ProgramApplicationName("/opt/lokmar"), "LokmarUtilities /opt/lokmar");
+    const std::string deep = "/srv/" + std::string(80, 'x') + "/site-one/LokmarUtilities";
+    const std::string other = "/srv/" + std::string(79, 'x') + "y/site-one/LokmarUtilities";
+    const std::string accented = "/opt/M\xFCller";
+    for (const std::string& folder : {deep, other, accented}) {
+        const std::string name = ProgramApplicationName(folder);
+        EXPECT_LE(name.size(), 63u) << name;
+        EXPECT_EQ(name.rfind("LokmarUtilities ", 0), 0u) << name;
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+            return c >= 0x20 && c <= 0x7E;
+        })) << name;
+    }
+    EXPECT_NE(ProgramApplicationName(deep).find("/site-one/LokmarUtilities #"), std::string::npos)
+        << ProgramApplicationName(deep);
+    EXPECT_NE(ProgramApplicationName(deep), ProgramApplicationName(other));
+    EXPECT_NE(ProgramApplicationName(accented), ProgramApplicationName("/opt/M?ller"));
 }
 
 TEST(RequestText, CutoffAndFields) {

@@ -68,7 +68,8 @@ TEST(ModelIni, AnEmptyPathWritesNothingAndAnUnwritableFolderKeepsTheOldFile) {
     EXPECT_EQ(folder.read("Models/Model.ini"), "old");
 }
 
-TEST(WebWorkerAccount, AsRootTheProgramFoldersOwnerOrNobody) {
+// nobody is shared by other daemons: the system's web server account where there is one.
+TEST(WebWorkerAccount, AsRootTheProgramFoldersOwnerOrWwwDataOrElseNobody) {
     test::TempFolder folder;
     const auto account = WebWorkerAccount(folder.path().string());
     if (::geteuid() != 0) {
@@ -76,10 +77,11 @@ TEST(WebWorkerAccount, AsRootTheProgramFoldersOwnerOrNobody) {
         return;
     }
     ASSERT_TRUE(account.has_value());
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    EXPECT_EQ(account->uid, nobody->pw_uid); // root's own folder: nobody
-    EXPECT_EQ(account->gid, nobody->pw_gid);
+    const passwd* webServer = ::getpwnam("www-data");
+    const passwd* shared = webServer ? webServer : ::getpwnam("nobody");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(account->uid, shared->pw_uid); // root's own folder: www-data, or else nobody
+    EXPECT_EQ(account->gid, shared->pw_gid);
     ASSERT_EQ(::chown(folder.path().c_str(), 1234, 4321), 0);
     const auto owner = WebWorkerAccount(folder.path().string());
     ASSERT_TRUE(owner.has_value());
