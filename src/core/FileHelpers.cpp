@@ -1,11 +1,15 @@
 #include "core/FileHelpers.h"
 
 #include "core/AtomicFile.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QString>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace lokmar {
 namespace {
@@ -51,6 +55,31 @@ void MoveFileOrFolder(const std::string& source, const std::string& destination)
     if (error == std::errc::cross_device_link) {
         CopyThenRemove(from, to);
     }
+}
+
+bool ReplaceFileByMove(const std::string& source, const std::string& target) {
+    std::error_code error;
+    fs::rename(source, target, error);
+    if (error != std::errc::cross_device_link) {
+        return !error;
+    }
+    std::string temporary = target + ".XXXXXX";
+    const UniqueFd copy(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!copy) {
+        return false;
+    }
+    const bool copied =
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error) &&
+        ::fsync(copy.get()) == 0;
+    if (copied) {
+        fs::rename(temporary, target, error);
+    }
+    if (!copied || error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    fs::remove(source, error);
+    return true;
 }
 
 void MakeDirPath(const std::string& path) {

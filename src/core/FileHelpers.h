@@ -17,6 +17,12 @@ void DeleteFiles(const std::string& path1, const std::string& path2 = "",
 // replaced, and a failed move changes nothing.
 void MoveFileOrFolder(const std::string& source, const std::string& destination);
 
+// Moves the file source to target, replacing a file of that name there in one rename, so the
+// target's folder holds the old file or the new one and never neither; nothing goes to a trash.
+// Across file systems the file is first copied beside target under a temporary name (and
+// flushed to disk). False, with source left as it was and target unchanged, when it cannot.
+bool ReplaceFileByMove(const std::string& source, const std::string& target);
+
 // Creates every missing folder of path up to its last "/" ("/a/b/" and "/a/b/x.ini" both
 // create /a and /a/b). Errors are ignored; the current folder is never changed.
 void MakeDirPath(const std::string& path);

@@ -31,12 +31,18 @@ DbWorker::DbWorker(std::function<std::string()> connectionString, Post post, Ret
       limits_(limits), thread_([this] { run(); }) {}
 
 DbWorker::~DbWorker() {
+    stop();
+}
+
+void DbWorker::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void DbWorker::enqueue(Work work, Done done, WhileUnreachable retry) {

@@ -41,6 +41,9 @@ public:
     // Stops the thread: the jobs still waiting run once each, without waiting for a database
     // that does not answer; then the thread is joined.
     ~DbWorker();
+    // The same, before the worker goes (its outcomes are posted by then); a job given afterwards
+    // is refused.
+    void stop();
     DbWorker(const DbWorker&) = delete;
     DbWorker& operator=(const DbWorker&) = delete;
 

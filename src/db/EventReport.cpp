@@ -6,6 +6,7 @@
 #include "core/PrivateFiles.h"
 #include "db/PgConnection.h"
 #include "db/Schema.h"
+#include "db/StatementStop.h"
 #include "db/Utf8Text.h"
 #include "platform/UniqueFd.h"
 
@@ -90,8 +91,12 @@ public:
         connection.exec({"SELECT set_config('statement_timeout', $1, false)",
                          {std::to_string(remaining.count())}});
     }
-    // Why the report failed: a read cancelled once the time is up failed for the time limit.
-    std::string reason(const std::exception& error) const {
+    // Why the report failed: a read cancelled once the time is up failed for the time limit, one
+    // the program stopped failed for the program's reason.
+    std::string reason(const std::exception& error, const StatementStop* stop) const {
+        if (stop && stop->stopped()) {
+            return stop->reason();
+        }
         return left().count() <= 0 ? passed() : error.what();
     }
 
@@ -140,14 +145,32 @@ public:
 
     const TableDef& columns() const { return def_; }
 
-    PgResult run(PgConnection& connection, const std::string& table) const {
-        return connection.exec({"SELECT " + columns_ + " FROM " +
-                                    connection.quoteIdentifier(table) + where_ +
-                                    " ORDER BY event_time DESC",
-                                params_});
+    // The table's events in batches: a month of a million events never sits in memory whole,
+    // and every batch's read gets what is left of the report's time.
+    template <typename Sink>
+    void stream(PgConnection& connection, const std::string& table, const ReportDeadline& deadline,
+                Sink&& sink) const {
+        connection.exec("BEGIN READ ONLY");
+        deadline.limit(connection);
+        connection.exec({"DECLARE event_report NO SCROLL CURSOR FOR SELECT " + columns_ + " FROM " +
+                             connection.quoteIdentifier(table) + where_ +
+                             " ORDER BY event_time DESC",
+                         params_});
+        for (;;) {
+            deadline.limit(connection);
+            const PgResult batch =
+                connection.exec("FETCH " + std::to_string(kBatchRows) + " FROM event_report");
+            if (batch.rows() == 0) {
+                break;
+            }
+            sink(batch);
+        }
+        connection.exec("COMMIT");
     }
 
 private:
+    static constexpr int kBatchRows = 2000;
+
     const TableDef& def_;
     std::string columns_;
     std::string where_;
@@ -299,9 +322,7 @@ std::string MoveIntoCache(const std::string& path, const std::string& cacheFolde
     if (FileExists(cacheFolder, true) && !MakeReachByNameFolder(cacheFolder, reader)) {
         return "The web server's cache folder could not be kept from other accounts";
     }
-    DeleteFiles(target);
-    MoveFileOrFolder(path, target);
-    if (FileExists(path) || !FileExists(target)) {
+    if (!ReplaceFileByMove(path, target)) {
         return "The report could not be moved into the web server's cache folder";
     }
     if (reader && !GiveFileTo(target, *reader)) {
@@ -339,7 +360,7 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
                            const std::string& Year, const std::string& Month,
                            const std::string& cacheFolder, const std::optional<Account>& reader,
                            std::chrono::seconds timeLimit,
-                           std::chrono::steady_clock::time_point acceptedAt) {
+                           std::chrono::steady_clock::time_point acceptedAt, StatementStop* stop) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -357,13 +378,16 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
     try {
         PgConnection connection(connectionString,
                                 {kAdministrationWaitLimits.connect, deadline.left()});
+        std::optional<StatementStop::Watch> watched;
+        if (stop) {
+            watched.emplace(*stop, connection);
+        }
         const EventSelection selection(connection, typeA, typeB, Year, Month);
-        deadline.limit(connection);
-        report.write(selection.run(connection, "tbevent"), selection.columns());
+        const auto write = [&](const PgResult& batch) { report.write(batch, selection.columns()); };
+        selection.stream(connection, "tbevent", deadline, write);
         deadline.limit(connection);
         for (const auto& table : ArchiveTableList(connection, Year, Month)) {
-            deadline.limit(connection);
-            report.write(selection.run(connection, table), selection.columns());
+            selection.stream(connection, table, deadline, write);
         }
         report.finish();
         if (report.rows() == 0) {
@@ -375,7 +399,7 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
         }
         result = std::to_string(report.rows()) + "," + notMoved;
     } catch (const std::exception& error) {
-        result = std::to_string(report.rows()) + "," + deadline.reason(error);
+        result = std::to_string(report.rows()) + "," + deadline.reason(error, stop);
     }
     TrapError("mDatabaseServer", "EventReportCSVError",
               std::to_string(kDbErrorNumber) + ":" + result);

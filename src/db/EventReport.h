@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileAccount.h"
+#include "db/StatementStop.h"
 
 #include <chrono>
 #include <optional>
@@ -13,8 +14,9 @@ namespace lokmar {
 // a month of every year, a month of a year, or of all time, from tbevent and then from the
 // monthly archive tables in month order, newest first within each table. Written as CSV (every
 // field quoted, quotes doubled, CR LF lines and one more CR LF at the end) into
-// folder/<kinds><suffix>.csv, then moved into cacheFolder, where a file of that name goes to the
-// trash first.
+// folder/<kinds><suffix>.csv as the rows arrive (read in batches, so memory stays the same for
+// any month), then moved into cacheFolder, where it replaces a file of that name in one rename:
+// no trash, and no folder is made outside the two folders.
 //
 // Results: "1setReport_success," + file name once the file holding this run's rows is in
 // cacheFolder; "0," when no event matched (no file is written); rows written + "," + reason on a
@@ -26,6 +28,8 @@ namespace lokmar {
 // its turn since): a report that passes it (the event tables locked by another session, say)
 // fails with the reason "The report passed its time limit of <n> s", one that finds it passed
 // before it began fails at once with "The report could not start within its time limit of <n> s".
+// A stop (the program closing) cancels the statement running and fails the report with the
+// stop's reason.
 // The file is the program's account's alone (0600) from its first byte; in cacheFolder it is
 // given to reader when there is one (the web server's workers under another account, as a
 // backup is), and a file that cannot be given is removed (the result says so).
@@ -35,7 +39,8 @@ EventReportCSV(const std::string& connectionString, const std::string& Folder,
                const std::string& Month, const std::string& cacheFolder,
                const std::optional<Account>& reader = std::nullopt,
                std::chrono::seconds timeLimit = std::chrono::seconds(120),
-               std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now());
+               std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now(),
+               StatementStop* stop = nullptr);
 
 // The event type a request word stands for; any other word stays as it is.
 std::string EventTypeOfWord(const std::string& word);

@@ -175,16 +175,21 @@ void PgConnection::awaitSocket(bool forWrite, Deadline deadline, std::chrono::mi
     if (socket < 0) {
         unreachable(oneLine(PQerrorMessage(conn_.get())));
     }
-    pollfd watched{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    pollfd watched[2] = {{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
+                         {wake_, POLLIN, 0}};
+    const nfds_t count = wake_ >= 0 ? 2 : 1;
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0) {
             unreachable("The database server did not answer within " + seconds(limit) + " s");
         }
-        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
+        const int ready = ::poll(watched, count, static_cast<int>(left.count()));
+        if (ready > 0 && watched[0].revents != 0) {
             return; // readable, writable, or an error that libpq reads next
+        }
+        if (ready > 0) {
+            unreachable("The wait for the database server was stopped");
         }
         if (ready < 0 && errno != EINTR) {
             unreachable("Waiting for the database server failed");

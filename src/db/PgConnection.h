@@ -144,6 +144,10 @@ public:
 
     PGconn* native() { return conn_.get(); }
 
+    // Every later wait for the server also ends when fd turns readable (a stop asked from another
+    // thread, StatementStop): the connection is then dropped and DbUnreachable thrown.
+    void wakeOn(int fd) { wake_ = fd; }
+
     // What it was opened with: another connection to the same database, with other limits.
     const std::string& connectionString() const { return connectionString_; }
 
@@ -162,6 +166,7 @@ private:
     DbGate* gate_ = nullptr;
     std::string connectionString_;
     PgConnHandle conn_;
+    int wake_ = -1;
 };
 
 } // namespace lokmar

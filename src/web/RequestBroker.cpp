@@ -263,6 +263,28 @@ void RequestBroker::WriteAnswersDue() {
         [this, found](const std::exception_ptr&) { writtenRows(*found); });
 }
 
+void RequestBroker::FailAcceptedRows(const std::string& reason) {
+    // What has come already is answered as it came.
+    takeFinishedReads();
+    const auto fail = [&](const std::string& command, const std::string& id) {
+        logAnsweredFail(command, id, reason);
+        answersDue_.add(id, command + "_fail");
+    };
+    for (const auto& [command, rows] : {std::pair{"getSensorMode", &sensorModeRows_},
+                                        std::pair{"getPresentedCard", &presentedCardRows_}}) {
+        for (const std::string& id : *rows) {
+            fail(command, id);
+        }
+        rows->clear();
+    }
+    for (const auto& [id, run] : setCardRuns_) {
+        if (!run->over()) {
+            fail("setCard", id);
+        }
+    }
+    setCardRuns_.clear();
+}
+
 void RequestBroker::endTick(const std::exception_ptr& failure) {
     ticking_ = false;
     if (const std::string line = FailureToLog(failure); !line.empty()) {

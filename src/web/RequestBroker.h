@@ -72,6 +72,11 @@ public:
     void WriteAnswersDue();
     // The rows this instance accepted whose answer has not been written yet.
     const std::set<std::string>& acceptedRows() const { return accepted_; }
+    // The close: the rows accepted here whose outcome can no longer come (a handle read, the
+    // cards of a setCard) are answered fail, the reason logged; WriteAnswersDue writes them.
+    void FailAcceptedRows(const std::string& reason);
+    // Whether an answer is still to be written.
+    bool holdsRows() const { return !answersDue_.empty(); }
 
 private:
     using Fields = std::vector<std::string>;

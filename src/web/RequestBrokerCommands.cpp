@@ -250,10 +250,9 @@ RequestBroker::Service RequestBroker::setCard(const WaitingRequest& row, const F
 // is the only one to start a job, and no tick runs between the two).
 RequestBroker::Service RequestBroker::setHandle(const WaitingRequest& row, const Fields& fields) {
     const std::string& cmd = fields[0];
-    if (!IsValidSetHandleRequest(fields)) {
-        return Answer("setHandle_fail", [this, row] {
-            logRefusal(row, "its fields make no valid setHandle request (their number, a text's "
-                            "length or characters, the door sensor code or a card)");
+    if (const std::string fault = SetHandleRequestFault(fields); !fault.empty()) {
+        return Answer("setHandle_fail", [this, row, fault] {
+            logRefusal(row, "its fields make no valid setHandle request: " + fault);
         });
     }
     if (words_.jobs.Proc_setHandleFlag != WebJobState::Idle) {

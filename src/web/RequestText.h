@@ -16,6 +16,10 @@ bool IsRequestCard(const std::string& text);
 // password of at most 16 printable characters without a byte-text token, the door-sensor code
 // "00", "01" or empty, and every card empty or a card.
 bool IsValidSetHandleRequest(const std::vector<std::string>& fields);
+// Why a setHandle request may not become a job, for the error log: the first field at fault, by
+// its name, and what is wrong with it (for example: the door sensor code "05" is neither "00" nor
+// "01"); empty when it may. The new configuration password is named, never shown.
+std::string SetHandleRequestFault(const std::vector<std::string>& fields);
 
 // The error log's line for a setHandle request answered fail, and why: the web application only
 // sees the fail. The id is shown as text, so no byte of it can shape the log.

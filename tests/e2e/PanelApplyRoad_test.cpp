@@ -180,6 +180,14 @@ sim::HandleState model10Handle() {
     return state;
 }
 
+// The same handle holding one card in two slots, as a web setCard can leave it.
+sim::HandleState model10HandleHoldingACardTwice() {
+    sim::HandleState state = model10Handle();
+    state.slots[6] = "12345678";
+    state.slots[7] = "12345678";
+    return state;
+}
+
 std::vector<ApplyRoadCase> Cases() {
     return {
         {"GeneralModelZoneDoorSensorAndCards",
@@ -236,6 +244,31 @@ std::vector<ApplyRoadCase> Cases() {
           {{0, "0BADCAFE"}, {7, "00000001"}, {50, "FFFFFFFF"}},
           "00",
           true}},
+        // The handle holds one card in two slots; only the name is edited. Apply writes the name
+        // and reads both slots back as they are: a card it does not write cannot block it.
+        {"HeldDuplicateCardLeftAsItIs",
+         model10HandleHoldingACardTwice(),
+         {Click(kName), Key("ctrl+a"), Type("Door10-West"), Settle()},
+         {Fixed("1900"),
+          {"610908", kMinuteShape},
+          Fixed("710108"),
+          Fixed("610909111111222222    "),
+          Fixed("710109"),
+          Fixed("61090A10,01           "),
+          Fixed("71010A"),
+          Fixed("610904Door10-West     "),
+          Fixed("710104"),
+          Fixed("510100"),
+          Fixed("510106"),
+          Fixed("510107"),
+          Fixed("410532FFFFFFFF"),
+          Fixed("510132"),
+          Fixed("410536FFFFFFFF"),
+          Fixed("510136")},
+         {{{4, "Door10-West"}, {9, "111111222222"}},
+          {{0, "0BADCAFE"}, {6, "12345678"}, {7, "12345678"}},
+          "00",
+          false}},
         // Card Edit starts auto-assign; the handle presents a card with letters in it, which
         // goes into the first empty box and is written as the handle presented it.
         {"PresentedHexCardPlacedByAutoAssign",

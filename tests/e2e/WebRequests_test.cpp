@@ -35,6 +35,7 @@ struct WebRequests : ::testing::Test {
         state.lastPresentedCard = "12AB34CD";
         handle = std::make_unique<sim::SimulatedHandle>(folder->dosdevices(), 7, state);
         handle->start();
+        prepare(*folder);
         folder->start();
         client = std::make_unique<test::WebClient>(db.connectionString());
         // The handle is read and mirrored before the web application asks anything.
@@ -46,6 +47,8 @@ struct WebRequests : ::testing::Test {
             90s))
             << "the handle was not mirrored";
     }
+    // What a test needs in the folder before the program starts.
+    virtual void prepare(RoadFolder&) {}
     void TearDown() override {
         if (folder) {
             EXPECT_EQ(folder->stop(), std::optional<int>(0));
@@ -157,6 +160,48 @@ TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
     EXPECT_EQ(
         client->WaitForAnswer(report, 60s),
         std::optional<std::string>("setReport_fail,0,The report passed its time limit of 10 s"));
+}
+
+// The same with the starter in the folder, as installed: a close that outlives the starter's wait
+// is ended by the starter with SIGKILL.
+struct WebRequestsWithStarter : WebRequests {
+    void prepare(RoadFolder& folder) override { InstallStarter(folder, {}); }
+};
+
+// SIGTERM while a report waits for the event table (another session holds it locked) and a
+// second report waits behind it: the close cancels the report, answers both rows fail with the
+// reason, and the program ends by itself with status 0 within the starter's wait.
+TEST_F(WebRequestsWithStarter, ASigtermWhileReportsWaitAnswersThemFailAndEndsInTime) {
+    PgConnection locker(db.connectionString(), test::kTestWaitLimits);
+    locker.exec("BEGIN");
+    locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
+    // Of this test's database only: other tests share the server.
+    const auto reportsWaiting = [&] {
+        return test::QueryValue(db.connectionString(),
+                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                "'Lock' AND query LIKE '%tbevent%' AND datname = "
+                                "current_database()");
+    };
+    const std::string waiting = client->Send("setReport,cardholder,,2013,04");
+    const std::string queued = client->Send("setReport,handle,,2013,04");
+    // Requests are served in order: once the checkConn behind them is answered, both reports
+    // have been taken up.
+    const std::string check = client->Send("checkConn,,");
+    ASSERT_TRUE(client->WaitForAnswer(check, 30s).has_value());
+    ASSERT_TRUE(waitFor([&] { return reportsWaiting() == "1"; }, 30s))
+        << "the report never read the event table";
+
+    folder->signal(SIGTERM);
+
+    EXPECT_EQ(folder->waitExit(60s), std::optional<int>(0)) << "the starter ended the close";
+    EXPECT_EQ(ReadIniValue("Restart", "Stage", folder->file("Restart/Restart.ini")), "2");
+    const std::string failed =
+        "server_response|setReport_fail,0,The program closed before the request was done\n";
+    EXPECT_EQ(rowOf(waiting), failed);
+    EXPECT_EQ(rowOf(queued), failed);
+    // Without the cancel, the statement would go on waiting for the lock after the program.
+    EXPECT_TRUE(waitFor([&] { return reportsWaiting() == "0"; }, 10s))
+        << "the report's statement still waits on the server";
 }
 
 // Rows that must not hold the broker: a request whose answer would be longer than its column,

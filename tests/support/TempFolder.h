@@ -27,9 +27,10 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 // Tests run in parallel, so every test takes its own.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lokmar-test-XXXXXX").string();
+    // below: the folder to make it in (another file system, say).
+    explicit TempFolder(
+        const std::filesystem::path& below = std::filesystem::temp_directory_path()) {
+        std::string pattern = (below / "lokmar-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             throw std::runtime_error("cannot create a temporary folder");
         }

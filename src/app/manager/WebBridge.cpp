@@ -13,6 +13,7 @@
 #include "db/DatabaseJob.h"
 #include "db/DbWorker.h"
 #include "db/EventReport.h"
+#include "db/StatementStop.h"
 #include "db/TableCleanUp.h"
 #include "link/fieldengine/WebReads.h"
 #include "link/queue/CommandQueue.h"
@@ -26,6 +27,8 @@
 #include "web/mirror/HandleSync.h"
 #include "web/server/WebWorkerAccount.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -169,8 +172,8 @@ struct Bridge {
                                         TrapError("FormDBControl", "DoRequest_ResponseDB", message);
                                     },
                                     TellServing}),
-          reports([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
-                  kBridgeWaitLimits),
+          reports([] { return dbConnectSettings().ConnectionString; }, postTo(reportOutcomes),
+                  kBridgeBackoff, kBridgeWaitLimits),
           worker([] { return dbConnectSettings().ConnectionString; }, postHere(), kBridgeBackoff,
                  kBridgeWaitLimits) {
         // The table reports from the database thread: its lines are written on this one.
@@ -183,9 +186,10 @@ struct Bridge {
     }
 
     // A database thread's outcomes come back to the window's thread.
-    DbWorker::Post postHere() {
-        return [this](std::function<void()> outcome) {
-            QMetaObject::invokeMethod(&context, std::move(outcome), Qt::QueuedConnection);
+    DbWorker::Post postHere() { return postTo(context); }
+    static DbWorker::Post postTo(QObject& receiver) {
+        return [&receiver](std::function<void()> outcome) {
+            QMetaObject::invokeMethod(&receiver, std::move(outcome), Qt::QueuedConnection);
         };
     }
 
@@ -230,16 +234,17 @@ struct Bridge {
                       std::function<void(const std::string&)> done) {
             auto result = std::make_shared<std::string>();
             reports.enqueue(
-                [result, fields, closing = closing,
+                [result, fields, stop = reportStop,
                  connectionString = dbConnectSettings().ConnectionString,
                  folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
                  reader = WebWorkerAccount(appPaths().AppPath),
                  limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath),
                  acceptedAt = std::chrono::steady_clock::now()](DbSession&) {
-                    *result = *closing ? "0,The program closed before the report was made"
-                                       : EventReportCSV(connectionString, folder, fields[1],
-                                                        fields[2], fields[3], fields[4],
-                                                        cacheFolder, reader, limit, acceptedAt);
+                    *result = stop->stopped()
+                                  ? "0," + stop->reason()
+                                  : EventReportCSV(connectionString, folder, fields[1], fields[2],
+                                                   fields[3], fields[4], cacheFolder, reader, limit,
+                                                   acceptedAt, stop.get());
                 },
                 [result, done = std::move(done)](const std::exception_ptr& failure) {
                     done(result->empty() ? "0," + FailureText(failure) : *result);
@@ -247,15 +252,28 @@ struct Bridge {
         };
     }
 
-    // The reports not begun are dropped at the close; the answers due are written once more.
+    // The close answers every row it accepted before the program ends, and within moments: the
+    // starter ends a program that outlives its wait. The report under way is cancelled on the
+    // server and the reports not begun are not begun; their fail answers, and those of the
+    // handle reads that can no longer come, are written with the answers still due.
     ~Bridge() {
-        *closing = true;
+        reportStop->stop(kClosedReason, kCancelWait);
+        reports.stop();
+        QCoreApplication::sendPostedEvents(&reportOutcomes, QEvent::MetaCall);
+        broker.FailAcceptedRows(kClosedReason);
         broker.WriteAnswersDue();
     }
+
+    static constexpr const char* kClosedReason = "The program closed before the request was done";
+    // The server takes a cancel request within milliseconds; one that does not answer must not
+    // hold the close.
+    static constexpr std::chrono::milliseconds kCancelWait{500};
 
     // Posted outcomes go to this object: those still on their way when the bridge goes are
     // dropped with it.
     QObject context;
+    // The reports' outcomes, delivered at the close before the bridge goes.
+    QObject reportOutcomes;
     WebReads reads;
     RequestTable table;
     SetHandleJob job;
@@ -263,7 +281,7 @@ struct Bridge {
     BackupHandOver backup;
     Housekeeping housekeeping;
     RequestBroker broker;
-    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<StatementStop> reportStop = std::make_shared<StatementStop>();
     DbWorker reports;
     // Goes first, so that the statements still waiting are done with (the thread joined) before
     // anything they use goes.

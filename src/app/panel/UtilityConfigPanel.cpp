@@ -84,7 +84,7 @@ UtilityConfigPanel::UtilityConfigPanel(const LinkWords& words, QWidget* parent)
 }
 
 void UtilityConfigPanel::BuildPictures() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < static_cast<int>(imgShowTextTemplate.size()); ++i) {
         auto* picture = MakeLabel(this, IndexedName("imgShowTextTemplate", i), QString(), {});
         picture->setPixmap(PanelPicture(static_cast<PanelPictureKind>(i)));
         picture->adjustSize();
@@ -285,6 +285,17 @@ void UtilityConfigPanel::BuildCardArea() {
         MakeLabel(Frame2, IndexedName("labUtility", 4),
                   tr("Auto assign last presented [Card No.] from Handle"), {8, 2, 330, 18});
     Frame3[1]->hide();
+    // Between the heading and its buttons: held cards the card rule would refuse.
+    imgCardSlotWarning =
+        MakeLabel(this, QStringLiteral("imgCardSlotWarning"), QString(), {656, 54, 17, 17});
+    imgCardSlotWarning->setPixmap(imgShowTextTemplate[4]->pixmap());
+    imgCardSlotWarning->hide();
+    labCardSlotWarning =
+        MakeLabel(this, QStringLiteral("labCardSlotWarning"), QString(), {676, 54, 116, 17});
+    QFont small = labCardSlotWarning->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    labCardSlotWarning->setFont(small);
+    labCardSlotWarning->hide();
     for (int i = 0; i < 50; ++i) {
         const int column = i / 25;
         labCardNoAssignmentIndex[i] =

@@ -56,8 +56,12 @@ public:
     // Ticks box `ticked` of a pair and clears the other; each change runs the pair's click
     // handling, as a click would.
     static void TickPair(std::array<QCheckBox*, 2>& pair, int ticked);
-    // Field indicator imgShowText(index): hidden, tick or cross.
-    void SetIndicator(int index, Indicator shown);
+    // Field indicator imgShowText(index): hidden, tick, cross or warning; the tool tip says
+    // what a warning is about.
+    void SetIndicator(int index, Indicator shown, const QString& toolTip = {});
+    // The warning beside the card area's heading: held cards that the card rule would refuse,
+    // by their one-based slot numbers, with one line of details for each; no slots hide it.
+    void ShowCardSlotWarning(const std::vector<int>& slotNumbers, const QString& details);
     // The texts of the 50 user card boxes, as bytes.
     CardBoxes CardTexts() const;
     // A card box's text and background colours.
@@ -85,7 +89,9 @@ public:
     std::array<QLineEdit*, 50> txtCardNoAssignment{};
     std::array<QLabel*, 50> labCardNoAssignmentIndex{};
     std::array<QLabel*, 11> imgShowText{};
-    std::array<QLabel*, 4> imgShowTextTemplate{};
+    std::array<QLabel*, 5> imgShowTextTemplate{}; // eyes, tick, cross, warning
+    QLabel* imgCardSlotWarning = nullptr;         // beside the card area's heading
+    QLabel* labCardSlotWarning = nullptr;
     std::array<QGroupBox*, 4> frmUtilityK32{};
     std::array<QGroupBox*, 2> Frame3{};
     QGroupBox* frmUtilityMotorMode = nullptr;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStringList>
 
 namespace lokmar {
 
@@ -45,15 +46,36 @@ void UtilityConfigPanel::TickPair(std::array<QCheckBox*, 2>& pair, int ticked) {
     pair[static_cast<std::size_t>(1 - ticked)]->setChecked(false);
 }
 
-void UtilityConfigPanel::SetIndicator(int index, Indicator shown) {
+void UtilityConfigPanel::SetIndicator(int index, Indicator shown, const QString& toolTip) {
     QLabel* image = imgShowText.at(static_cast<std::size_t>(index));
+    image->setToolTip(toolTip);
     if (shown == Indicator::Hidden) {
         image->setPixmap(imgShowTextTemplate[2]->pixmap());
         image->hide();
         return;
     }
-    image->setPixmap(imgShowTextTemplate[shown == Indicator::Tick ? 2 : 3]->pixmap());
+    static constexpr std::size_t kTemplate[] = {2, 2, 3, 4}; // by Indicator
+    image->setPixmap(imgShowTextTemplate[kTemplate[static_cast<int>(shown)]]->pixmap());
     image->show();
+}
+
+void UtilityConfigPanel::ShowCardSlotWarning(const std::vector<int>& slotNumbers,
+                                             const QString& details) {
+    const bool shown = !slotNumbers.empty();
+    QStringList numbers;
+    for (int number : slotNumbers)
+        numbers << QString::number(number);
+    const QString caption =
+        (slotNumbers.size() == 1 ? tr("Check slot ") : tr("Check slots ")) + numbers.join(", ");
+    const QString text = shown ? labCardSlotWarning->fontMetrics().elidedText(
+                                     caption, Qt::ElideRight, labCardSlotWarning->width())
+                               : QString();
+    if (labCardSlotWarning->text() != text)
+        labCardSlotWarning->setText(text);
+    for (QLabel* part : {imgCardSlotWarning, labCardSlotWarning}) {
+        part->setToolTip(details);
+        part->setVisible(shown);
+    }
 }
 
 CardBoxes UtilityConfigPanel::CardTexts() const {
@@ -128,6 +150,7 @@ void UtilityConfigPanel::UpdateAdminCardBoxVisibility() {
 void UtilityConfigPanel::ClearData() {
     for (int i = 2; i <= 10; ++i)
         imgShowText[i]->hide();
+    ShowCardSlotWarning({}, {});
     for (auto* box : txtUtilityK32)
         box->clear();
     labUtilityHandleID->setText(QStringLiteral("Disconnected"));

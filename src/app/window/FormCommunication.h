@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/panel/rules/ApplyBatch.h"
+#include "app/panel/rules/CardJudgement.h"
 #include "app/panel/rules/CardSlotVerdicts.h"
 #include "app/panel/rules/FieldVerdicts.h"
 #include "app/shell/MainWindow.h"
@@ -112,6 +114,11 @@ public:
     // Where the text of user card box `index`, or of the administrator card box (index 50),
     // comes from (CardRule.h).
     CardOrigin CardBoxOrigin(int index) const;
+    // The card boxes beside the cards the handle holds (CardJudgement.h).
+    PanelCardTexts PanelCards() const;
+    // What the panel's cards come to: a refusal of a card Apply would write, and the held cards
+    // the rule would refuse, which Apply leaves as they are.
+    CardJudgement JudgePanelCards() const;
 
     // A refusal or failure on the status line in red that the indicator tick leaves standing
     // until the technician changes something on the panel; box (may be null) is kept red
@@ -126,12 +133,18 @@ public:
     void CheckAndUpdateZoneTextRackTextIcon(int index, const std::string& text);
     void CheckAndUpdateNameTextRackTextIcon(int index, const std::string& text);
     void CheckAndUpdateAdminCardIcon();
+    // The warning beside the card area's heading, for held user cards the rule would refuse.
+    void CheckAndUpdateHeldCardWarnings();
     void CheckAndUpdateAdminCodeUserCodeIcon(int pair, const std::string& newCode,
                                              const std::string& confirmCode);
     int CheckAdminCardNo();
     bool CheckPasscodePair(int pair);
     // Apply, Cancel and discard.
     void DocmdUtilityApply();
+    // Apply's batch for the handle `model` from the panel as it stands.
+    ApplyBatch BuildApplyBatchNow(int model) const;
+    // A refused batch: its message held on the status line, the box it names red; true then.
+    bool HoldApplyRefusal(const ApplyBatch& batch);
     void DocmdUtilityCancel();
     void DocmdUtilityDiscardChange();
     // Card slots.

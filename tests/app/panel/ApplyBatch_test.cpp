@@ -138,13 +138,14 @@ TEST(ApplyBatch, RefusalsQueueNothingAndNameTheirBox) {
          },
          32,
          {ApplyOffender::UserCard, 3}},
-        {"a held card that another box holds too",
+        {"a typed card that the handle holds in another slot",
          [](Fixture& f) {
              f.handle.CardSlot[3] = "12345678";
              f.panel.cards[3] = "12345678";
+             f.panel.cards[5] = "12345678";
          },
          27,
-         {ApplyOffender::UserCard, 0}},
+         {ApplyOffender::UserCard, 5}},
         {"a held card in lower case that another box holds in upper case",
          [](Fixture& f) {
              f.handle.CardSlot[3] = "0a1b2c3d";
@@ -206,6 +207,51 @@ TEST(ApplyBatch, RefusalsQueueNothingAndNameTheirBox) {
         EXPECT_EQ(batch.refusal->message, c.message) << c.what;
         EXPECT_EQ(batch.offender, c.offender) << c.what;
         EXPECT_TRUE(batch.bodies.empty()) << c.what;
+    }
+}
+
+// A card the handle holds is read back as it is, so nothing about it can block Apply: a second
+// copy of a card, eight zeros or a text that is no card, in a user slot or in slot 50.
+TEST(ApplyBatch, AHeldCardTheRuleWouldRefuseNeverBlocksIt) {
+    struct Case {
+        const char* what;
+        int slot;
+        const char* held;
+    };
+    // The handle holds "12345678" in slot 0 as well.
+    const Case cases[] = {
+        {"a held duplicate", 7, "12345678"},
+        {"held eight zeros", 7, "00000000"},
+        {"a held text that is no card", 7, "0A1B2C3G"},
+        {"a held administrator card that a user slot holds", 50, "12345678"},
+        {"held administrator eight zeros", 50, "00000000"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.handle.CardSlot[static_cast<std::size_t>(c.slot)] = c.held;
+        if (c.slot == 50) {
+            f.panel.adminCard = c.held;
+            f.panel.dualCard = true;
+            f.panel.normalCardMode = false;
+        } else {
+            f.panel.cards[static_cast<std::size_t>(c.slot)] = c.held;
+        }
+        f.panel.name = "Rack door B"; // the edit the technician applies
+        const ApplyBatch batch = f.Build();
+        ASSERT_FALSE(batch.refusal) << c.what << ": " << batch.refusal->message;
+        const std::string slot = c.slot == 50 ? "32" : "07";
+        EXPECT_EQ(
+            std::count(batch.bodies.begin(), batch.bodies.end(), "610904" + Padded("Rack door B")),
+            1)
+            << c.what;
+        EXPECT_EQ(std::count_if(
+                      batch.bodies.begin(), batch.bodies.end(),
+                      [&](const std::string& body) { return body.rfind("4105" + slot, 0) == 0; }),
+                  0)
+            << c.what << ": the held card is written";
+        EXPECT_EQ(std::count(batch.bodies.begin(), batch.bodies.end(), "5101" + slot),
+                  c.slot == 50 ? 0 : 1)
+            << c.what;
     }
 }
 

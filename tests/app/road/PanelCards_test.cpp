@@ -131,6 +131,9 @@ protected:
 // slot holds after Apply. The box's own check (or the indicator tick for the administrator
 // card) and Apply must agree on it.
 constexpr int kNotTaken = -1;
+// A card the handle holds that the rule would refuse: Apply leaves it as it is, and the indicator
+// points it out as a warning instead.
+constexpr int kWarned = 1;
 struct Verdict {
     int message;
     std::string slotAfter;
@@ -161,9 +164,17 @@ const std::vector<CardRow>& CardTable() {
         {"0a1b2c3d",
          {{32, kEmpty}, {0, "0a1b2c3d"}, {0, "0A1B2C3D"}, {0, "0A1B2C3D"}, {0, "0a1b2c3d"}}},
         {"0A1B2C3G",
-         {{32, kEmpty}, {32, "0A1B2C3G"}, {32, kEmpty}, {kNotTaken, kEmpty}, {32, "0A1B2C3G"}}},
+         {{32, kEmpty},
+          {kWarned, "0A1B2C3G"},
+          {32, kEmpty},
+          {kNotTaken, kEmpty},
+          {kWarned, "0A1B2C3G"}}},
         {"00000000",
-         {{31, kEmpty}, {31, "00000000"}, {kNotTaken, kEmpty}, {31, kEmpty}, {31, "00000000"}}},
+         {{31, kEmpty},
+          {kWarned, "00000000"},
+          {kNotTaken, kEmpty},
+          {31, kEmpty},
+          {kWarned, "00000000"}}},
     };
     return rows;
 }
@@ -255,14 +266,18 @@ TEST_F(PanelCards, EveryRoadJudgesACardByOneRule) {
         if (boxMessage == 0 || road == Administrator) {
             EXPECT_EQ(p.cmdUtilityApply->isEnabled(), boxMessage == 0) << Status();
         }
+        const QLabel* warning = road == Administrator
+                                    ? p.imgShowText[6]
+                                    : p.findChild<QLabel*>(QStringLiteral("imgCardSlotWarning"));
+        const bool warned = warning && warning->isVisibleTo(&p) && boxMessage == 0;
         const std::size_t from = handle->received().size();
         const bool applied = ApplyAndWait();
         const int applyMessage = applied ? 0 : ShownRefusal();
         EXPECT_EQ(applyMessage, boxMessage) << "Apply and the box check disagree: " << Status();
-        if (!applied) {
-            EXPECT_TRUE(SlotWrites(from, slot).empty());
+        if (!applied || road == Held || road == Administrator) {
+            EXPECT_TRUE(SlotWrites(from, slot).empty()) << "a held card is not written";
         }
-        return {boxMessage, SlotOf(handle->state(), slot)};
+        return {warned ? kWarned : boxMessage, SlotOf(handle->state(), slot)};
     };
 
     for (const CardRow& row : CardTable()) {

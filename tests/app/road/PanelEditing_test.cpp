@@ -79,15 +79,20 @@ TEST_F(PanelEditing, IndicatorTickJudgesTheGeneralFields) {
     EXPECT_EQ(Status(), "Card 00000001 is already assigned to a user card slot.");
     EXPECT_FALSE(p.imgShowText[6]->isHidden());
 
-    // While Apply runs every action button but Cancel stays disabled.
+    // While Apply runs every action button but Cancel stays disabled, and the status line stays
+    // the progress of its batch until the batch ends.
     p.txtUtilityCardNo->setText(QStringLiteral("12345670"));
     shellState().words.progress.ApplyInProgress = 1;
+    const QString progress = QStringLiteral("Loading handle LMID-0000000007A: 90%");
+    p.ShowStatus(progress, false);
     window.Timer4_Timer();
-    EXPECT_EQ(Status(), AppMsg(51));
+    EXPECT_EQ(p.labUtility[5]->text(), progress);
     EXPECT_FALSE(p.cmdUtilityApply->isEnabled());
     EXPECT_FALSE(p.cmdLoadConf->isEnabled());
     EXPECT_TRUE(p.cmdUtilityCancel->isEnabled());
     shellState().words.progress.ApplyInProgress = 0;
+    window.Timer4_Timer();
+    EXPECT_EQ(Status(), AppMsg(51));
 }
 
 TEST_F(PanelEditing, IndicatorTickJudgesThePasscodePairs) {

@@ -13,6 +13,7 @@
 #include "db/ExecuteSQLNow.h"
 #include "db/OdbcConnectionString.h"
 #include "db/PgConnection.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
@@ -25,31 +26,7 @@ void tryAtOnce() {
     ProgramDbGate() = DbGate();
 }
 
-// Sets environment variables for one case and puts back what was there before.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const std::map<std::string, std::string>& variables) {
-        for (const auto& [name, value] : variables) {
-            const char* old = ::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using test::ScopedEnvironment;
 
 // Every libpq variable pointing at the test server, as a user's shell might have them.
 std::map<std::string, std::string> serverEnvironment() {

@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include "core/DebugLog.h"
 #include "db/EventReport.h"
 #include "db/PgConnection.h"
+#include "db/StatementStop.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace lokmar {
@@ -106,7 +110,64 @@ TEST_F(EventReportTest, MonthOfOneKindIsWrittenByteExactAndMovedIntoTheCache) {
                   "\"0\",\"2013/04/01 08:00:00\",\"Card Holder\",\"archived\",\"\",\"\",\"\"\r\n"
                   "\r\n");
     EXPECT_FALSE(fs::exists(program / "Card Holder_201304.csv"));
-    EXPECT_EQ(ReadFile(share / "Trash/files/Card Holder_201304.csv"), "the report of last time");
+    EXPECT_EQ(allFiles(), std::vector<std::string>{"cache/Card Holder_201304.csv"})
+        << "the report of last time is replaced, not kept in a trash";
+}
+
+// The same month asked again: the newer report replaces the older file of that name in the
+// cache folder, with the cache folder on the program folder's file system and on another one
+// (a tmpfs), and nothing is made outside the program and cache folders: not in the home folder
+// (no trash), not in the working folder, not beside the report (no temporary file left).
+TEST_F(EventReportTest, TheSameMonthAgainReplacesTheOlderFileAndMakesNothingOutside) {
+    history();
+    const fs::path home = folder.path() / "home";
+    const fs::path work = folder.path() / "work";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    const test::ScopedEnvironment environment(std::map<std::string, std::optional<std::string>>{
+        {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}});
+    const fs::path wasWorking = fs::current_path();
+    fs::current_path(work);
+    test::TempFolder otherDevice("/dev/shm");
+    const struct {
+        const char* what;
+        fs::path cache;
+    } cases[] = {{"the cache on the program's file system", cache},
+                 {"the cache on another file system", otherDevice.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat cacheFolder {
+        }, programFolder{};
+        ASSERT_EQ(::stat(c.cache.c_str(), &cacheFolder), 0);
+        ASSERT_EQ(::stat(program.c_str(), &programFolder), 0);
+        if (c.cache == otherDevice.path() && cacheFolder.st_dev == programFolder.st_dev) {
+            ADD_FAILURE() << "/dev/shm is not another file system here";
+            continue;
+        }
+        const fs::path file = c.cache / "Handle_201304.csv";
+        test::WriteFile(file, "the report of last time");
+        EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                 "", "2013", "04", c.cache.string()),
+                  "1setReport_success,Handle_201304.csv");
+        EXPECT_NE(ReadFile(file).find("door open"), std::string::npos);
+        event("tbevent", "4-" + c.cache.filename().string(), "2013/04/12 09:00:00", "Handle",
+              "asked again");
+        EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                 "", "2013", "04", c.cache.string()),
+                  "1setReport_success,Handle_201304.csv");
+        EXPECT_NE(ReadFile(file).find("asked again"), std::string::npos);
+        EXPECT_EQ(ReadFile(file).find("the report of last time"), std::string::npos);
+        std::vector<std::string> inCache;
+        for (const auto& entry : fs::directory_iterator(c.cache)) {
+            inCache.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(inCache, std::vector<std::string>{"Handle_201304.csv"});
+    }
+    fs::current_path(wasWorking);
+    EXPECT_TRUE(fs::is_empty(home)) << "a trash was made in the home folder";
+    EXPECT_TRUE(fs::is_empty(work)) << "a trash was made in the working folder";
+    EXPECT_TRUE(fs::is_empty(program));
+    EXPECT_TRUE(fs::is_empty(share));
 }
 
 // The report holds the program's data and has a name anyone can guess: in the program folder
@@ -286,6 +347,77 @@ TEST_F(EventReportTest, ADatabaseFailureReportsTheRowsWrittenSoFar) {
     EXPECT_NE(result.find("column"), std::string::npos) << result;
     EXPECT_TRUE(fs::exists(program / "_2013.csv"));
     EXPECT_FALSE(fs::exists(cache / "_2013.csv"));
+}
+
+// The rows come from the server in batches: a month of more events than a batch, in tbevent and
+// in its archive table, is written whole, in order, each event once.
+TEST_F(EventReportTest, AMonthLargerThanABatchIsWrittenWholeAndInOrder) {
+    archiveTable("tbevent_201304");
+    for (const char* table : {"tbevent", "tbevent_201304"}) {
+        RunSql(db.connectionString(),
+               std::string("INSERT INTO ") + table +
+                   " (event_id, event_time, event_type, description) SELECT '" + table +
+                   "-' || n, '2013/04/' || lpad((1 + n / 1000)::text, 2, '0') || ' ' || "
+                   "lpad((n % 1000)::text, 6, '0'), 'Handle', 'event ' || n "
+                   "FROM generate_series(0, 4500) AS n");
+    }
+    ASSERT_EQ(report("handle", "", "2013", "04"), "1setReport_success,Handle_201304.csv");
+    const std::string text = ReadFile(cache / "Handle_201304.csv");
+    std::string expected = kHeader;
+    for (const char* table : {"tbevent", "tbevent_201304"}) {
+        for (int n = 4500; n >= 0; --n) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2013/04/%02d %06d", 1 + n / 1000, n % 1000);
+            expected += std::string("\"") + table + "-" + std::to_string(n) + "\",\"" + time +
+                        "\",\"Handle\",\"event " + std::to_string(n) + "\",\"\",\"\",\"\"\r\n";
+        }
+    }
+    EXPECT_EQ(text.size(), expected.size() + 2);
+    EXPECT_TRUE(text == expected + "\r\n") << "the report differs from the events, in order";
+}
+
+// The program's close stops a report waiting for the event table (another session holds it
+// locked): the report ends at once with the close's reason, long before its time limit, and its
+// statement is cancelled on the server rather than left waiting there.
+TEST_F(EventReportTest, AStopCancelsTheStatementAndFailsTheReportWithItsReason) {
+    history();
+    PgConnection locker(db.connectionString(), test::kTestWaitLimits);
+    locker.exec("BEGIN");
+    locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
+    const auto waiting = [&] {
+        return test::QueryValue(db.connectionString(),
+                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                "'Lock' AND query LIKE '%event_report%' AND datname = "
+                                "current_database()");
+    };
+    StatementStop stop;
+    std::string result;
+    std::thread reporting([&] {
+        result = EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
+                                "", "2013", "04", cache.string(), std::nullopt,
+                                std::chrono::seconds(600), std::chrono::steady_clock::now(), &stop);
+    });
+    for (int i = 0; i < 3000 && waiting() == "0"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(waiting(), "1") << "the report never waited for the event table";
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.stop("The program closed", std::chrono::milliseconds(5000));
+    reporting.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(60));
+    EXPECT_EQ(result, "0,The program closed");
+    // Without the cancel the statement would wait on the server for as long as the lock stands.
+    for (int i = 0; i < 500 && waiting() != "0"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(waiting(), "0") << "the statement still waits on the server";
+    EXPECT_EQ(allFiles(), std::vector<std::string>{});
+
+    // A stop that came first: nothing is read.
+    EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle", "",
+                             "2013", "04", cache.string(), std::nullopt, std::chrono::seconds(600),
+                             std::chrono::steady_clock::now(), &stop),
+              "0,The program closed");
 }
 
 } // namespace

@@ -225,9 +225,14 @@ TEST_F(Broker, SetHandleIsCheckedAcceptedOrRefusedAsBusy) {
     EXPECT_EQ(words.jobs.Proc_setHandleFlag, WebJobState::Idle);
     // The web application only sees the fail: the error log tells why.
     ASSERT_EQ(errors.size(), 10u);
-    EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request"),
+    EXPECT_NE(errors[0].find("answered fail: its fields make no valid setHandle request: it has "
+                             "12 fields, fewer than the 13 a setHandle request needs"),
               std::string::npos)
         << errors[0];
+    // Each refusal names its field and why.
+    EXPECT_NE(errors[5].find(R"(: the door sensor code "02" is neither "00" nor "01")"),
+              std::string::npos)
+        << errors[5];
     EXPECT_NE(errors.back().find("answered fail: the handle ID LMID-SOMEONE-ELSE is not the "
                                  "connected handle's (" +
                                  kHandleId + ")"),
@@ -383,6 +388,36 @@ TEST_F(Broker, AnAcceptedRowIsArchivedOnlyWithItsAnswer) {
     const auto answered = client->Find(sensor);
     EXPECT_TRUE(answered->archived);
     EXPECT_EQ(answered->response, "getSensorMode_success,01");
+}
+
+// The close: the rows accepted and still waiting for the handle are answered fail, the reason in
+// the log, and the answers are written before the broker goes; a read whose reply came already
+// is answered with its value.
+TEST_F(Broker, TheCloseAnswersTheRowsStillWaitingForTheHandle) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    Tick();
+    const std::string card = client->Send("getPresentedCard,x," + kHandleId, At(1));
+    Tick();
+    const std::string cards = client->Send("setCard,x," + kHandleId + ",11111111", At(2));
+    Tick();
+    for (const std::string& id : {sensor, card, cards}) {
+        ASSERT_EQ(client->Find(id)->stage, "server_pending") << id;
+    }
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
+    errors.clear();
+
+    broker.FailAcceptedRows("The program closed");
+    broker.WriteAnswersDue();
+    ASSERT_TRUE(giver.runUntil([this] { return !broker.holdsRows(); }));
+
+    EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
+    EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
+    EXPECT_EQ(client->Find(cards)->response, "setCard_fail");
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& error : errors) {
+        EXPECT_NE(error.find("answered fail: The program closed"), std::string::npos) << error;
+    }
 }
 
 // A finished read's answer is kept across an outage that strikes before it is written: here the

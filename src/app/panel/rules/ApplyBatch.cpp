@@ -1,9 +1,12 @@
 #include "app/panel/rules/ApplyBatch.h"
 
+#include "app/panel/rules/CardJudgement.h"
 #include "app/panel/rules/FieldVerdicts.h"
 #include "core/DateFormat.h"
 #include "link/engine/Text.h"
 #include "link/protocol/HandleCommands.h"
+
+#include <algorithm>
 
 namespace lokmar {
 
@@ -119,33 +122,17 @@ void QueueSlot(BatchWriter& out, int slot, const std::string& card, bool write,
     out.queue(CmdReadCardSlot(slot), kMsgNotEightDigits, offender);
 }
 
-// Every card is judged by the rule of its origin, as the boxes' own checks judge it. The cards
-// that differ from what the handle holds come first, so a clash between a new card and a held
-// one names the box that was changed.
-void JudgeCards(BatchWriter& out, const ApplyPanel& panel, const HandleBuffer& handle,
-                bool models9to11, int maxCardAddress) {
-    for (const bool changedPass : {true, false}) {
-        for (int i = 0; i <= std::min(maxCardAddress, kUserCardSlots - 1); ++i) {
-            const auto slot = static_cast<std::size_t>(i);
-            const std::string& box = panel.cards[slot];
-            if (box.empty() || (box != handle.CardSlot[slot]) != changedPass)
-                continue;
-            const CardOrigin origin =
-                OriginOfCardText(box, handle.CardSlot[slot], panel.placed[slot]);
-            CardVerdict verdict = CheckCardSlotText(panel.cards, i, panel.adminCard, origin);
-            if (!verdict.accepted)
-                out.refuse(std::move(verdict), {ApplyOffender::UserCard, i});
-        }
-        const std::string& admin = panel.adminCard;
-        if (models9to11 || maxCardAddress < kAdminCardSlot || admin.empty() ||
-            (admin != handle.CardSlot[kAdminCardSlot]) != changedPass)
-            continue;
-        const CardOrigin origin =
-            OriginOfCardText(admin, handle.CardSlot[kAdminCardSlot], panel.placedAdminCard);
-        CardVerdict verdict = CheckAdminCardText(panel.cards, admin, origin);
-        if (!verdict.accepted)
-            out.refuse(std::move(verdict), {ApplyOffender::AdminCard, -1});
-    }
+// Only the cards Apply writes are judged (CardJudgement.h); a held card is read back as it is.
+void JudgeWrittenCards(BatchWriter& out, const ApplyPanel& panel, const HandleBuffer& handle,
+                       bool models9to11, int maxCardAddress) {
+    const CardJudgement judgement = JudgeCards(CardTextsOf(panel, handle), maxCardAddress,
+                                               !models9to11 && maxCardAddress >= kAdminCardSlot);
+    if (!judgement.refusal)
+        return;
+    const int slot = judgement.refusedSlot;
+    out.refuse(*judgement.refusal, slot == kAdminCardSlot
+                                       ? ApplyOffender{ApplyOffender::AdminCard, -1}
+                                       : ApplyOffender{ApplyOffender::UserCard, slot});
 }
 
 // What the handle already holds is not written again, only read back.
@@ -183,6 +170,17 @@ void QueueAdministratorSlots(BatchWriter& out, const ApplyPanel& panel, const Ha
 
 } // namespace
 
+PanelCardTexts CardTextsOf(const ApplyPanel& panel, const HandleBuffer& handle) {
+    PanelCardTexts cards;
+    cards.boxes = panel.cards;
+    std::copy_n(handle.CardSlot.begin(), kUserCardSlots, cards.held.begin());
+    cards.placed = panel.placed;
+    cards.adminCard = panel.adminCard;
+    cards.heldAdminCard = handle.CardSlot[kAdminCardSlot];
+    cards.placedAdminCard = panel.placedAdminCard;
+    return cards;
+}
+
 ApplyBatch BuildApplyBatch(const ApplyPanel& panel, const HandleBuffer& handle, int model,
                            const ApplyModelRow& row, int maxCardAddress, const LocalDateTime& now) {
     ApplyBatch batch;
@@ -213,7 +211,7 @@ ApplyBatch BuildApplyBatch(const ApplyPanel& panel, const HandleBuffer& handle, 
         out.queue(CmdClockFollowUp());
         batch.setsClock = true;
     }
-    JudgeCards(out, panel, handle, models9to11, maxCardAddress);
+    JudgeWrittenCards(out, panel, handle, models9to11, maxCardAddress);
     QueueUserSlots(out, panel, handle, maxCardAddress);
     QueueAdministratorSlots(out, panel, handle, models9to11, maxCardAddress);
     if (out.refused())

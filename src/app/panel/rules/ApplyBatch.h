@@ -4,7 +4,7 @@
 // every frame is built and every value re-checked before anything is queued, so a batch is
 // queued whole or not at all.
 
-#include "app/panel/rules/CardSlotVerdicts.h"
+#include "app/panel/rules/CardJudgement.h"
 #include "core/Clock.h"
 #include "link/engine/HandleBuffer.h"
 
@@ -60,6 +60,9 @@ struct ApplyBatch {
     std::optional<CardVerdict> refusal; // set: nothing may be queued
     ApplyOffender offender;             // the box the refusal names
 };
+
+// The panel's cards beside the handle's, as the card judgement reads them.
+PanelCardTexts CardTextsOf(const ApplyPanel& panel, const HandleBuffer& handle);
 
 // Builds the batch for the handle `model` (ModelOfField01). `now` stamps field 08, the clock
 // frame and the tag alike. Slots above maxCardAddress are left out, but the batch always ends

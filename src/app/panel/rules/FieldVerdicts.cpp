@@ -61,8 +61,13 @@ int CheckAdminCardNo(const AdminCardFacts& facts) {
         return 0;
     if (!facts.handleAnswers)
         return 7;
+    if (facts.text.empty())
+        return 0;
+    // Apply leaves the card the handle holds as it is: it cannot refuse it (CardJudgement.h).
+    if (facts.heldAsIs)
+        return 1;
     if (facts.text.size() != kCardDigits)
-        return facts.text.empty() ? 0 : 2;
+        return 2;
     if (!HasCardForm(facts.text, facts.origin))
         return 6;
     if (facts.text == "00000000")

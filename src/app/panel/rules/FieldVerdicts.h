@@ -36,9 +36,12 @@ struct AdminCardFacts {
     std::string_view text;
     bool heldByUserSlot = false;
     CardOrigin origin = CardOrigin::Typed;
+    // The box shows the card the handle holds in slot 50, which Apply leaves as it is.
+    bool heldAsIs = false;
 };
-// 0 not in dual-card mode or empty, 1 valid, 2 wrong length, 3 a user card, 4 eight zeros,
-// 6 not of the card form its origin asks for (CardRule.h), 7 no handle answers.
+// 0 not in dual-card mode or empty, 1 valid (a card the handle holds as it is counts valid; the
+// tick points out one the rule would refuse as a warning), 2 wrong length, 3 a user card, 4 eight
+// zeros, 6 not of the card form its origin asks for (CardRule.h), 7 no handle answers.
 int CheckAdminCardNo(const AdminCardFacts& facts);
 
 // The pair code of a new code and its confirmation (0 both empty ... 9 valid but different).
@@ -52,7 +55,8 @@ int PasscodePairState(std::string_view newCode, std::string_view confirmation,
 // Both empty, or both valid and equal.
 bool CheckPasscodePair(std::string_view newCode, std::string_view confirmation);
 
-enum class Indicator { Hidden, Tick, Cross };
+// A field's indicator; Warning points out what the handle holds and Apply leaves as it is.
+enum class Indicator { Hidden, Tick, Cross, Warning };
 struct PairDisplay {
     Indicator newCode;
     Indicator confirmation;

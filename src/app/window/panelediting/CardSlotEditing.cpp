@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace lokmar {
 
@@ -49,6 +50,25 @@ CardOrigin FormCommunication::CardBoxOrigin(int index) const {
         return OriginOfCardText(Bytes(p.txtUtilityCardNo->text()), held, PlacedAdminCard);
     return OriginOfCardText(Bytes(p.txtCardNoAssignment.at(slot)->text()), held,
                             PlacedCards.at(slot));
+}
+
+PanelCardTexts FormCommunication::PanelCards() const {
+    const UtilityConfigPanel& p = *frmUtilityUI;
+    const HandleBuffer& handle = shell_.words.handle;
+    PanelCardTexts cards;
+    cards.boxes = p.CardTexts();
+    std::copy_n(handle.CardSlot.begin(), kUserCardSlots, cards.held.begin());
+    cards.placed = PlacedCards;
+    cards.adminCard = Bytes(p.txtUtilityCardNo->text());
+    cards.heldAdminCard = handle.CardSlot[kAdminCardSlot];
+    cards.placedAdminCard = PlacedAdminCard;
+    return cards;
+}
+
+CardJudgement FormCommunication::JudgePanelCards() const {
+    const int last = settings_.MaxCardAddress;
+    return JudgeCards(PanelCards(), last,
+                      !IsModel9to11(shell_.words.panel.ModelIndex) && last >= kAdminCardSlot);
 }
 
 void FormCommunication::LayoutCardSlots() {
@@ -145,9 +165,9 @@ bool FormCommunication::txtCardNoAssignment_Validate(int index) {
         return false;
     UtilityConfigPanel& p = *frmUtilityUI;
     QLineEdit* box = p.txtCardNoAssignment.at(static_cast<std::size_t>(index));
-    // Judged by the rule of the card's origin, as Apply judges it.
-    const CardVerdict verdict = CheckCardSlotText(
-        p.CardTexts(), index, Bytes(p.txtUtilityCardNo->text()), CardBoxOrigin(index));
+    // Judged as Apply judges it: a card it would write by the rule of its origin, a card the
+    // handle holds not at all.
+    const CardVerdict verdict = JudgeCardBox(PanelCards(), index);
     if (verdict.accepted) {
         p.ShowStatus(PanelMessage(verdict.message), false);
         UtilityConfigPanel::SetTextRed(box, false);
@@ -169,8 +189,7 @@ bool FormCommunication::txtUtilityCardNo_Validate() {
     if (!p.chkMC[1]->isChecked() || shell_.words.link.HandleConnectionFlag != 1)
         return false;
     const std::string text = Bytes(p.txtUtilityCardNo->text());
-    const CardVerdict verdict =
-        CheckAdminCardText(p.CardTexts(), text, CardBoxOrigin(kAdminCardSlot));
+    const CardVerdict verdict = JudgeAdminCardBox(PanelCards());
     if (verdict.accepted) {
         // An empty box leaves the status line's colour as it is.
         if (!text.empty())

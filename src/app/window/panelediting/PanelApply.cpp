@@ -90,6 +90,25 @@ bool FormCommunication::AskYesNo(QWidget* button, int message) {
     return DialogArgs().DialogAnswer == QLatin1String("YES");
 }
 
+ApplyBatch FormCommunication::BuildApplyBatchNow(int model) const {
+    const UtilityConfigPanel& p = *frmUtilityUI;
+    // One clock reading stamps field 08, the clock frame and the sync label alike.
+    return BuildApplyBatch(ReadApplyPanel(p, PlacedCards, PlacedAdminCard), shell_.words.handle,
+                           model, ModelRow(model), settings_.MaxCardAddress,
+                           systemClock().localNow());
+}
+
+bool FormCommunication::HoldApplyRefusal(const ApplyBatch& batch) {
+    if (!batch.refusal)
+        return false;
+    const CardVerdict& refusal = *batch.refusal;
+    HoldStatus(
+        PanelMessage(refusal.message, {{"[CardNo]", refusal.cardNo},
+                                       {"[CardSlotIndex]", std::to_string(refusal.slotNumber)}}),
+        OffendingBox(batch.offender.box, batch.offender.index));
+    return true;
+}
+
 void FormCommunication::DocmdUtilityApply() {
     UtilityConfigPanel& p = *frmUtilityUI;
     LinkWords& words = shell_.words;
@@ -97,24 +116,18 @@ void FormCommunication::DocmdUtilityApply() {
         HoldStatus(PanelMessage(kMsgCardNotEightDigits), p.txtUtilityCardNo);
         return;
     }
+    // Judged before the question: what Apply would refuse afterwards it refuses without asking.
+    if (HoldApplyRefusal(BuildApplyBatchNow(ModelOfField01(words.handle.HandleField[1]))))
+        return;
     if (!AskYesNo(p.cmdUtilityApply, kMsgApplyQuestion))
         return;
     if (p.labUtilityHandleID->text() == QLatin1String("Disconnected"))
         return;
     words.panel.ModelIndex = static_cast<std::int16_t>(ModelOfField01(words.handle.HandleField[1]));
-    const int model = words.panel.ModelIndex;
-    // One clock reading stamps field 08, the clock frame and the sync label alike.
-    const ApplyBatch batch =
-        BuildApplyBatch(ReadApplyPanel(p, PlacedCards, PlacedAdminCard), words.handle, model,
-                        ModelRow(model), settings_.MaxCardAddress, systemClock().localNow());
-    if (batch.refusal) {
-        const CardVerdict& refusal = *batch.refusal;
-        HoldStatus(PanelMessage(refusal.message,
-                                {{"[CardNo]", refusal.cardNo},
-                                 {"[CardSlotIndex]", std::to_string(refusal.slotNumber)}}),
-                   OffendingBox(batch.offender.box, batch.offender.index));
+    // Built again from the handle as the reply parser left it while the question was open.
+    const ApplyBatch batch = BuildApplyBatchNow(words.panel.ModelIndex);
+    if (HoldApplyRefusal(batch))
         return;
-    }
     if (Timer3->isActive()) {
         SetAutoAddCard(true);
         EnterEditCardSlotMode(false);

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
+#include <algorithm>
 
 namespace lokmar {
 
@@ -18,6 +20,21 @@ namespace {
 Indicator TextFieldIndicator(int state) {
     return state == 1 ? Indicator::Hidden : Indicator::Cross;
 }
+
+// One line of a held-card warning: the box, the card as the handle holds it, and what the card
+// rule would say of it were it written.
+QString HeldCardWarningLine(const HeldCardWarning& warning, const std::string& card) {
+    const CardVerdict& would = warning.verdict;
+    const QString box = warning.slot == kAdminCardSlot
+                            ? QStringLiteral("Administrator card")
+                            : QStringLiteral("Card slot %1").arg(warning.slot + 1);
+    return box + QStringLiteral(" holds \"%1\" as the handle does: ").arg(Latin1(card)) +
+           PanelMessage(would.message, {{"[CardNo]", would.cardNo},
+                                        {"[CardSlotIndex]", std::to_string(would.slotNumber)}});
+}
+
+const QString kHeldCardsLeft =
+    QStringLiteral("Apply leaves these cards as they are; edit or empty a box to change one.");
 
 } // namespace
 
@@ -38,6 +55,7 @@ void FormCommunication::Timer4_Timer() {
         CheckAndUpdateNameTextRackTextIcon(0, name.empty() ? " " : name);
         CheckAndUpdateNameTextRackTextIcon(1, Bytes(p.txtUtilityK32[8]->text()));
     }
+    CheckAndUpdateHeldCardWarnings();
     ShowStatusMessage(model);
     if (statusHeld_ && heldBox_)
         UtilityConfigPanel::SetTextRed(heldBox_, true);
@@ -78,6 +96,7 @@ int FormCommunication::CheckAdminCardNo() {
     facts.handleAnswers = shell_.words.link.HandleConnectionFlag == 1;
     facts.text = text;
     facts.origin = CardBoxOrigin(kAdminCardSlot);
+    facts.heldAsIs = IsHeldCard(text, shell_.words.handle.CardSlot[kAdminCardSlot]);
     facts.heldByUserSlot = CheckCardNoAssigned(p.CardTexts(), text, 0) >= 0;
     return lokmar::CheckAdminCardNo(facts);
 }
@@ -86,8 +105,37 @@ void FormCommunication::CheckAndUpdateAdminCardIcon() {
     const int code = frmUtilityUI->chkMC[1]->isChecked() ? CheckAdminCardNo() : 0;
     fieldStates.AdminCardState = code;
     const bool valid = code <= 1;
-    frmUtilityUI->SetIndicator(6, valid ? Indicator::Hidden : Indicator::Cross);
-    UtilityConfigPanel::SetTextRed(frmUtilityUI->txtUtilityCardNo, !valid);
+    UtilityConfigPanel& p = *frmUtilityUI;
+    UtilityConfigPanel::SetTextRed(p.txtUtilityCardNo, !valid);
+    if (!valid) {
+        p.SetIndicator(6, Indicator::Cross);
+        return;
+    }
+    const CardJudgement cards = JudgePanelCards();
+    const auto held = std::find_if(cards.warnings.begin(), cards.warnings.end(),
+                                   [](const auto& w) { return w.slot == kAdminCardSlot; });
+    if (code == 1 && held != cards.warnings.end())
+        p.SetIndicator(6, Indicator::Warning,
+                       HeldCardWarningLine(*held, Bytes(p.txtUtilityCardNo->text())) + "\n" +
+                           kHeldCardsLeft);
+    else
+        p.SetIndicator(6, Indicator::Hidden);
+}
+
+void FormCommunication::CheckAndUpdateHeldCardWarnings() {
+    UtilityConfigPanel& p = *frmUtilityUI;
+    std::vector<int> slotNumbers;
+    QStringList lines;
+    for (const HeldCardWarning& warning : JudgePanelCards().warnings) {
+        if (warning.slot == kAdminCardSlot)
+            continue;
+        slotNumbers.push_back(warning.slot + 1);
+        const QLineEdit* box = p.txtCardNoAssignment.at(static_cast<std::size_t>(warning.slot));
+        lines << HeldCardWarningLine(warning, Bytes(box->text()));
+    }
+    if (!lines.isEmpty())
+        lines << kHeldCardsLeft;
+    p.ShowCardSlotWarning(slotNumbers, lines.join(QLatin1Char('\n')));
 }
 
 void FormCommunication::CheckAndUpdateAdminCodeUserCodeIcon(int pair, const std::string& newCode,
@@ -137,12 +185,14 @@ void FormCommunication::ShowStatusMessage(int model) {
     }
     const StatusVerdict verdict =
         PanelStatus(model, fieldStates, Bytes(p.txtUtilityCardNo->text()));
-    if (!statusHeld_)
+    // While a write sequence runs, the line is its progress: the batch's writes and read-backs
+    // until the last read has been answered. The tick takes the line back after that.
+    const bool writing = shell_.words.progress.ApplyInProgress == 1;
+    if (!statusHeld_ && !writing)
         p.ShowStatus(PanelMessage(verdict.message, {{"[CardNo]", verdict.cardNo}}), !verdict.valid);
     CardInputError = !verdict.valid;
 
-    const ActionButtonStates buttons =
-        ActionButtonsFor(verdict.valid, shell_.words.progress.ApplyInProgress == 1);
+    const ActionButtonStates buttons = ActionButtonsFor(verdict.valid, writing);
     p.cmdUtilityApply->setEnabled(buttons.apply);
     p.cmdEditMode->setEnabled(buttons.cardEdit);
     p.cmdClear->setEnabled(buttons.clear);
