@@ -75,8 +75,8 @@ std::string TimePattern(bool typeAGiven, const std::string& year, const std::str
 // up, and the client waits no longer than the whole time either.
 class ReportDeadline {
 public:
-    explicit ReportDeadline(std::chrono::seconds limit)
-        : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+    ReportDeadline(std::chrono::seconds limit, std::chrono::steady_clock::time_point from)
+        : limit_(limit), end_(from + limit) {}
 
     std::chrono::milliseconds left() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -359,7 +359,8 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
                            const std::string& TypeA, const std::string& TypeB,
                            const std::string& Year, const std::string& Month,
                            const std::string& cacheFolder, const std::optional<Account>& reader,
-                           std::chrono::seconds timeLimit, StatementStop* stop) {
+                           std::chrono::seconds timeLimit,
+                           std::chrono::steady_clock::time_point acceptedAt, StatementStop* stop) {
     const std::string typeA = EventTypeOfWord(TypeA);
     const std::string typeB = EventTypeOfWord(TypeB);
     if (const auto refusal = Refusal(typeA, typeB, Year, Month)) {
@@ -367,9 +368,13 @@ std::string EventReportCSV(const std::string& connectionString, const std::strin
     }
     const std::string name = EventReportFileName(TypeA, TypeB, Year, Month);
     const std::string path = Folder + "/" + name;
+    const ReportDeadline deadline(timeLimit, acceptedAt);
+    if (deadline.left().count() <= 0) {
+        return "0,The report could not start within its time limit of " +
+               std::to_string(timeLimit.count()) + " s";
+    }
     CsvReport report(path);
     std::string result;
-    const ReportDeadline deadline(timeLimit);
     try {
         PgConnection connection(connectionString,
                                 {kAdministrationWaitLimits.connect, deadline.left()});

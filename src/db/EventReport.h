@@ -24,19 +24,23 @@ namespace lokmar {
 // ("/", "\", "..", CR, LF, NUL), a year of other than four digits and a month of other than two
 // are refused with "0," + reason before anything is read or written. The events are read on a
 // connection of its own to the database of connectionString. The reads together may take
-// timeLimit: a report that passes it (the event tables locked by another session, say) fails
-// with the reason "The report passed its time limit of <n> s". A stop (the program closing)
-// cancels the statement running and fails the report with the stop's reason.
+// timeLimit, counted from acceptedAt (the request's acceptance; the report may have waited for
+// its turn since): a report that passes it (the event tables locked by another session, say)
+// fails with the reason "The report passed its time limit of <n> s", one that finds it passed
+// before it began fails at once with "The report could not start within its time limit of <n> s".
+// A stop (the program closing) cancels the statement running and fails the report with the
+// stop's reason.
 // The file is the program's account's alone (0600) from its first byte; in cacheFolder it is
 // given to reader when there is one (the web server's workers under another account, as a
 // backup is), and a file that cannot be given is removed (the result says so).
-std::string EventReportCSV(const std::string& connectionString, const std::string& Folder,
-                           const std::string& TypeA, const std::string& TypeB,
-                           const std::string& Year, const std::string& Month,
-                           const std::string& cacheFolder,
-                           const std::optional<Account>& reader = std::nullopt,
-                           std::chrono::seconds timeLimit = std::chrono::seconds(120),
-                           StatementStop* stop = nullptr);
+std::string
+EventReportCSV(const std::string& connectionString, const std::string& Folder,
+               const std::string& TypeA, const std::string& TypeB, const std::string& Year,
+               const std::string& Month, const std::string& cacheFolder,
+               const std::optional<Account>& reader = std::nullopt,
+               std::chrono::seconds timeLimit = std::chrono::seconds(120),
+               std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now(),
+               StatementStop* stop = nullptr);
 
 // The event type a request word stands for; any other word stays as it is.
 std::string EventTypeOfWord(const std::string& word);

@@ -4,6 +4,7 @@
 #include "core/DateFormat.h"
 #include "db/PgConnection.h"
 #include "link/protocol/FrameText.h"
+#include "web/RequestText.h"
 
 #include <set>
 #include <utility>
@@ -28,8 +29,9 @@ struct RequestBroker::Found {
     std::vector<std::string> problems;
     std::optional<WaitingRequest> next;
     std::optional<ServingLookup> serving; // asked on the tick's first look
-    std::vector<RowsInHand::Write> written;
-    std::vector<std::pair<RowsInHand::Write, std::string>> failedWrites; // the write, its failure
+    bool claimed = false;
+    std::vector<AnswersDue::Write> written;
+    std::vector<std::pair<AnswersDue::Write, std::string>> failedWrites; // the write, its failure
 
     template <typename Statement> void run(Statement statement) {
         try {
@@ -41,16 +43,15 @@ struct RequestBroker::Found {
         }
     }
 
-    // The rows' marks and answers due; one that fails stays due (an outage ends the step).
-    void write(RequestTable& table, const std::vector<RowsInHand::Write>& writes) {
-        for (const RowsInHand::Write& due : writes) {
+    // The answers due; one that fails stays due (an outage ends the step).
+    void write(RequestTable& table, const std::vector<AnswersDue::Write>& writes) {
+        for (const AnswersDue::Write& due : writes) {
             try {
-                if (due.answer) {
-                    table.Answer(due.id, *due.answer);
+                if (table.Answer(due.id, due.answer)) {
+                    written.push_back(due);
                 } else {
-                    table.MarkPending(due.id);
+                    failedWrites.emplace_back(due, "another session holds the row locked");
                 }
-                written.push_back(due);
             } catch (const DbUnreachable&) {
                 throw;
             } catch (const std::exception& error) {
@@ -63,8 +64,7 @@ struct RequestBroker::Found {
 RequestBroker::RequestBroker(LinkWords& words, const AppSettings& settings,
                              RequestBrokerParts parts)
     : words_(words), settings_(settings), parts_(std::move(parts)),
-      passedOver_(std::chrono::seconds(2 * kStaleSeconds)),
-      inHand_(std::chrono::seconds(2 * kStaleSeconds)) {}
+      passedOver_(std::chrono::seconds(2 * kStaleSeconds)) {}
 
 void RequestBroker::DoRequest_ResponseDB() {
     if (ticking_) {
@@ -72,28 +72,23 @@ void RequestBroker::DoRequest_ResponseDB() {
     }
     ticking_ = true;
     takeFinishedReads();
-    const auto now = parts_.clock.steadyNow();
-    for (const std::string& id : inHand_.giveUpExpired(now)) {
-        report({"request " + SafeMixXX(id) + ": its answer could not be written in " +
-                std::to_string(2 * kStaleSeconds) + " s and is given up"});
-    }
-    passedOver_.forgetExpired(now);
+    tryHandOvers();
+    passedOver_.forgetExpired(parts_.clock.steadyNow());
     notOffered_ = passedOver_.keys();
-    notOffered_.merge(inHand_.ids());
     waitingTurn_.clear();
-    lookUp();
+    lookUp(true);
 }
 
-// The tidying and the rows' writes due before the request (only on the tick's first look), and
-// the request served next.
-void RequestBroker::lookUp() {
-    const bool firstLook = waitingTurn_.empty();
+// The tidying and the answers due before the request (only on the tick's first look), and the
+// request served next.
+void RequestBroker::lookUp(bool firstLook) {
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, firstLook, writes = firstLook ? inHand_.due() : std::vector<RowsInHand::Write>{},
+        [found, firstLook,
+         writes = firstLook ? answersDue_.due() : std::vector<AnswersDue::Write>{},
          notOffered = notOffered_](RequestTable& table) {
             if (firstLook) {
-                // The rows this instance took up get their writes whoever serves now.
+                // The rows this instance claimed get their answers whoever serves now.
                 found->write(table, writes);
                 found->run([&] { found->serving = table.TakeServing(); });
                 if (!found->serving || !found->serving->held) {
@@ -122,16 +117,16 @@ void RequestBroker::found(Found& found, const std::exception_ptr& failure) {
     }
 }
 
-// A written row leaves the hand; a failed write stays due, its row's first failure logged.
+// A written answer leaves; a failed one stays due, its row's first failure logged.
 void RequestBroker::writtenRows(const Found& found) {
-    for (const RowsInHand::Write& write : found.written) {
-        inHand_.written(write);
+    for (const AnswersDue::Write& write : found.written) {
+        answersDue_.written(write);
+        accepted_.erase(write.id);
     }
     for (const auto& [write, failure] : found.failedWrites) {
-        if (inHand_.failed(write)) {
-            report({"request " + SafeMixXX(write.id) + ": its " +
-                    (write.answer ? "answer" : "mark server_pending") +
-                    " could not be written and is tried again: " + failure});
+        if (answersDue_.failed(write)) {
+            report({"request " + SafeMixXX(write.id) +
+                    ": its answer could not be written and is tried again: " + failure});
         }
     }
 }
@@ -167,29 +162,88 @@ void RequestBroker::notice(const std::string& text) const {
 // A request that fails to be served is passed over, so it cannot come first again at every
 // tick; it is archived once stale.
 void RequestBroker::serveFound(const WaitingRequest& row) {
+    Service service;
     try {
-        serve(row);
+        service = serve(row);
     } catch (const std::exception& error) {
         passOver(row.id);
         report({error.what()});
     }
     if (waitingTurn_.count(row.id)) {
         notOffered_.insert(row.id);
-        lookUp();
+        lookUp(false);
+    } else if (service.claim == Service::Claim::None) {
+        finishTick();
+    } else {
+        claim(row, std::move(service));
+    }
+}
+
+RequestBroker::Service RequestBroker::Answer(std::string response, std::function<void()> then) {
+    return {Service::Claim::Answer, std::move(response), std::move(then)};
+}
+
+RequestBroker::Service RequestBroker::Accept(std::function<void()> carryOut) {
+    return {Service::Claim::Pending, {}, std::move(carryOut)};
+}
+
+// The claim is committed before anything of the request is carried out.
+void RequestBroker::claim(const WaitingRequest& row, Service service) {
+    auto found = std::make_shared<Found>();
+    auto pending = std::make_shared<Service>(std::move(service));
+    parts_.table(
+        [found, row,
+         answer = pending->claim == Service::Claim::Answer
+                      ? std::optional<std::string>(pending->answer)
+                      : std::nullopt](RequestTable& table) {
+            found->run([&] { found->claimed = table.Claim(row, answer); });
+        },
+        [this, found, row, pending](const std::exception_ptr& failure) {
+            report(found->problems);
+            if (failure) {
+                endTick(failure);
+                return;
+            }
+            if (!found->problems.empty()) {
+                passOver(row.id); // its claim is refused: it is archived once stale
+            }
+            claimed(row, *pending, found->claimed);
+        });
+}
+
+// A row not claimed (held by another session, changed or gone since it was read) is not served:
+// the rows behind it get their turn now, and it is offered again on a later tick.
+void RequestBroker::claimed(const WaitingRequest& row, Service& service, bool taken) {
+    if (!taken) {
+        notOffered_.insert(row.id);
+        lookUp(false);
         return;
+    }
+    if (service.claim == Service::Claim::Pending) {
+        accepted_.insert(row.id);
+    }
+    if (service.carryOut) {
+        try {
+            service.carryOut();
+        } catch (const std::exception& error) {
+            report({error.what()});
+            if (service.claim == Service::Claim::Pending) {
+                AnswerLater(row.id, SplitRequest(row.request).front() + "_fail");
+            }
+        }
     }
     finishTick();
 }
 
-// The served row's outcome (and whatever else is due), then the stale rows archived.
+// The answers due, then the stale rows archived, but for those accepted and not answered yet.
 void RequestBroker::finishTick() {
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, writes = inHand_.due(), serving = serving_ == true,
+        [found, writes = answersDue_.due(), serving = serving_ == true, kept = accepted_,
          cutoff = GetRequestTimeoutCutoff(parts_.clock.localNow())](RequestTable& table) {
             found->write(table, writes);
             if (serving) {
-                found->run([&] { table.MoveStale(cutoff); });
+                found->run([&] { table.MoveStale(cutoff, kept); });
             }
         },
         [this, found](const std::exception_ptr& failure) {
@@ -199,23 +253,22 @@ void RequestBroker::finishTick() {
         });
 }
 
-void RequestBroker::WriteRowsInHand() {
-    if (inHand_.empty()) {
+void RequestBroker::WriteAnswersDue() {
+    if (answersDue_.empty()) {
         return;
     }
     auto found = std::make_shared<Found>();
     parts_.table(
-        [found, writes = inHand_.due()](RequestTable& table) { found->write(table, writes); },
+        [found, writes = answersDue_.due()](RequestTable& table) { found->write(table, writes); },
         [this, found](const std::exception_ptr&) { writtenRows(*found); });
 }
 
 void RequestBroker::FailAcceptedRows(const std::string& reason) {
     // What has come already is answered as it came.
     takeFinishedReads();
-    const auto now = parts_.clock.steadyNow();
     const auto fail = [&](const std::string& command, const std::string& id) {
         logAnsweredFail(command, id, reason);
-        inHand_.answer(id, command + "_fail", now);
+        answersDue_.add(id, command + "_fail");
     };
     for (const auto& [command, rows] : {std::pair{"getSensorMode", &sensorModeRows_},
                                         std::pair{"getPresentedCard", &presentedCardRows_}}) {
@@ -247,20 +300,12 @@ void RequestBroker::report(const std::vector<std::string>& problems) const {
     }
 }
 
-void RequestBroker::answer(const WaitingRequest& row, const std::string& response) {
-    inHand_.answer(row.id, response, parts_.clock.steadyNow());
-}
-
-void RequestBroker::markPending(const WaitingRequest& row) {
-    inHand_.markPending(row.id, parts_.clock.steadyNow());
-}
-
 // Written at once unless a tick is under way (its end writes it), so an answer does not wait for
 // the next tick, nor for a broker that was switched off.
 void RequestBroker::AnswerLater(const std::string& id, const std::string& response) {
-    inHand_.answer(id, response, parts_.clock.steadyNow());
+    answersDue_.add(id, response);
     if (!ticking_) {
-        WriteRowsInHand();
+        WriteAnswersDue();
     }
 }
 
@@ -274,7 +319,7 @@ void RequestBroker::takeFinishedReads() {
     takeWithdrawnSetCards();
 }
 
-// The rows go from their list into the hand, where their answers wait until written. A read
+// The rows' answers wait with the others due until written. A read
 // whose frame was withdrawn (the handle changed or fell silent) fails its rows.
 void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
                                      std::vector<std::string>& rows, const std::string& command,
@@ -290,7 +335,7 @@ void RequestBroker::takeFinishedRead(WebJobState& flag, const FrameRunPtr& run,
             logAnsweredFail(command, id,
                             withdrawn ? run->withdrawnBecause() : "the read was dropped");
         }
-        inHand_.answer(id, response, parts_.clock.steadyNow());
+        answersDue_.add(id, response);
     }
     rows.clear();
     MoveWebJob(flag, WebJobEvent::Reset);
@@ -303,7 +348,9 @@ void RequestBroker::takeWithdrawnSetCards() {
         const auto& [id, run] = entry;
         if (run->withdrawn()) {
             logAnsweredFail("setCard", id, run->withdrawnBecause());
-            inHand_.answer(id, "setCard_fail", parts_.clock.steadyNow());
+            answersDue_.add(id, "setCard_fail");
+        } else if (run->over()) {
+            accepted_.erase(id); // its cards are written: no answer follows
         }
         return run->over();
     });

@@ -31,6 +31,19 @@ std::string Movable(const std::string& where, const std::string& passedOver) {
            Utf8HexOf("r.transaction_id") + " <> ALL (" + passedOver + "::text[])";
 }
 
+// The keys of rows a move leaves where they are, as the array literal of their UTF-8 digits
+// (hexadecimal digits need no escape inside the quotes): hexKeys as they are, latin1Ids converted.
+std::string HexKeysLiteral(std::set<std::string> hexKeys, const std::set<std::string>& latin1Ids) {
+    for (const std::string& id : latin1Ids) {
+        hexKeys.insert(Latin1ToUtf8Hex(id));
+    }
+    std::string literal;
+    for (const std::string& key : hexKeys) {
+        literal += (literal.empty() ? "\"" : ",\"") + key + "\"";
+    }
+    return "{" + literal + "}";
+}
+
 std::size_t ResponseColumnLength() {
     static const std::size_t length = static_cast<std::size_t>(
         FindBaseTable("request_response")->findColumn("transaction_response")->length);
@@ -138,10 +151,11 @@ void RequestTable::MoveReceived() {
 // All rows of `where` in one statement; when it is refused, one row at a time, so that a row
 // that cannot move keeps only itself back. Such a row is logged once and passed over for a while.
 void RequestTable::moveRows(const std::string& where,
-                            std::vector<std::optional<std::string>> params) {
+                            std::vector<std::optional<std::string>> params,
+                            const std::set<std::string>& kept) {
     stuck_.forgetExpired();
     const std::string passedOver = "$" + std::to_string(params.size() + 1);
-    params.emplace_back(stuck_.arrayLiteral());
+    params.emplace_back(HexKeysLiteral(stuck_.keys(), kept));
     const std::string movable = Movable(where, passedOver);
     try {
         run({MoveStatement(movable), params});
@@ -184,7 +198,7 @@ std::optional<WaitingRequest> RequestTable::NextRequest(const std::set<std::stri
                      "transaction_request LIKE '%,%,%' AND " +
                      Utf8HexOf("transaction_id") +
                      " <> ALL ($2::text[]) ORDER BY transaction_time COLLATE \"C\" NULLS FIRST, "
-                     "transaction_id COLLATE \"C\" LIMIT $1",
+                     "transaction_id COLLATE \"C\" LIMIT $1 FOR SHARE SKIP LOCKED",
                  {std::to_string(passedOver.size() + 1), unanswerable_.arrayLiteral()}});
         for (int row = 0; row < rows.rows(); ++row) {
             const std::optional<std::string> id = Utf8HexToLatin1(rows.value(row, 0));
@@ -224,19 +238,40 @@ void RequestTable::refuseUnreadable(const std::string& hexId, const std::string&
                ": " + row);
 }
 
-void RequestTable::MoveStale(const std::string& cutoff) {
-    moveRows("r.transaction_time IS NULL OR r.transaction_time COLLATE \"C\" < $1", {cutoff});
+void RequestTable::MoveStale(const std::string& cutoff, const std::set<std::string>& kept) {
+    moveRows("r.transaction_time IS NULL OR r.transaction_time COLLATE \"C\" < $1", {cutoff}, kept);
 }
 
-void RequestTable::Answer(const std::string& id, const std::string& response) {
-    run(AnswerStatement(id, response));
+// The row is taken only when no other session holds it (SKIP LOCKED: the claim never waits) and
+// it still waits with the very request that was read; one statement, so the claim either is
+// committed whole or leaves the row as it was.
+bool RequestTable::Claim(const WaitingRequest& row, const std::optional<std::string>& answer) {
+    const std::string waiting =
+        "transaction_id = (SELECT transaction_id FROM request_response WHERE transaction_id = $1 "
+        "AND transaction_stage = 'client_request' AND transaction_request = $2 FOR UPDATE SKIP "
+        "LOCKED) RETURNING 1";
+    if (answer) {
+        return run({"UPDATE request_response SET transaction_response = $3, transaction_stage = "
+                    "'server_response' WHERE " +
+                        waiting,
+                    {row.id, row.request, FitAnswer(*answer)}})
+                   .rows() == 1;
+    }
+    return run({"UPDATE request_response SET transaction_stage = 'server_pending' WHERE " + waiting,
+                {row.id, row.request}})
+               .rows() == 1;
 }
 
-void RequestTable::MarkPending(const std::string& id) {
-    // Only a waiting request is marked: a mark that runs late never takes a row's answer back.
-    run({"UPDATE request_response SET transaction_stage = 'server_pending' WHERE transaction_id "
-         "= $1 AND transaction_stage = 'client_request'",
-         {id}});
+// Never waits for a row another session holds: it tells so, and the answer is tried again later.
+bool RequestTable::Answer(const std::string& id, const std::string& response) {
+    const PgResult held = run(
+        {"WITH target AS (SELECT transaction_id FROM request_response WHERE transaction_id = $1 "
+         "FOR UPDATE SKIP LOCKED), answered AS (UPDATE request_response r SET "
+         "transaction_response = $2, transaction_stage = 'server_response' FROM target WHERE "
+         "r.transaction_id = target.transaction_id RETURNING 1) SELECT NOT EXISTS (SELECT 1 FROM "
+         "answered) AND EXISTS (SELECT 1 FROM request_response WHERE transaction_id = $1)",
+         {id, FitAnswer(response)}});
+    return held.value(0, 0) != "t";
 }
 
 } // namespace lokmar

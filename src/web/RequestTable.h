@@ -43,16 +43,23 @@ public:
     void MoveReceived();
     // The request served next: stage "client_request" with at least three fields, oldest
     // transaction_time first (an empty or missing time first of all), then by id; rows whose id
-    // is in passedOver are not offered. A row whose id or request holds a character outside
-    // Latin-1 is answered with its command word and "_fail" (logged) and not offered.
+    // is in passedOver, and rows another session holds locked, are not offered. A row whose id or
+    // request holds a character outside Latin-1 is answered with its command word and "_fail"
+    // (logged) and not offered.
     std::optional<WaitingRequest> NextRequest(const std::set<std::string>& passedOver = {});
-    // Moves every row whose transaction_time sorts below cutoff (or has none), whatever its stage.
-    void MoveStale(const std::string& cutoff);
+    // Moves every row whose transaction_time sorts below cutoff (or has none), whatever its stage,
+    // but the rows of kept (those this instance accepted and has not answered yet).
+    void MoveStale(const std::string& cutoff, const std::set<std::string>& kept = {});
 
-    // The answer (FitAnswer): transaction_response and stage "server_response".
-    void Answer(const std::string& id, const std::string& response);
-    // Accepted, answered later: stage "server_pending", on a row still waiting ("client_request").
-    void MarkPending(const std::string& id);
+    // This instance's claim on a waiting request, committed before anything of it is carried
+    // out: the row moves from "client_request" to "server_pending", or straight to its answer,
+    // only while it still holds the request that was read and no other session holds it locked.
+    // False when it was not claimed: the request is not served now and waits for a later tick.
+    bool Claim(const WaitingRequest& row, const std::optional<std::string>& answer);
+    // The answer (FitAnswer): transaction_response and stage "server_response". False when
+    // another session holds the row locked: nothing was written and the answer is still due. A
+    // row that is gone (archived) takes no answer and counts as written.
+    bool Answer(const std::string& id, const std::string& response);
 
     // The connection string of the connection the statements run on.
     std::string ConnectionString() { return connection().connectionString(); }
@@ -75,7 +82,8 @@ public:
 private:
     PgResult run(const SqlStatement& statement);
     PgConnection& connection();
-    void moveRows(const std::string& where, std::vector<std::optional<std::string>> params);
+    void moveRows(const std::string& where, std::vector<std::optional<std::string>> params,
+                  const std::set<std::string>& kept = {});
     void refuseUnreadable(const std::string& hexId, const std::string& hexRequest);
     void logProblem(const std::string& message);
 

@@ -1,8 +1,7 @@
-// A setHandle request whose row the database holds up between the broker's read of it and its
-// writes: the web application holding the row locked (SELECT ... FOR UPDATE) right after its
-// insert, or the server stopped while the broker's mark waits for that lock. The row is served
-// once (the new zone reaches the handle exactly once), its mark and its answer reach it once the
-// database lets them, and the broker serves the requests after it.
+// A setHandle request whose row the database holds up: the web application holding the row
+// locked (SELECT ... FOR UPDATE) right after its insert, or the server stopped while the row is
+// locked. The broker serves the requests behind it meanwhile, and the row is served once (the
+// new zone reaches the handle exactly once) and answered once the database lets it be claimed.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
 #include "PrivateServer.h"
@@ -20,7 +19,7 @@ using namespace road;
 
 struct Moment {
     const char* name;
-    bool stopServer; // stopped while the mark waits, started again; else the lock held 20 s
+    bool stopServer; // stopped while the row is locked, started again; else the lock held 20 s
 };
 
 void PrintTo(const Moment& moment, std::ostream* out) {
@@ -66,12 +65,11 @@ TEST_P(RowHeldUp, ServedOnceAndAnswered) {
     PQclear(locked);
     ASSERT_TRUE(held) << PQerrorMessage(holder->native());
     const auto lockedAt = std::chrono::steady_clock::now();
-    const auto markWaits = [&] {
-        return test::QueryValue(connection,
-                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
-                                "'Lock' AND query LIKE 'UPDATE request_response%'") != "0";
-    };
-    ASSERT_TRUE(waitFor(markWaits, 30s)) << "the broker never tried to mark the row";
+    // Requests sent behind the locked row are served: the broker has looked past it.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(client->Ask("checkConn,,", 30s), "checkConn_success,connected," + kHandleId)
+            << "the locked row held up the requests behind it";
+    }
     if (moment.stopServer) {
         server.stop();
         holder.reset();
@@ -103,7 +101,7 @@ TEST_P(RowHeldUp, ServedOnceAndAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, RowHeldUp,
                          ::testing::Values(Moment{"LockedTwentySeconds", false},
-                                           Moment{"ServerStoppedWhileTheMarkWaits", true}),
+                                           Moment{"ServerStoppedWhileTheRowIsLocked", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

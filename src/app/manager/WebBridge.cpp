@@ -193,8 +193,8 @@ struct Bridge {
         };
     }
 
-    // An answer is a row's only outcome: it goes with the rows the broker has in hand, kept and
-    // written again after any failure, after the row's mark and never before it.
+    // An answer is a claimed row's only outcome: it goes with the broker's answers due, kept and
+    // written again after any failure.
     void answerRow(const std::string& id, const std::string& response) {
         if (appSettings().optLiteModeNoDB == 1) {
             return;
@@ -226,8 +226,9 @@ struct Bridge {
 
     // The reports run on a database thread of their own, each on a connection of its own, so a
     // report waiting for the event tables (another session holding them locked) holds up no row
-    // of the broker. A report may take as long as a tool run of the backup engine: past that it
-    // is answered fail. It is given the cache folder and the web server's workers as they are now.
+    // of the broker. A report may take as long as a tool run of the backup engine, counted from
+    // its acceptance (now), so one queued behind a slow report is answered fail in time too. It
+    // is given the cache folder and the web server's workers as they are now.
     EventReportFunction eventReport() {
         return [this](const std::vector<std::string>& fields,
                       std::function<void(const std::string&)> done) {
@@ -237,12 +238,13 @@ struct Bridge {
                  connectionString = dbConnectSettings().ConnectionString,
                  folder = appPaths().AppPath, cacheFolder = WebCacheFolder(),
                  reader = WebWorkerAccount(appPaths().AppPath),
-                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath)](DbSession&) {
+                 limit = ToolTimeLimitOf(appPaths().BackupSettingIniPath),
+                 acceptedAt = std::chrono::steady_clock::now()](DbSession&) {
                     *result = stop->stopped()
                                   ? "0," + stop->reason()
                                   : EventReportCSV(connectionString, folder, fields[1], fields[2],
                                                    fields[3], fields[4], cacheFolder, reader, limit,
-                                                   stop.get());
+                                                   acceptedAt, stop.get());
                 },
                 [result, done = std::move(done)](const std::exception_ptr& failure) {
                     done(result->empty() ? "0," + FailureText(failure) : *result);
@@ -259,7 +261,7 @@ struct Bridge {
         reports.stop();
         QCoreApplication::sendPostedEvents(&reportOutcomes, QEvent::MetaCall);
         broker.FailAcceptedRows(kClosedReason);
-        broker.WriteRowsInHand();
+        broker.WriteAnswersDue();
     }
 
     static constexpr const char* kClosedReason = "The program closed before the request was done";

@@ -239,6 +239,24 @@ TEST_F(EventReportTest, NoMatchWritesNoFile) {
     EXPECT_EQ(allFiles(), std::vector<std::string>{});
 }
 
+// The time limit counts from the request's acceptance: a report that waited its whole limit for
+// the reports before it fails at once with the reason, reads nothing and writes nothing; one that
+// still has time left gets only that.
+TEST_F(EventReportTest, TheTimeLimitCountsFromTheAcceptance) {
+    history();
+    const auto now = std::chrono::steady_clock::now();
+    const auto reportAccepted = [&](std::chrono::seconds ago) {
+        return EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "cardholder",
+                              "", "2013", "04", cache.string(), std::nullopt,
+                              std::chrono::seconds(120), now - ago);
+    };
+    EXPECT_EQ(reportAccepted(std::chrono::seconds(121)),
+              "0,The report could not start within its time limit of 120 s");
+    EXPECT_EQ(allFiles(), std::vector<std::string>{});
+    EXPECT_EQ(reportAccepted(std::chrono::seconds(60)),
+              "1setReport_success,Card Holder_201304.csv");
+}
+
 TEST_F(EventReportTest, WordsThatWouldLeaveTheFolderAndMalformedDatesAreRefused) {
     history();
     const struct {
@@ -377,7 +395,7 @@ TEST_F(EventReportTest, AStopCancelsTheStatementAndFailsTheReportWithItsReason) 
     std::thread reporting([&] {
         result = EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle",
                                 "", "2013", "04", cache.string(), std::nullopt,
-                                std::chrono::seconds(600), &stop);
+                                std::chrono::seconds(600), std::chrono::steady_clock::now(), &stop);
     });
     for (int i = 0; i < 3000 && waiting() == "0"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -398,7 +416,7 @@ TEST_F(EventReportTest, AStopCancelsTheStatementAndFailsTheReportWithItsReason) 
     // A stop that came first: nothing is read.
     EXPECT_EQ(EventReportCSV(dbConnectSettings().ConnectionString, program.string(), "handle", "",
                              "2013", "04", cache.string(), std::nullopt, std::chrono::seconds(600),
-                             &stop),
+                             std::chrono::steady_clock::now(), &stop),
               "0,The program closed");
 }
 

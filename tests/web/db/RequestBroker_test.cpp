@@ -11,6 +11,7 @@
 #include "db/DbWorker.h"
 #include "db/OdbcConnectionString.h"
 #include "db/SchemaAdmin.h"
+#include "support/ForeignIniLock.h"
 #include "support/GiverThread.h"
 #include "support/TempFolder.h"
 #include "web/RequestBroker.h"
@@ -336,6 +337,59 @@ TEST_F(Broker, ReadsAreAnsweredWhenTheReplyArrives) {
     EXPECT_EQ(client->Find(card)->response, "getPresentedCard_fail");
 }
 
+// A request is carried out only once its claim is committed. A row another session holds locked
+// is not served, however many ticks pass, and the rows behind it are; once the lock ends the row
+// is claimed and served once. A row changed since it was read is not served as it was read.
+TEST_F(Broker, ALockedRowIsLeftForALaterTickAndServedOnceWhenFree) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(0));
+    PgConnection holder(connection(), test::kTestWaitLimits);
+    holder.exec("BEGIN");
+    holder.exec({"SELECT 1 FROM request_response WHERE transaction_id = $1 FOR UPDATE", {sensor}});
+    std::vector<std::string> checks;
+    for (int tick = 0; tick < 4; ++tick) {
+        checks.push_back(client->Send("checkConn,,", At(1 + tick)));
+        Tick();
+    }
+    for (const std::string& check : checks) {
+        EXPECT_EQ(client->Find(check)->stage, "server_response") << "held up behind the lock";
+    }
+    EXPECT_TRUE(queue.items().empty()) << "served while locked";
+    EXPECT_EQ(client->Find(sensor)->stage, "client_request");
+    EXPECT_EQ(words.jobs.Proc_getSensorModeFlag, WebJobState::Idle);
+    holder.exec("COMMIT");
+    Tick();
+    Tick();
+    EXPECT_EQ(client->Find(sensor)->stage, "server_pending");
+    EXPECT_EQ(queue.items(), (std::deque<std::string>{"T0500:<11><02>1500<03><0D><0A>"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Nothing accepted is archived without its answer: a row claimed "server_pending" stays in
+// request_response past the stale time until its answer is written, and then moves with it. A
+// pending row this instance did not accept is archived as before.
+TEST_F(Broker, AnAcceptedRowIsArchivedOnlyWithItsAnswer) {
+    const std::string sensor = client->Send("getSensorMode,x," + kHandleId, At(-175));
+    const std::string unclaimed = client->Send("setField,x,y", At(-175));
+    RunSql(connection(), "UPDATE request_response SET transaction_stage = 'server_pending' WHERE "
+                         "transaction_id = '" +
+                             unclaimed + "'");
+    Tick();
+    ASSERT_EQ(client->Find(sensor)->stage, "server_pending");
+    clock.AdvanceSeconds(30);
+    Tick();
+    Tick();
+    EXPECT_TRUE(client->Find(unclaimed)->archived) << "a row this instance did not accept";
+    const auto row = client->Find(sensor);
+    EXPECT_FALSE(row->archived) << "archived before its answer";
+    EXPECT_EQ(row->stage, "server_pending");
+    words.handle.SensorMode = "01";
+    words.jobs.Proc_getSensorModeFlag = WebJobState::Finished;
+    Tick();
+    const auto answered = client->Find(sensor);
+    EXPECT_TRUE(answered->archived);
+    EXPECT_EQ(answered->response, "getSensorMode_success,01");
+}
+
 // The close: the rows accepted and still waiting for the handle are answered fail, the reason in
 // the log, and the answers are written before the broker goes; a read whose reply came already
 // is answered with its value.
@@ -354,7 +408,7 @@ TEST_F(Broker, TheCloseAnswersTheRowsStillWaitingForTheHandle) {
     errors.clear();
 
     broker.FailAcceptedRows("The program closed");
-    broker.WriteRowsInHand();
+    broker.WriteAnswersDue();
     ASSERT_TRUE(giver.runUntil([this] { return !broker.holdsRows(); }));
 
     EXPECT_EQ(client->Find(sensor)->response, "getSensorMode_success,01");
@@ -570,6 +624,34 @@ TEST_F(Broker, KeepsOneConnectionAndLogsInAgainAfterItBreaks) {
     }
     EXPECT_EQ(client->Find(id)->stage, "server_response");
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A backup accepted while the engine holds the hand-over file's lock is claimed and handed over
+// at the first tick that finds the lock free; a second backup waits its turn meanwhile.
+TEST_F(Broker, AnAcceptedBackupIsHandedOverOnceTheEnginesLockIsFree) {
+    const std::string ini = folder.file("Backup/Setting.ini");
+    std::string id;
+    std::string second;
+    {
+        test::ForeignIniLock engineHolds(ini, std::chrono::seconds(30));
+        id = client->Send("setBackup,nightly,", At(0));
+        Tick();
+        EXPECT_EQ(client->Find(id)->stage, "server_pending");
+        EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "0");
+        EXPECT_EQ(words.jobs.Proc_setBackupFlag, 0);
+        second = client->Send("setBackup,again,", At(1));
+        Tick();
+        EXPECT_EQ(client->Find(second)->stage, "client_request") << "one backup at a time";
+        EXPECT_EQ(engine.starts, 0);
+        ASSERT_TRUE(engineHolds.Release());
+    }
+    Tick();
+    EXPECT_EQ(ReadIniText("InstantBackup", "Stage", ini), "1");
+    EXPECT_EQ(words.jobs.Proc_setBackupRequest, (WebRequestInHand{id, "nightly"}));
+    EXPECT_EQ(words.jobs.Proc_setBackupFlag, 1);
+    EXPECT_EQ(engine.starts, 1);
+    EXPECT_EQ(client->Find(second)->stage, "client_request");
+    EXPECT_EQ(client->Find(id)->stage, "server_pending") << "answered once the engine is done";
 }
 
 TEST_F(Broker, BackupIsHandedToTheEngineOnce) {
