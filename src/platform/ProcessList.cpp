@@ -1,6 +1,7 @@
 #include "platform/ProcessList.h"
 
 #include "platform/PathSplit.h"
+#include "platform/ProcFiles.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -20,55 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file's bytes, or as many as could be read. Plain read(2): a /proc file of a process that
-// ends while it is read fails with ESRCH, which a stream buffer would turn into an exception.
-std::string ReadSmallFile(const fs::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    std::string content;
-    if (!fd)
-        return content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 template <typename Number> std::optional<Number> ParseNumber(std::string_view text) {
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data())
         return std::nullopt;
     return value;
-}
-
-// The executable's path; the kernel appends " (deleted)" once the file was replaced or removed,
-// which an updated program still running must not hide behind.
-std::string ExecutablePath(const fs::path& processFolder) {
-    std::error_code error;
-    std::string path = fs::read_symlink(processFolder / "exe", error).string();
-    if (error)
-        return {};
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.ends_with(kDeleted))
-        path.resize(path.size() - kDeleted.size());
-    return path;
-}
-
-// The NUL-separated words of /proc/<pid>/cmdline.
-std::vector<std::string> CommandWords(const fs::path& processFolder) {
-    const std::string cmdline = ReadSmallFile(processFolder / "cmdline");
-    std::vector<std::string> words;
-    for (std::size_t begin = 0; begin < cmdline.size();) {
-        const std::size_t end = std::min(cmdline.find('\0', begin), cmdline.size());
-        words.push_back(cmdline.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return words;
 }
 
 // The first number after "Name:" in /proc/<pid>/status.
@@ -134,7 +92,7 @@ std::optional<ProcessEntry> ReadProcessEntry(const fs::path& procRoot, std::int3
     if (status.empty())
         return std::nullopt; // gone, or not a process folder
     ProcessEntry entry;
-    const std::string path = ExecutablePath(folder);
+    const std::string path = LinkTarget(folder / "exe");
     entry.ExeFolder = SplitAtLast(path, "/", 0);
     entry.ExeName = SplitAtLast(path, "/", 1);
     entry.ProcessId = pid;

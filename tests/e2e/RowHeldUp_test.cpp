@@ -3,6 +3,7 @@
 // locked. The broker serves the requests behind it meanwhile, and the row is served once (the
 // new zone reaches the handle exactly once) and answered once the database lets it be claimed.
 #include "Catalogue.h"
+#include "LockedRequest.h"
 #include "ManagerFolder.h"
 #include "PrivateServer.h"
 #include "WebClient.h"
@@ -46,24 +47,9 @@ TEST_P(RowHeldUp, ServedOnceAndAnswered) {
         90s))
         << "the handle was not mirrored";
 
-    // The web application inserts its request and locks the row in one query string, so no tick
-    // can read and mark the row between the two.
     const std::string id = "TRA-HELD-UP";
-    auto holder = std::make_unique<PgConnection>(connection, test::kTestWaitLimits);
-    const std::string row = holder->quoteLiteral(id);
-    const std::string insertAndLock =
-        "INSERT INTO request_response (transaction_id, transaction_time, transaction_request, "
-        "transaction_stage, transaction_from) VALUES (" +
-        row + ", " + holder->quoteLiteral(test::WebClient::TimeText()) + ", " +
-        holder->quoteLiteral("setHandle,123456," + kHandleId +
-                             ",Zone 9,Rack 3,rear,,00,,,,,,AAAA0001") +
-        ", 'client_request', 'webclient'); COMMIT; BEGIN; SELECT 1 FROM request_response WHERE "
-        "transaction_id = " +
-        row + " FOR UPDATE";
-    PGresult* locked = PQexec(holder->native(), insertAndLock.c_str());
-    const bool held = PQresultStatus(locked) == PGRES_TUPLES_OK && PQntuples(locked) == 1;
-    PQclear(locked);
-    ASSERT_TRUE(held) << PQerrorMessage(holder->native());
+    auto holder = InsertLocked(
+        connection, id, "setHandle,123456," + kHandleId + ",Zone 9,Rack 3,rear,,00,,,,,,AAAA0001");
     const auto lockedAt = std::chrono::steady_clock::now();
     // Requests sent behind the locked row are served: the broker has looked past it.
     for (int i = 0; i < 3; ++i) {

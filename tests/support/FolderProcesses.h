@@ -31,7 +31,7 @@ inline std::vector<pid_t> EndProcessesBelow(const std::filesystem::path& folder)
     const std::string script = (folder / "services/servicesrun.sh").string();
     const auto scriptRuns = [&] {
         for (const pid_t pid : ProcessesBelow(folder)) {
-            const auto words = below::CommandWords("/proc/" + std::to_string(pid));
+            const auto words = CommandWords("/proc/" + std::to_string(pid));
             if (words.size() >= 2 && words[1] == script)
                 return true;
         }

@@ -26,6 +26,7 @@
 // An empty folder and the root are refused (std::invalid_argument): every process would lie
 // below them.
 
+#include "platform/ProcFiles.h"
 #include "support/ProcFile.h"
 
 #include <algorithm>
@@ -69,28 +70,6 @@ inline bool IsBelow(const std::string& path, const std::vector<std::string>& fol
         return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                path[folder.size()] == '/';
     });
-}
-
-// The target of one of /proc/PID's links (exe, cwd), also when it was deleted meanwhile.
-inline std::string LinkTarget(const fs::path& link) {
-    std::error_code error;
-    std::string target = fs::read_symlink(link, error).string();
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() &&
-        target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-        target.resize(target.size() - kDeleted.size());
-    return target;
-}
-
-inline std::vector<std::string> CommandWords(const fs::path& process) {
-    const std::string cmdline = ReadProcFile(process / "cmdline");
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < cmdline.size();) {
-        const std::size_t end = std::min(cmdline.find('\0', at), cmdline.size());
-        words.push_back(cmdline.substr(at, end - at));
-        at = end + 1;
-    }
-    return words;
 }
 
 // The real user id from /proc/PID/status; -1 when the process has gone.
@@ -191,9 +170,9 @@ inline std::vector<pid_t> ProcessesBelow(const std::filesystem::path& folder) {
         const pid_t pid = static_cast<pid_t>(std::stol(name));
         if (pid == ::getpid())
             continue;
-        const below::Process process{
-            it->path(), below::RealUid(it->path()), below::LinkTarget(it->path() / "exe"),
-            below::LinkTarget(it->path() / "cwd"), below::CommandWords(it->path())};
+        const below::Process process{it->path(), below::RealUid(it->path()),
+                                     LinkTarget(it->path() / "exe"), LinkTarget(it->path() / "cwd"),
+                                     CommandWords(it->path())};
         if (process.uid >= 0 && below::RunsFromBelow(process, folders))
             found.push_back(pid);
     }

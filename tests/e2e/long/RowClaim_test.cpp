@@ -4,6 +4,7 @@
 // locked for longer than the reports' time limit. Meanwhile checkConn is answered within 5 s.
 // These tests take minutes of real time (a lock held past six minutes among them), so they run
 // apart from the other e2e tests, with a limit of their own.
+#include "../LockedRequest.h"
 #include "../ManagerFolder.h"
 #include "Catalogue.h"
 #include "WebClient.h"
@@ -53,29 +54,6 @@ std::size_t ZoneWrites(const sim::SimulatedHandle& handle) {
         return f.starts_with("\x11\x02"
                              "610906");
     }));
-}
-
-// The web application inserts its request and locks the row in one query string, so no tick
-// can read and claim the row between the two; the lock stands until the holder commits.
-std::unique_ptr<PgConnection> InsertLocked(const std::string& connection, const std::string& id,
-                                           const std::string& request) {
-    auto holder = std::make_unique<PgConnection>(connection, test::kTestWaitLimits);
-    const std::string row = holder->quoteLiteral(id);
-    const std::string insertAndLock =
-        "INSERT INTO request_response (transaction_id, transaction_time, transaction_request, "
-        "transaction_stage, transaction_from) VALUES (" +
-        row + ", " + holder->quoteLiteral(test::WebClient::TimeText()) + ", " +
-        holder->quoteLiteral(request) +
-        ", 'client_request', 'webclient'); COMMIT; BEGIN; SELECT 1 FROM request_response WHERE "
-        "transaction_id = " +
-        row + " FOR UPDATE";
-    PGresult* locked = PQexec(holder->native(), insertAndLock.c_str());
-    const bool held = PQresultStatus(locked) == PGRES_TUPLES_OK && PQntuples(locked) == 1;
-    PQclear(locked);
-    if (!held) {
-        throw std::runtime_error(PQerrorMessage(holder->native()));
-    }
-    return holder;
 }
 
 // checkConn stays answered within 5 s while something is held up: asked every few seconds until
