@@ -19,11 +19,19 @@ using test::QueryValue;
 const std::string kHandle = "A'B\";--";
 
 // Each writer's batch run as one statement batch on the program's database, as the program's
-// database thread runs it.
+// database thread runs it: tried again, as that thread does, when the window's short wait limits
+// of ExecuteSQLNow meet a loaded machine's slow connect, so a dropped write is never passed off
+// as the writer's.
 void Run(const std::optional<SqlBatch>& batch) {
-    if (batch) {
-        ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString);
+    if (!batch) {
+        return;
     }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString) == 1) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "the batch of " << batch->front().text << " never ran";
 }
 void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
                                    const std::string& handleId) {
