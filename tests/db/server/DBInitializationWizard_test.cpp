@@ -142,6 +142,15 @@ protected:
         return database;
     }
     // Picks database in the list of page 1's "Select from existing database server".
+    // A role refused where it is typed: the wizard stays on page 1, says why in red, plans nothing.
+    static void ExpectRefusedOnPageOne(DBInitializationWizard& w, const std::string& refusal) {
+        EXPECT_EQ(w.WizardResult(), refusal);
+        EXPECT_EQ(w.WizardStep(), 1);
+        EXPECT_EQ(w.screen().page, 1);
+        EXPECT_TRUE(w.screen().statusError);
+        EXPECT_EQ(w.screen().status, refusal);
+        EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+    }
     void ChooseExisting(DBInitializationWizard& w, const std::string& database) {
         const auto& list = w.fields().databases;
         w.fields().useExisting = true;
@@ -510,12 +519,7 @@ TEST_F(WizardTest, AnExistingRoleWithMoreRightsThanTheApplicationNeedsIsRefused)
             EXPECT_EQ(w.screen().page, 2);
             EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{true, true, false, false}));
         } else {
-            EXPECT_EQ(w.WizardResult(), refusal);
-            EXPECT_EQ(w.WizardStep(), 1);
-            EXPECT_EQ(w.screen().page, 1);
-            EXPECT_TRUE(w.screen().statusError);
-            EXPECT_EQ(w.screen().status, refusal);
-            EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+            ExpectRefusedOnPageOne(w, refusal);
         }
 
         // Apply's routine, through a maintenance login that could otherwise join the role.
@@ -595,12 +599,7 @@ TEST_F(WizardTest, AnExistingDatabaseRefusesALoginRoleWithMoreRightsThanTheAppli
             ASSERT_EQ(w.screen().page, 1);
         }
         w.WizardNext(); // Next on page 1
-        EXPECT_EQ(w.WizardResult(), refusal);
-        EXPECT_EQ(w.WizardStep(), 1);
-        EXPECT_EQ(w.screen().page, 1);
-        EXPECT_TRUE(w.screen().statusError);
-        EXPECT_EQ(w.screen().status, refusal);
-        EXPECT_EQ(w.WizardTasks(), (std::array<bool, 4>{}));
+        ExpectRefusedOnPageOne(w, refusal);
 
         // Nothing changed: no table built, no connection saved for the program or the web.
         EXPECT_EQ(
