@@ -8,7 +8,7 @@ function(lokmar_test name)
   if(NOT LOKMAR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;FIXTURES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "lokmar_test(${name}) needs a LABEL")
   endif()
@@ -39,6 +39,11 @@ function(lokmar_test name)
               "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/tests/support/no-browser")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  # ctest starts the costliest tests first; a fresh build has no timings of its own yet, so a
+  # test of minutes would otherwise start late and run on alone at the end.
+  if(T_COST)
+    list(APPEND props COST ${T_COST})
   endif()
   # ctest lists the tests by running each executable; an instrumented one on a loaded machine
   # may need more than the default 5 s.

@@ -45,7 +45,10 @@ run() {
     export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer || true)}
     local normal_only
     normal_only=$(IFS='|'; echo "^(${kNormalBuildOnly[*]})")
-    ctest --test-dir "$dir" --output-on-failure -j "${CTEST_JOBS:-$((2 * $(nproc)))}" -E "$normal_only" "$@"
+    local status=0
+    ctest --test-dir "$dir" --output-on-failure -j "${CTEST_JOBS:-$((2 * $(nproc)))}" -E "$normal_only" "$@" || status=$?
+    [ "$status" = 0 ] || scripts/failure-summary.sh "$dir"
+    return "$status"
 }
 
 [ "$phase" = run ] || build

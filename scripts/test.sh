@@ -33,6 +33,7 @@ if [ "$sanitized" != 0 ]; then
 fi
 # Two tests per core: most of a test's time is a wait on a handle, a timer or a server.
 ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))" "$@" || status=$?
+[ "$status" = 0 ] || scripts/failure-summary.sh build
 scripts/leftover-processes.sh "$run_tmp" || status=1
 [ "$status" = 0 ] || exit "$status"
 if [ "$sanitized" != 0 ]; then

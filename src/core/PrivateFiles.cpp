@@ -37,6 +37,15 @@ UniqueFd OpenPrivateForAppend(const std::string& path) {
     return file;
 }
 
+void MakePrivateFolder(const std::string& folder) {
+    std::filesystem::path path(folder);
+    if (!path.has_filename())
+        path = path.parent_path();
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    ::mkdir(path.c_str(), kPrivateFolderMode);
+}
+
 bool NarrowToOwner(const std::string& path) {
     // O_PATH does not allow fchmod; a folder or file we may not read stays as it is.
     const UniqueFd entry(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

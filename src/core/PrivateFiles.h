@@ -43,6 +43,10 @@ inline constexpr const char* kPrivateLogSuffixes[] = {"_Debug.ini", "_Debug_IO.i
 // followed in place of the file.
 UniqueFd OpenPrivateForAppend(const std::string& path);
 
+// Makes folder (its missing parents as the umask has them) the owner's alone from its first
+// instant; an existing folder is left as it is, for NarrowPrivatePlaces.
+void MakePrivateFolder(const std::string& folder);
+
 // Takes group's and other accounts' rights away from the file or folder at path (never through
 // a link); true when it had any.
 bool NarrowToOwner(const std::string& path);

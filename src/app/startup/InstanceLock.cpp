@@ -1,6 +1,7 @@
 #include "app/startup/InstanceLock.h"
 
 #include "core/ErrorTrap.h"
+#include "core/PrivateFiles.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -79,8 +80,7 @@ std::vector<std::string> InstanceLockPaths(const std::string& programFolder) {
 
 InstanceLock::InstanceLock(const std::vector<std::string>& lockPaths) {
     for (const std::string& lockPath : lockPaths) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(lockPath).parent_path(), ignored);
+        MakePrivateFolder(std::filesystem::path(lockPath).parent_path());
         // Read access is enough for a lock, so a lock file root made still works; a link
         // planted in its place is not followed. Another account that can read the file can lock
         // it too: the file is this account's alone (also one an older version made 0644).

@@ -43,6 +43,28 @@ TEST(StartupPaths, DataFoldersAreCreatedAndABlockedOneIsSkipped) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Restart"));
 }
 
+// The instance lock and the data folders come before the start narrows what holds a secret: the
+// private folders they make are the owner's alone from the first instant, whatever the umask.
+TEST(StartupPaths, AFirstStartMakesThePrivateFoldersTheOwnersAloneAtOnce) {
+    test::TempProgramFolder folder;
+    const std::string programFolder = folder.path().string();
+    const mode_t old = ::umask(0);
+    const auto modeOf = [&](const char* path) {
+        struct stat status {};
+        return ::lstat(folder.file(path).c_str(), &status) == 0 ? status.st_mode & 07777 : 0u;
+    };
+    {
+        InstanceLock lock(InstanceLockPaths(programFolder));
+        EXPECT_EQ(modeOf("temp"), 0700u);
+        CreateDataFolders(programFolder);
+    }
+    ::umask(old);
+    for (const char* made : {"temp", "Data", "Backup", "debug"})
+        EXPECT_EQ(modeOf(made), 0700u) << made;
+    // No secret there: the umask decides, as for any folder.
+    EXPECT_EQ(modeOf("services/setting"), 0777u);
+}
+
 TEST(StartFlags, AStartWritesTheFourMarksInOrder) {
     test::TempProgramFolder folder;
     folder.write("Restart/Restart.ini",

@@ -309,30 +309,30 @@ TEST_F(MonthlyArchiveTest, RowsInsertedDuringPassesAreNeitherLostNorDoubled) {
            "INSERT INTO tbevent (event_id, event_time) SELECT 'pre' || g, "
            "to_char(timestamp '2013-01-01' + g * interval '1 minute', 'YYYY/MM/DD HH24:MI:SS') "
            "FROM generate_series(1000, 1199) g");
-    std::atomic<bool> stop{false};
+    // The client adds a bounded number of rows: a pass moves at most kMaxRowsMovedPerPass, so a
+    // client that never stops outruns the passes on a busy machine and no pass ever catches up.
+    constexpr int kClientRows = 600;
     std::atomic<int> inserted{0};
     std::thread client([&] {
         PgConnection connection(db.connectionString(), test::kTestWaitLimits);
-        while (!stop || inserted < 50) {
-            const int n = inserted;
+        for (int n = 0; n < kClientRows; ++n) {
             connection.exec({"INSERT INTO tbevent (event_id, event_time) VALUES ($1, $2)",
                              {"web" + std::to_string(n),
                               "2013/0" + std::to_string(1 + n % 3) + "/15 12:00:00"}});
             ++inserted;
         }
     });
-    for (int pass = 0; pass < 5; ++pass) {
+    // Passes run for as long as the client adds rows, so that rows come in during them.
+    for (int pass = 0; pass < 5 || inserted < kClientRows; ++pass) {
         AutoReportToDB(20, ArchiveDatabaseNow());
     }
-    stop = true;
     client.join();
     // A pass the busy machine could not finish is made up by the next one, as the timer does.
     for (int pass = 0; pass < 5 && rows("SELECT count(*) FROM tbevent") != "20\n"; ++pass) {
         AutoReportToDB(20, ArchiveDatabaseNow());
     }
 
-    // tbevent and whichever monthly tables the passes made (how many rows the client added
-    // decides whether March had rows to move).
+    // tbevent and every monthly table the passes made.
     std::string everywhere;
     const std::string tables =
         rows("SELECT tablename FROM pg_tables WHERE tablename LIKE 'tbevent%' ORDER BY 1");
