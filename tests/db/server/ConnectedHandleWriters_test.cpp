@@ -177,7 +177,7 @@ TEST_F(WriterTest, EveryByteOfProgramTextIsStoredAndReadBack) {
               everyByte);
 
     // The database holds proper text: a UTF-8 client (the web application) reads "café".
-    PgConnection utf8(db.connectionString());
+    PgConnection utf8(db.connectionString(), test::kTestWaitLimits);
     utf8.exec("SET client_encoding TO 'UTF8'");
     EXPECT_EQ(utf8.exec("SELECT description FROM tbevent WHERE event_id = 'cafe'").value(0, 0),
               "caf\xC3\xA9");

@@ -77,7 +77,7 @@ protected:
         login.userName = Unique("Maint'a;{n}_");
         login.password = "m'a;i{n}t\"pw";
         roles.push_back(login.userName);
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         admin.exec("CREATE ROLE " + admin.quoteIdentifier(login.userName) +
                    " LOGIN CREATEDB CREATEROLE PASSWORD " + admin.quoteLiteral(login.password));
         return login;
@@ -90,7 +90,7 @@ protected:
         std::string refusal;
     };
     std::vector<ExcessRightCase> ExcessRightCases() {
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         const std::string group = Unique("group_");
         roles.push_back(group);
         admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN IN ROLE " +
@@ -117,7 +117,7 @@ protected:
     }
     // Gives an existing role the rights of made (attributes, or "GRANT <role>").
     void GiveRights(const std::string& role, const std::string& made) {
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         if (made.rfind("GRANT ", 0) == 0) {
             admin.exec(made + " TO " + admin.quoteIdentifier(role));
         } else {
@@ -128,7 +128,7 @@ protected:
     std::string OrdinaryLoginRole() {
         const std::string role = Unique("Existing'r;{_");
         roles.push_back(role);
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'pw'");
         return role;
     }
@@ -136,7 +136,7 @@ protected:
     std::string EmptyDatabaseOf(const std::string& owner) {
         const std::string database = Unique("Existing_");
         databases.push_back(database);
-        PgConnection admin(testServer().connectionString("postgres"));
+        PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
         admin.exec("CREATE DATABASE " + admin.quoteIdentifier(database) + " OWNER " +
                    admin.quoteIdentifier(owner) + " TEMPLATE template0");
         return database;
@@ -298,7 +298,7 @@ TEST_F(WizardTest, ACreateRoleLoginThatIsNoSuperuserMakesTheWholeDatabase) {
                   "falsetruetrue");
         TypeNew(w);
         if (roleExists) {
-            PgConnection admin(testServer().connectionString("postgres"));
+            PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
             admin.exec("CREATE ROLE " + admin.quoteIdentifier(w.fields().roleUser) +
                        " LOGIN PASSWORD " + admin.quoteLiteral(w.fields().rolePassword));
         }
@@ -346,7 +346,7 @@ TEST_F(WizardTest, ACreateRoleLoginFillsAnEmptyDatabaseOfItsOwn) {
     databases.push_back(database);
     const std::string role = Unique("Own'r;{_");
     roles.push_back(role);
-    PgConnection asMaintenance(AdminConnectionTemplate(maintenance));
+    PgConnection asMaintenance(AdminConnectionTemplate(maintenance), test::kTestWaitLimits);
     asMaintenance.exec("CREATE ROLE " + asMaintenance.quoteIdentifier(role) +
                        " LOGIN PASSWORD 'pw'");
     // Giving a database to a role takes being a member of it.
@@ -392,7 +392,7 @@ TEST_F(WizardTest, AWrongMaintenancePasswordKeepsPageZero) {
 TEST_F(WizardTest, NewNamesAreCheckedAgainstTheServerWithoutRegardToCase) {
     const std::string role = Unique("Known_");
     roles.push_back(role);
-    PgConnection admin(testServer().connectionString("postgres"));
+    PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
     admin.exec("CREATE ROLE " + admin.quoteIdentifier(role) + " LOGIN PASSWORD 'right'");
     // A table in the maintenance database must not fail a correct password.
     const std::string table = Unique("stray_");
@@ -430,7 +430,7 @@ TEST_F(WizardTest, NewNamesAreCheckedAgainstTheServerWithoutRegardToCase) {
 TEST_F(WizardTest, ARoleNameTheServerKeepsOrThatCannotLogInIsRefusedOnItsPage) {
     const std::string group = Unique("group_");
     roles.push_back(group);
-    PgConnection admin(testServer().connectionString("postgres"));
+    PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
     admin.exec("CREATE ROLE " + admin.quoteIdentifier(group) + " NOLOGIN");
     const std::string reserved = "\"pg_\", which the database server keeps for its own roles!";
     const struct {
@@ -479,12 +479,14 @@ TEST_F(WizardTest, TheDatabaseIsNeverGivenToABuiltInRole) {
     EXPECT_NE(result.find("begins with \"pg_\""), std::string::npos) << result;
     const std::string server = testServer().connectionString("postgres");
     EXPECT_EQ(QueryValue(server, "SELECT pg_has_role(" +
-                                     PgConnection(server).quoteLiteral(maintenance.userName) +
+                                     PgConnection(server, test::kTestWaitLimits)
+                                         .quoteLiteral(maintenance.userName) +
                                      ", 'pg_execute_server_program', 'MEMBER')::text"),
               "false");
-    EXPECT_EQ(QueryValue(server, "SELECT count(*) FROM pg_database WHERE datname = " +
-                                     PgConnection(server).quoteLiteral(database)),
-              "0");
+    EXPECT_EQ(
+        QueryValue(server, "SELECT count(*) FROM pg_database WHERE datname = " +
+                               PgConnection(server, test::kTestWaitLimits).quoteLiteral(database)),
+        "0");
 }
 
 // An existing login role goes to the web application as it stands, password and all: one with
@@ -494,7 +496,7 @@ TEST_F(WizardTest, TheDatabaseIsNeverGivenToABuiltInRole) {
 // included, is taken.
 TEST_F(WizardTest, AnExistingRoleWithMoreRightsThanTheApplicationNeedsIsRefused) {
     const std::string server = testServer().connectionString("postgres");
-    PgConnection admin(server);
+    PgConnection admin(server, test::kTestWaitLimits);
     const std::string bootstrap = BootstrapRole();
     for (const ExcessRightCase& c : ExcessRightCases()) {
         const std::string role = c.made.empty() ? bootstrap : OrdinaryLoginRole();
@@ -581,9 +583,11 @@ TEST_F(WizardTest, AnExistingDatabaseRefusesALoginRoleWithMoreRightsThanTheAppli
                 EXPECT_EQ(w.WizardResult(), "");
                 EXPECT_EQ(w.WizardStep(), 4);
                 EXPECT_EQ(
-                    QueryValue(inDatabase, "SELECT count(*) FROM pg_tables WHERE schemaname = "
-                                           "'public' AND tableowner = " +
-                                               PgConnection(inDatabase).quoteLiteral(role)),
+                    QueryValue(
+                        inDatabase,
+                        "SELECT count(*) FROM pg_tables WHERE schemaname = "
+                        "'public' AND tableowner = " +
+                            PgConnection(inDatabase, test::kTestWaitLimits).quoteLiteral(role)),
                     "12");
                 EXPECT_EQ(Stored("UserName"), role);
                 continue;
@@ -640,7 +644,7 @@ TEST_F(WizardTest, AnExistingEmptyDatabaseGetsItsTablesAndKeepsItsData) {
     test::TestDatabase existing;
     // The application's own ordinary login role owns the database it is to use.
     const std::string role = OrdinaryLoginRole();
-    PgConnection admin(testServer().connectionString("postgres"));
+    PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
     admin.exec("ALTER DATABASE " + admin.quoteIdentifier(existing.name()) + " OWNER TO " +
                admin.quoteIdentifier(role));
     DBInitializationWizard& w = Open();
@@ -671,7 +675,7 @@ TEST_F(WizardTest, AFailedApplyMarksTheRestFailedAndASecondApplyAppends) {
     w.WizardNext();
     w.WizardNext();
     // Someone else takes the name between the check and Apply: it is theirs, not dropped.
-    PgConnection admin(testServer().connectionString("postgres"));
+    PgConnection admin(testServer().connectionString("postgres"), test::kTestWaitLimits);
     admin.exec("CREATE DATABASE " + admin.quoteIdentifier(w.fields().databaseName));
 
     w.WizardNext();

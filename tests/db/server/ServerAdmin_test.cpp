@@ -47,17 +47,19 @@ TEST_F(ServerAdminTest, SchemaCreatesDatabaseAndRoleWithAwkwardNamesAndNoClearPa
     const std::string password = Unique("p'w;{q}\"Secret") + "-never-in-the-log";
     made.databases = {database};
     made.roles = {role};
-    PgConnection(admin).exec("ALTER DATABASE " +
-                             PgConnection(admin).quoteIdentifier(maintenance.name()) +
-                             " SET log_statement = 'all'");
+    PgConnection(admin, test::kTestWaitLimits)
+        .exec("ALTER DATABASE " +
+              PgConnection(admin, test::kTestWaitLimits).quoteIdentifier(maintenance.name()) +
+              " SET log_statement = 'all'");
 
     CreatedDatabases created;
     EXPECT_EQ(myDBSchema(login, database, role, password, 0, created), "");
 
     EXPECT_EQ(created, CreatedDatabases{database});
-    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, password)));
+    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, password)),
+                        test::kTestWaitLimits);
     EXPECT_EQ(asRole.exec("SELECT current_user").value(0, 0), role);
-    PgConnection superuser(admin);
+    PgConnection superuser(admin, test::kTestWaitLimits);
     EXPECT_EQ(superuser
                   .exec({"SELECT datconnlimit || '|' || pg_get_userbyid(datdba) FROM pg_database "
                          "WHERE datname = $1",
@@ -89,7 +91,8 @@ TEST_F(ServerAdminTest, TheCreatedRoleOwnsItsDatabaseAndCannotGrantItselfMore) {
     CreatedDatabases created;
     ASSERT_EQ(myDBSchema(login, database, role, "pw", 0, created), "");
 
-    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, "pw")));
+    PgConnection asRole(AdminConnectionTemplate(roleLogin(database, role, "pw")),
+                        test::kTestWaitLimits);
     // What the program does as this role: tables of its own, archive tables made on the way.
     EXPECT_NO_THROW(asRole.exec("CREATE TABLE tbevent_209901 (x int)"));
     EXPECT_NO_THROW(asRole.exec("DROP TABLE tbevent_209901"));
@@ -103,7 +106,7 @@ TEST_F(ServerAdminTest, TheCreatedRoleOwnsItsDatabaseAndCannotGrantItselfMore) {
          }) {
         EXPECT_THROW(asRole.exec(statement), DbError) << statement;
     }
-    EXPECT_EQ(PgConnection(admin)
+    EXPECT_EQ(PgConnection(admin, test::kTestWaitLimits)
                   .exec({"SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN "
                          "pg_catalog.pg_roles r ON r.oid = m.member WHERE r.rolname = $1",
                          {role}})
@@ -114,7 +117,7 @@ TEST_F(ServerAdminTest, TheCreatedRoleOwnsItsDatabaseAndCannotGrantItselfMore) {
 TEST_F(ServerAdminTest, AForeignDatabaseIsNeverDroppedWhateverItsCase) {
     const std::string foreign = Unique("Foreign_");
     made.databases = {foreign};
-    PgConnection superuser(admin);
+    PgConnection superuser(admin, test::kTestWaitLimits);
     superuser.exec("CREATE DATABASE " + superuser.quoteIdentifier(foreign));
     RunSql(testServer().connectionString(foreign), "CREATE TABLE precious (x int)");
     const std::string role = Unique("r_");
@@ -148,11 +151,14 @@ TEST_F(ServerAdminTest, ARetryOfTheSameRunReplacesItsOwnDatabase) {
                          "SELECT to_regclass('half_done') IS NULL"),
               "t");
     // An existing role keeps its password unless it is to be made again.
-    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "first"))));
-    EXPECT_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "second"))),
+    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "first")),
+                                 test::kTestWaitLimits));
+    EXPECT_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "second")),
+                              test::kTestWaitLimits),
                  DbError);
     EXPECT_EQ(myDBSchema(login, database, role, "third", 1, created), "");
-    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "third"))));
+    EXPECT_NO_THROW(PgConnection(AdminConnectionTemplate(roleLogin(database, role, "third")),
+                                 test::kTestWaitLimits));
 }
 
 // A maintenance login that is no superuser must be a member of the role it gives the database
@@ -160,7 +166,7 @@ TEST_F(ServerAdminTest, ARetryOfTheSameRunReplacesItsOwnDatabase) {
 TEST_F(ServerAdminTest, OnlyAMaintenanceLoginOutsideTheRoleJoinsIt) {
     const std::string createRole = Unique("Cr'e;{a}te_");
     made.roles = {createRole};
-    PgConnection superuser(admin);
+    PgConnection superuser(admin, test::kTestWaitLimits);
     superuser.exec("CREATE ROLE " + superuser.quoteIdentifier(createRole) +
                    " LOGIN CREATEDB CREATEROLE PASSWORD 'maint'");
     DbLogin createRoleLogin = roleLogin("postgres", createRole, "maint");
@@ -201,7 +207,8 @@ TEST_F(ServerAdminTest, OnlyAMaintenanceLoginOutsideTheRoleJoinsIt) {
 TEST_F(ServerAdminTest, DatabasesAndRolesAreListedCommaFirstAroundOneSlash) {
     const std::string role = Unique("listed_");
     made.roles = {role};
-    RunSql(admin, "CREATE ROLE " + PgConnection(admin).quoteIdentifier(role));
+    RunSql(admin,
+           "CREATE ROLE " + PgConnection(admin, test::kTestWaitLimits).quoteIdentifier(role));
 
     const std::string list = myDBgetDatabases(login);
 

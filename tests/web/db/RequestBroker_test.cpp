@@ -884,7 +884,7 @@ TEST_F(Broker, ASessionThatIsNotTheProgramHoldingTheServingLockIsNamedAsSuch) {
     const std::string brokerSessions =
         "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
         "application_name = " +
-        PgConnection(connection()).quoteLiteral(ownName);
+        PgConnection(connection(), test::kTestWaitLimits).quoteLiteral(ownName);
     const NamedConnections named(ownName);
     const std::string id = client->Send("checkConn,,", At(0));
     for (int tick = 0; tick < 3; ++tick) {
