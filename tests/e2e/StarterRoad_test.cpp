@@ -176,5 +176,41 @@ TEST(StarterRoad, RestartFlagRestartsTheProgramWhichReadsTheHandleAgain) {
     EXPECT_TRUE(waitFor([&] { return Running(program).empty(); }, 30s));
 }
 
+// A program started while the starter of an earlier close or restart still waits (the user
+// starting it again, or a run started at once after a close) is a new start. Its start marks
+// set SelfCloseOK back to 0; the starter must not take it for the program it was called to end,
+// and in a restart it starts no second one beside it.
+void StartWhileTheStarterWaits(const char* stage) {
+    RoadFolder folder(std::map<std::string, std::string>{{"optLiteModeNoDB", "1"}});
+    // A long wait, so that the program's start falls inside it on a loaded machine too.
+    InstallStarter(folder, {{"StartDelay", "20"}});
+    // The marks of a close whose program has gone already.
+    for (const auto& [key, value] :
+         {std::pair{"SelfCloseOK", "0"}, {"StartOK", "0"}, {"Stage", stage}})
+        WriteIniValue("Restart", key, value, folder.file("Restart/Restart.ini"));
+    ChildProcess starter({folder.file("Restart/Lokmar_Starter")});
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "SelfCloseOK") == "1"; }, 30s))
+        << "the starter found nothing to end and began its wait";
+
+    folder.start();
+    ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s))
+        << "the new start never loaded its main window";
+    const auto ended = starter.WaitForEnd(60s);
+    ASSERT_TRUE(ended) << "the starter did not close";
+    EXPECT_EQ(*ended, 0);
+    EXPECT_FALSE(folder.waitExit(0s)) << "the starter ended the new start";
+    EXPECT_EQ(Running(folder.file("LokmarUtilities")).size(), 1u)
+        << "a second program was started beside it";
+    EXPECT_EQ(Restart(folder, "Stage"), "1");
+    EXPECT_EQ(folder.stop(), std::optional<int>(0));
+}
+
+TEST(StarterRoad, AProgramStartedWhileTheStarterWaitsIsLeftRunning) {
+    for (const char* stage : {"2", "3"}) {
+        SCOPED_TRACE(std::string("stage ") + stage);
+        StartWhileTheStarterWaits(stage);
+    }
+}
+
 } // namespace
 } // namespace lokmar

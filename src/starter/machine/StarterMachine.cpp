@@ -141,7 +141,7 @@ void StarterMachine::RefreshProcessList() {
         const std::string path = process.Path();
         view_.List1.push_back(path);
         const auto line = std::find(view_.List2.begin(), view_.List2.end(), path);
-        if (line == view_.List2.end())
+        if (line == view_.List2.end() || StartedAfterStarter(process))
             continue;
         const auto j = static_cast<std::size_t>(line - view_.List2.begin());
         view_.List3[j] = std::to_string(process.ProcessId);
@@ -152,6 +152,14 @@ void StarterMachine::RefreshProcessList() {
     for (const auto& name : kPlatformNames)
         if (name.id == platform)
             view_.Frame1 = name.caption;
+}
+
+// The programs the starter was called to end were running before it. A monitored program that
+// started later is a new start (the restart of another starter, or the user's), which resets
+// SelfCloseOK to 0 and so opens the kill phase again: it is neither ended nor counted.
+bool StarterMachine::StartedAfterStarter(const ProcessEntry& process) const {
+    const std::uint64_t own = ports_.processes.OwnStartTime();
+    return own != 0 && process.StartTime > own;
 }
 
 void StarterMachine::SelectRunning(int index) {

@@ -76,6 +76,7 @@ private:
     void ShowStageText(bool withCounter);
     void StampStartStop();
     void KillPhase();
+    bool StartedAfterStarter(const ProcessEntry& process) const;
 
     Ports ports_;
     std::filesystem::path starterFolder_;

@@ -34,6 +34,9 @@ public:
     virtual const std::vector<ProcessEntry>& RunningProcesses() const = 0;
     virtual int PlatformId() const = 0;
     virtual void KillProcess(std::int32_t pid) = 0;
+    // When the starter itself started, in the clock of ProcessEntry::StartTime; 0 when unknown
+    // (then every listed program counts as one the starter was called to end).
+    virtual std::uint64_t OwnStartTime() const { return 0; }
 };
 
 class StarterLauncher {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace lokmar::starter {
 
@@ -21,6 +22,12 @@ bool RestartIniFile::Write(std::string_view section, std::string_view key, std::
     // A failure is told on standard error where it happens: the starter keeps no log.
     return WriteIniValueLocked(section, key, value, path_, LockDeadlineIn(lockWaitMilliseconds_)) !=
            0;
+}
+
+ProcProcesses::ProcProcesses(std::filesystem::path procRoot) : list_(procRoot) {
+    // A prepared folder (tests) does not hold this process: its start time stays unknown.
+    if (const auto self = ReadProcessEntry(procRoot, ::getpid()))
+        ownStartTime_ = self->StartTime;
 }
 
 bool DetachedLauncher::Start(const std::string& program) {

@@ -26,16 +26,18 @@ private:
 
 class ProcProcesses final : public StarterProcesses {
 public:
-    explicit ProcProcesses(std::filesystem::path procRoot = "/proc") : list_(std::move(procRoot)) {}
+    explicit ProcProcesses(std::filesystem::path procRoot = "/proc");
     void GetProcessList() override { list_.GetProcessList(); }
     const std::vector<ProcessEntry>& RunningProcesses() const override {
         return list_.RunningProcesses;
     }
     int PlatformId() const override { return list_.PlatformId; }
     void KillProcess(std::int32_t pid) override { list_.KillProcess(pid); }
+    std::uint64_t OwnStartTime() const override { return ownStartTime_; }
 
 private:
     ProcessList list_;
+    std::uint64_t ownStartTime_ = 0;
 };
 
 class DetachedLauncher final : public StarterLauncher {

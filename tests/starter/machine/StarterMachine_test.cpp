@@ -19,8 +19,10 @@ using test::TempFolder;
 // Processes the test declares running; a killed one ends unless it is stubborn.
 class FakeProcesses final : public StarterProcesses {
 public:
-    void Run(const std::string& path, std::int32_t pid, bool stubborn = false) {
+    void Run(const std::string& path, std::int32_t pid, bool stubborn = false,
+             std::uint64_t startTime = 0) {
         ProcessEntry entry;
+        entry.StartTime = startTime;
         entry.ExeFolder = SplitAtLast(path, "/", 0);
         entry.ExeName = SplitAtLast(path, "/", 1);
         entry.ProcessId = pid;
@@ -38,8 +40,10 @@ public:
         if (!stubborn_[pid])
             std::erase_if(table_, [pid](const ProcessEntry& p) { return p.ProcessId == pid; });
     }
+    std::uint64_t OwnStartTime() const override { return ownStartTime; }
     std::vector<std::int32_t> kills;
     int lists = 0;
+    std::uint64_t ownStartTime = 0;
 
 private:
     std::vector<ProcessEntry> table_;
@@ -158,6 +162,24 @@ TEST_F(StarterMachineTest, ShutdownKillsEveryMonitoredProgramStillRunning) {
     EXPECT_EQ(Get("Restart", "Ready"), "10");
     EXPECT_EQ(processes_.kills, (std::vector<std::int32_t>{40, 41, 40}));
     EXPECT_EQ(machine_.view().List1.size(), 2u);
+}
+
+// The old main program still ending, and a new start of it made while the starter waits (listed
+// after it): only the old one is ended, and the new one keeps the starter from nothing.
+TEST_F(StarterMachineTest, AMainProgramStartedAfterTheStarterIsNeitherEndedNorCounted) {
+    processes_.ownStartTime = 500;
+    processes_.Run(Main(), 40, /*stubborn=*/false, /*startTime=*/120);
+    processes_.Run(Main(), 90, /*stubborn=*/false, /*startTime=*/501);
+    machine_.Form_Load();
+    EXPECT_FALSE(machine_.Timer2_Timer());
+    EXPECT_EQ(processes_.kills, (std::vector<std::int32_t>{40}));
+    EXPECT_EQ(Get("Restart", "Ready"), "10");
+    EXPECT_FALSE(machine_.Timer2_Timer());
+    EXPECT_EQ(Get("Restart", "Ready"), "00");
+    EXPECT_EQ(Get("Restart", "SelfCloseOK"), "1");
+    EXPECT_TRUE(machine_.Timer2_Timer());
+    EXPECT_EQ(processes_.kills, (std::vector<std::int32_t>{40}));
+    EXPECT_EQ(machine_.view().List1.size(), 1u) << "the new one is still listed";
 }
 
 TEST_F(StarterMachineTest, StartupSparesTheMainProgramAndClosesOnStartOK) {
