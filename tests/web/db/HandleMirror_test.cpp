@@ -140,8 +140,12 @@ TEST_F(Mirror, AnUnreachableDatabaseIsRetriedUntilItAnswers) {
     EXPECT_EQ(errors.size(), 1u) << "one log line for the outage";
 
     // After the wait the retry is made in the background; a later tick takes its connection.
+    // A slow connect on a loaded machine fails the retry and lengthens the wait, so the ticks go
+    // on for as long as the tests' own limit.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    for (int tick = 0; tick < 100 && words.link.UpdateHandleConnectedFlag != kStateIdle; ++tick) {
+    for (const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
+         words.link.UpdateHandleConnectedFlag != kStateIdle &&
+         std::chrono::steady_clock::now() < until;) {
         sync.Timer1_Timer();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

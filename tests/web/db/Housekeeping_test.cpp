@@ -5,7 +5,7 @@
 #include "TestServer.h"
 #include "WebClient.h"
 #include "core/Ini.h"
-#include "db/ExecuteSQLNow.h"
+#include "db/PgConnection.h"
 #include "db/SchemaAdmin.h"
 #include "support/ForeignIniLock.h"
 #include "support/ReadOnlyFolder.h"
@@ -49,8 +49,11 @@ struct HousekeepingTest : ::testing::Test {
             backup, folder.file("www/cache"), WebWorkerAccount(folder.path().string()),
             folder.file("temp/cache.ini"), folder.file("Restart/Restart.ini"),
             RunJobsHere([this] { return db.connectionString(); }), [this] { return port; },
+            // The program hands the answer to its database thread; the test writes it with a
+            // connection of its own, which a loaded machine may make slow.
             [this](const std::string& id, const std::string& text) {
-                return ExecuteSQLNow({AnswerStatement(id, text)}, db.connectionString()) == 1;
+                PgConnection(db.connectionString(), test::kTestWaitLimits)
+                    .exec(AnswerStatement(id, text));
             },
             [this](const std::string& url) {
                 opened.push_back(url);
