@@ -136,11 +136,11 @@ TEST_F(WebRequests, AnUnanswerableRequestDoesNotHoldUpTheNext) {
 }
 
 // A report that waits for the event table (another session holds it locked) holds up no other
-// request: the checkConn behind it is answered at once, and the report is answered fail once it
+// request: the checkConn behind it is answered before it, and the report is answered fail once it
 // passes its time limit.
 TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
     std::filesystem::create_directories(folder->file("Backup"));
-    WriteIniValue("General", "ToolTimeLimit", "10", folder->file("Backup/Setting.ini"));
+    WriteIniValue("General", "ToolTimeLimit", "30", folder->file("Backup/Setting.ini"));
     PgConnection locker(db.connectionString(), test::kTestWaitLimits);
     locker.exec("BEGIN");
     locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
@@ -153,13 +153,14 @@ TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
         },
         30s))
         << "the report never read the event table";
-    const auto asked = std::chrono::steady_clock::now();
+    // The report cannot be answered before its time limit while the lock is held: a check
+    // answered first was not held up by it, however slow the machine.
     const std::string check = client->Send("checkConn,,");
-    ASSERT_TRUE(client->WaitForAnswer(check, 30s).has_value()) << "the report held it up";
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    ASSERT_TRUE(client->WaitForAnswer(check, 60s).has_value()) << "the report held it up";
+    EXPECT_NE(client->Find(report)->stage, "server_response") << "the check waited for the report";
     EXPECT_EQ(
-        client->WaitForAnswer(report, 60s),
-        std::optional<std::string>("setReport_fail,0,The report passed its time limit of 10 s"));
+        client->WaitForAnswer(report, 120s),
+        std::optional<std::string>("setReport_fail,0,The report passed its time limit of 30 s"));
 }
 
 // The same with the starter in the folder, as installed: a close that outlives the starter's wait
