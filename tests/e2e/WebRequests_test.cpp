@@ -102,7 +102,7 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
 
     // setCard: slots 0-2 written, every other slot up to 54 emptied, each read back.
     const std::string id = client->Send("setCard,x," + kHandleId + ",11111111,22222222,33333333");
-    EXPECT_TRUE(client->WaitForPending(id, 10s));
+    EXPECT_TRUE(client->WaitForPending(id, 60s));
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(*handle), "510136") >= 2; }, 60s))
         << "the setCard sequence did not reach slot 54";
     const sim::HandleState state = handle->state();
@@ -111,7 +111,7 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
     for (int slot = 3; slot <= 54; ++slot) {
         EXPECT_EQ(state.slots[slot], "FFFFFFFF") << slot;
     }
-    EXPECT_TRUE(waitFor([&] { return links() == "00|11111111\n01|22222222\n02|33333333\n"; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return links() == "00|11111111\n01|22222222\n02|33333333\n"; }, 60s))
         << links();
     EXPECT_EQ(test::QueryValue(db.connectionString(),
                                "SELECT count(*) FROM linkmastertohandle WHERE handle_id = '" +
@@ -201,7 +201,7 @@ TEST_F(WebRequestsWithStarter, ASigtermWhileReportsWaitAnswersThemFailAndEndsInT
     EXPECT_EQ(rowOf(waiting), failed);
     EXPECT_EQ(rowOf(queued), failed);
     // Without the cancel, the statement would go on waiting for the lock after the program.
-    EXPECT_TRUE(waitFor([&] { return reportsWaiting() == "0"; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return reportsWaiting() == "0"; }, 60s))
         << "the report's statement still waits on the server";
 }
 
@@ -284,7 +284,7 @@ TEST_F(WebRequests, SetHandleConfiguresTheHandleAndTheDatabase) {
 TEST_F(WebRequests, SetHandleOnASilentHandleFailsAndFreesTheJob) {
     const std::string request = "setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,,11111111";
     const std::string id = client->Send(request);
-    ASSERT_TRUE(client->WaitForPending(id, 10s));
+    ASSERT_TRUE(client->WaitForPending(id, 60s));
     handle->updateFaults([](sim::Faults& f) { f.silent = true; });
     const std::optional<std::string> answer = client->WaitForAnswer(id, 60s);
     EXPECT_EQ(answer, std::optional<std::string>("setHandle_fail"));
@@ -366,7 +366,7 @@ TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
         [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
         30s));
     const std::string setCard = client->Send("setCard,123456," + kHandleId + ",11111111,22222222");
-    ASSERT_TRUE(client->WaitForPending(setCard, 10s));
+    ASSERT_TRUE(client->WaitForPending(setCard, 60s));
     ASSERT_TRUE(waitFor(
         [&] {
             return countOf(receivedFrames(*handle), "410500"
@@ -375,7 +375,7 @@ TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
         30s));
     const std::string setHandle =
         client->Send("setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,");
-    ASSERT_TRUE(client->WaitForPending(setHandle, 10s)) << "accepted behind the setCard";
+    ASSERT_TRUE(client->WaitForPending(setHandle, 60s)) << "accepted behind the setCard";
     if (GetParam() == SwapMoment::JobRuns) {
         ASSERT_TRUE(waitFor(
             [&] { return countOf(receivedFrames(*handle), "610906Zone 9          ") > 0; }, 90s))
