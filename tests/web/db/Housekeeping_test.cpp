@@ -2,6 +2,7 @@
 // status the web application reads, backup and restore completion, the browser and the restart
 // requests.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "WebClient.h"
 #include "core/Ini.h"
@@ -65,7 +66,7 @@ struct HousekeepingTest : ::testing::Test {
             }}};
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         for (const char* sub : {"Backup", "temp", "Restart", "Data/backup_restore"}) {
             std::filesystem::create_directories(folder.file(sub));
         }
@@ -164,7 +165,9 @@ TEST_F(HousekeepingTest, AHeldHandOverLockHoldsUpNoTick) {
     words.jobs.Proc_setBackupFlag = 1;
     words.jobs.Proc_setBackupRequest = {"backup-held", "x"};
 
-    test::ForeignIniLock engineHolds(settingIni, std::chrono::seconds(20));
+    // The holder's own time is longer than a loaded machine needs for the ticks, and shorter
+    // than two of the program's 30 s waits for the lock, which a waiting tick would make.
+    test::ForeignIniLock engineHolds(settingIni, std::chrono::seconds(60));
     constexpr int kLinkTicksWhileHeld = 100;
     int housekeepingTicks = 0;
     for (int linkTick = 0; linkTick < kLinkTicksWhileHeld; ++linkTick) {
