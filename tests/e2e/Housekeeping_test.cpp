@@ -3,6 +3,7 @@
 // client that plays the web application.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
 #include "web/BackupEngineRun.h"
@@ -18,7 +19,7 @@ using namespace road;
 
 TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     const std::string connection = db.connectionString();
     test::RunSql(connection, "INSERT INTO tbuser (card_id, first_name) VALUES ('00000001', 'Ann')");
     RoadFolder folder(

@@ -3,6 +3,7 @@
 // leaves requests in request_response as the web application does.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
 
@@ -24,7 +25,7 @@ struct WebRequests : ::testing::Test {
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         folder = std::make_unique<RoadFolder>(std::map<std::string, std::string>{
             {"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
         writeDbConnect(*folder, db);

@@ -1,5 +1,6 @@
 // The handle mirror of the manager identity against a real PostgreSQL with the twelve tables.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
@@ -62,7 +63,7 @@ struct Mirror : ::testing::Test {
                     }};
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         settings.MaxCardAddress = 54;
         words.handle = polledHandle();
     }
@@ -222,7 +223,7 @@ TEST_F(Mirror, DiscoveryAsksTheConnectedTableAndEmptiesItForANewHandle) {
 // refusal is worth a line again.
 TEST(QueuedMirror, ARowTheServerKeepsRefusingIsLoggedOncePerRefusal) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     test::GiverThread giver;
     DbWorker worker{[&] { return db.connectionString(); }, giver.post(), RetryBackoff(),
                     PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}};
