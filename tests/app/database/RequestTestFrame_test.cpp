@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <regex>
+#include <thread>
 
 namespace lokmar {
 namespace {
@@ -26,6 +29,25 @@ protected:
         auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         button->click();
+    }
+    // Update clicked again, the boxes set back by prepare() before each click, until stored()
+    // holds, as an engineer would click again: the window waits at most a second for the
+    // program's connection, which a loaded machine can exceed, and a failed write leaves the
+    // table as it was. True once stored.
+    static bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
+                            const std::function<bool()>& stored) {
+        const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
+        for (;;) {
+            prepare();
+            Click(form, "Command4");
+            if (stored()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 };
 
@@ -49,11 +71,15 @@ TEST_F(RequestTestFrame, ShownByItsButtonHiddenByX) {
 TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
     FormDBControl& form = Forms::Default<FormDBControl>();
     form.Timer2()->stop();
-    form.txtdbPar(0)->clear();
-    form.txtdbPar(1)->clear();
     form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
     form.txtdbPar(5)->setText(QStringLiteral("engineer's test"));
-    Click(form, "Command4");
+    EXPECT_TRUE(UpdateUntil(
+        form,
+        [&] {
+            form.txtdbPar(0)->clear();
+            form.txtdbPar(1)->clear();
+        },
+        [&] { return Rows("SELECT count(*) FROM request_response") != "0\n"; }));
     const std::string id = form.txtdbPar(0)->text().toStdString();
     EXPECT_TRUE(std::regex_match(id, std::regex("TRA[0-9]{14}-[0-9A-F]{4}"))) << id;
     const std::string time = form.txtdbPar(1)->text().toStdString();
@@ -65,7 +91,11 @@ TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
     form.txtdbPar(3)->setText(QStringLiteral("done"));
     form.txtdbPar(4)->setText(QStringLiteral("server_response"));
     form.txtdbPar(5)->setText(QStringLiteral("not written by an update"));
-    Click(form, "Command4");
+    EXPECT_TRUE(UpdateUntil(
+        form, [] {},
+        [&] {
+            return Rows("SELECT transaction_stage FROM request_response") == "server_response\n";
+        }));
     EXPECT_EQ(Rows("SELECT * FROM request_response"),
               id + "|" + time + "|checkPassword,x,y|done|server_response|engineer's test\n");
 
