@@ -2,8 +2,10 @@
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
 #include "app/manager/FormDBControl.h"
+#include "core/ErrorTrap.h"
 #include "db/DBConnectFile.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +13,10 @@
 #include <chrono>
 #include <functional>
 #include <regex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace lokmar {
 namespace {
@@ -25,6 +30,18 @@ protected:
         ReadFromDBConnect("PostgreSQL");
     }
     std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+    // Records every OK box the window opens and closes it at once.
+    std::vector<std::string>& RecordMessages(FormDBControl& form) {
+        QObject::connect(&form, &FormDBControl::messageShown, [this](const QString& message) {
+            messages_.push_back(message.toStdString());
+            QTimer::singleShot(0, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+            });
+        });
+        return messages_;
+    }
+    std::vector<std::string> messages_;
     static void Click(FormDBControl& form, const char* name) {
         auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
@@ -34,8 +51,9 @@ protected:
     // holds, as an engineer would click again: the window waits at most a second for the
     // program's connection, which a loaded machine can exceed, and a failed write leaves the
     // table as it was. True once stored.
-    static bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
-                            const std::function<bool()>& stored) {
+    bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
+                     const std::function<bool()>& stored) {
+        RecordMessages(form); // a write the slow machine lost is said in a box
         const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
         for (;;) {
             prepare();
@@ -102,6 +120,29 @@ TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
     form.txtdbPar(0)->setText(QStringLiteral("TRA-unknown"));
     Click(form, "Command4");
     EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "1\n");
+}
+
+// A row the database refuses (a stage longer than its column) is not taken for written: the
+// engineer is told in a box, the error log has it, and the table is as it was.
+TEST_F(RequestTestFrame, ARowTheDatabaseRefusesIsSaidAndLogged) {
+    FormDBControl& form = Forms::Default<FormDBControl>();
+    form.Timer2()->stop();
+    const std::vector<std::string>& messages = RecordMessages(form);
+    std::vector<std::string> trapped;
+    const TrapsCollected traps(
+        [&](std::string_view module, std::string_view tag, std::string_view) {
+            trapped.push_back(std::string(module) + " " + std::string(tag));
+        });
+    form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
+    form.txtdbPar(4)->setText(QString(51, QLatin1Char('s')));
+    Click(form, "Command4");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The test row " + form.txtdbPar(0)->text().toStdString() +
+                               " was not written to request_response"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(trapped, std::vector<std::string>{"FormDBControl Command4_ClickError"});
+    EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "0\n");
 }
 
 } // namespace
