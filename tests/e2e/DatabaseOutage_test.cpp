@@ -6,6 +6,7 @@
 #include "LinkPace.h"
 #include "ManagerFolder.h"
 #include "PrivateServer.h"
+#include "ProgramTables.h"
 #include "RoadFolder.h"
 #include "db/SchemaAdmin.h"
 #include "support/LoopbackRelay.h"
@@ -176,7 +177,7 @@ class DatabaseFrozen : public ::testing::TestWithParam<FreezeMoment> {};
 
 TEST_P(DatabaseFrozen, LinkKeepsItsPaceAndTheReturningHandleIsReadAgain) {
     test::PrivateServer server;
-    ASSERT_EQ(myDBCreate(server.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(server.login()), "");
     RunOutageRoad(server.login(), server.connectionString(), server.connectionString(),
                   {[&] { server.freeze(); }, [&] { server.thaw(); }, GetParam().afterSilence});
 }
@@ -190,14 +191,14 @@ INSTANTIATE_TEST_SUITE_P(DatabaseOutage, DatabaseFrozen,
 
 TEST(DatabaseOutage, StoppedAndStartedServer) {
     test::PrivateServer server;
-    ASSERT_EQ(myDBCreate(server.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(server.login()), "");
     RunOutageRoad(server.login(), server.connectionString(), server.connectionString(),
                   {[&] { server.stop(); }, [&] { server.start(); }});
 }
 
 TEST(DatabaseOutage, AddressWhereNothingAnswers) {
     test::PrivateServer server;
-    ASSERT_EQ(myDBCreate(server.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(server.login()), "");
     const DbLogin direct = server.login();
     test::LoopbackRelay path(std::stoi(direct.port));
     DbLogin throughPath = direct;

@@ -4,6 +4,7 @@
 // password stands in no file of the program folder.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 
@@ -53,7 +54,7 @@ class FaultyHandleMirror : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultyHandleMirror, MirrorHoldsExactlyTheHandlesValues) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     const std::string connection = db.connectionString();
 
     RoadFolder folder(
@@ -96,7 +97,7 @@ TEST_P(FaultyHandleMirror, MirrorHoldsExactlyTheHandlesValues) {
 // mirror is written with the byte dropped, and the log says so.
 TEST(FaultyHandleField, ANulByteIsDroppedAndTheMirrorStillWritten) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     const std::string connection = db.connectionString();
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});

@@ -3,6 +3,7 @@
 // handle into a real PostgreSQL.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "db/SchemaAdmin.h"
 
@@ -53,7 +54,7 @@ TEST(HandleRoad, UtilityFindsReadsLosesAndFindsTheHandleAgain) {
 
 TEST(HandleRoad, ManagerMirrorsTheHandleIntoTheDatabase) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     const std::string connection = db.connectionString();
     test::RunSql(connection, "INSERT INTO tbhandle_connected (handle_id) VALUES ('LMID-OLD')");
     test::RunSql(connection,

@@ -3,6 +3,7 @@
 // client that plays the web application.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
 #include "web/BackupEngineRun.h"
@@ -18,7 +19,7 @@ using namespace road;
 
 TEST(Housekeeping, BrowserStatusBackupAndRestore) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     const std::string connection = db.connectionString();
     test::RunSql(connection, "INSERT INTO tbuser (card_id, first_name) VALUES ('00000001', 'Ann')");
     RoadFolder folder(
@@ -55,10 +56,12 @@ TEST(Housekeeping, BrowserStatusBackupAndRestore) {
                                      "/index.php?Menu=Login&action=Logout\n";
     const std::string openedAtStart = test::ReadFile(opened);
     WriteIniValue("UI", "OpenBrowserNow", "1", folder.file("temp/cache.ini"));
+    // The housekeeping tick comes every ten seconds, later on a loaded machine, and the browser
+    // is a process to start.
     EXPECT_TRUE(waitFor(
         [&] { return ReadIniText("UI", "OpenBrowserNow", folder.file("temp/cache.ini")) == "0"; },
-        12s));
-    ASSERT_TRUE(waitFor([&] { return test::ReadFile(opened) != openedAtStart; }, 5s));
+        60s));
+    ASSERT_TRUE(waitFor([&] { return test::ReadFile(opened) != openedAtStart; }, 60s));
     std::this_thread::sleep_for(11s); // the next housekeeping tick opens nothing more
     EXPECT_EQ(test::ReadFile(opened), openedAtStart + loginAddress);
 

@@ -2,6 +2,7 @@
 
 // A program folder of the manager identity: the road folder with a DBConnect.ini that names a
 // database of the private PostgreSQL, the web server's templates and a stand-in browser.
+#include "ProgramTables.h"
 #include "RoadFolder.h"
 #include "TestServer.h"
 #include "db/DBConnectFile.h"
@@ -31,7 +32,7 @@ inline void writeDbConnect(const RoadFolder& folder, const test::TestDatabase& d
 // empty when done, otherwise what failed.
 inline std::string CreateTablesAndSaveDbConnect(const RoadFolder& folder,
                                                 const test::TestDatabase& db) {
-    if (std::string failed = myDBCreate(db.login()); !failed.empty())
+    if (std::string failed = test::MadeProgramTables(db.login()); !failed.empty())
         return failed;
     fs::create_directories(folder.path() / "Data");
     const auto& server = test::testServer();

@@ -34,7 +34,9 @@ constexpr Spot kNewUserCode{269, 498};
 constexpr Spot kConfirmUserCode{269, 526};
 
 // One thing the technician does; a click is followed by a short pause, a settle lets the
-// indicator tick (twice a second) judge what was typed, show a confirmation box and unlock Apply.
+// indicator tick (twice a second) judge what was typed, show a confirmation box and unlock Apply:
+// it lasts until the window's thread, whose timers drive the link too, has sent the handle a few
+// frames more, so a loaded machine that slows the ticks lengthens it alike.
 // Present: a card held to the handle's reader (text is its number), until the program has read
 // it and an auto-assign tick has placed it.
 struct Step {
@@ -89,7 +91,7 @@ bool Perform(const VirtualDisplay& display, sim::SimulatedHandle& handle, const 
         return display.key(step.text);
     case Step::Kind::Settle:
         std::this_thread::sleep_for(2s);
-        return true;
+        return waitForLinkProgress(handle, 3);
     case Step::Kind::Present:
         return PresentCard(handle, step.text);
     }
@@ -327,7 +329,7 @@ TEST_P(PanelApplyRoad, EditedPanelWritesExactlyItsBatch) {
         },
         90s))
         << "no full read and heartbeat reached the handle";
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitForLinkProgress(handle, 2)) << "the window's thread has moved on past a tick";
 
     for (std::size_t i = 0; i < row.edits.size(); ++i)
         ASSERT_TRUE(Perform(display, handle, row.edits[i]))
@@ -336,7 +338,8 @@ TEST_P(PanelApplyRoad, EditedPanelWritesExactlyItsBatch) {
     const std::size_t from = handle.received().size();
     ASSERT_TRUE(display.click(kApply.x, kApply.y));
     ASSERT_TRUE(display.waitForWindow("^Apply$", 30s)) << "Apply asks first";
-    std::this_thread::sleep_for(300ms);
+    // The dialog's own event loop has run on past showing it (and giving "Yes" the focus).
+    ASSERT_TRUE(waitForLinkProgress(handle, 2));
     display.key("Return"); // "Yes" holds the dialog's focus
 
     std::vector<std::string> batch;

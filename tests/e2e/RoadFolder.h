@@ -162,13 +162,14 @@ public:
         }
         return all;
     }
-    // SIGTERM closes the program by its ordinary close; its exit status, or nothing.
+    // SIGTERM closes the program by its ordinary close; its exit status, or nothing. The close
+    // is waited for a minute: its database and web server work is slow on a loaded machine.
     std::optional<int> stop() {
         if (pid_ <= 0) {
             return exitStatus_;
         }
         ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 750; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;

@@ -89,12 +89,17 @@ TEST_P(RoadsOff, TheStartSaysWhatIsWrongAndNothingCrashes) {
     // Several scans of the port search pass; the program runs on.
     std::this_thread::sleep_for(4s);
     EXPECT_EQ(folder.exited(), std::nullopt) << folder.standardError();
+    // What a scan writes is waited for: a loaded machine may have made fewer scans by now.
     if (*road.standardError) {
-        EXPECT_NE(folder.standardError().find(road.standardError), std::string::npos)
+        EXPECT_TRUE(road::waitFor(
+            [&] { return folder.standardError().find(road.standardError) != std::string::npos; },
+            60s))
             << folder.standardError();
     }
     if (*road.errorLog) {
-        EXPECT_NE(folder.errorLog().find(road.errorLog), std::string::npos) << folder.errorLog();
+        EXPECT_TRUE(road::waitFor(
+            [&] { return folder.errorLog().find(road.errorLog) != std::string::npos; }, 60s))
+            << folder.errorLog();
     } else {
         EXPECT_EQ(folder.errorLog(), "");
     }

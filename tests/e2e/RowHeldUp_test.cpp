@@ -6,6 +6,7 @@
 #include "LockedRequest.h"
 #include "ManagerFolder.h"
 #include "PrivateServer.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
 
@@ -32,7 +33,7 @@ class RowHeldUp : public ::testing::TestWithParam<Moment> {};
 TEST_P(RowHeldUp, ServedOnceAndAnswered) {
     const Moment moment = GetParam();
     test::PrivateServer server;
-    ASSERT_EQ(myDBCreate(server.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(server.login()), "");
     const std::string connection = server.connectionString();
     RoadFolder folder(
         std::map<std::string, std::string>{{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});

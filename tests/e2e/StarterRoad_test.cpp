@@ -109,7 +109,7 @@ TEST(StarterRoad, ShutdownEndsEveryMonitoredProgramAndSparesTheRest) {
     ASSERT_TRUE(waitFor([&] { return Restart(folder, "StartOK") == "1"; }, 60s));
     ChildProcess stubborn(
         {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" 120", folder.file("helpers/stubborn")});
-    ASSERT_TRUE(waitFor([&] { return Running(folder.file("helpers/stubborn")).size() == 1; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return Running(folder.file("helpers/stubborn")).size() == 1; }, 60s));
     // The marks a shutdown writes, with the program still running.
     for (const auto& [key, value] :
          {std::pair{"SelfCloseOK", "0"}, {"StartOK", "0"}, {"Stage", "2"}})
@@ -132,11 +132,11 @@ TEST(StarterRoad, ShutdownEndsEveryMonitoredProgramAndSparesTheRest) {
     EXPECT_EQ(readies.back(), "000");
     EXPECT_EQ(Restart(folder, "SelfCloseOK"), "1");
 
-    const auto status = stubborn.WaitForEnd(5s);
+    const auto status = stubborn.WaitForEnd(60s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
         << "ignoring SIGTERM, it is killed on a later tick";
-    EXPECT_TRUE(folder.waitExit(10s)) << "the main program was ended";
+    EXPECT_TRUE(folder.waitExit(60s)) << "the main program was ended";
     int alive = 0;
     for (auto& process : unrelated)
         alive += !process->WaitForEnd(0ms).has_value();

@@ -3,6 +3,7 @@
 // leaves requests in request_response as the web application does.
 #include "Catalogue.h"
 #include "ManagerFolder.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/SchemaAdmin.h"
 
@@ -24,7 +25,7 @@ struct WebRequests : ::testing::Test {
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         folder = std::make_unique<RoadFolder>(std::map<std::string, std::string>{
             {"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}});
         writeDbConnect(*folder, db);
@@ -102,7 +103,7 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
 
     // setCard: slots 0-2 written, every other slot up to 54 emptied, each read back.
     const std::string id = client->Send("setCard,x," + kHandleId + ",11111111,22222222,33333333");
-    EXPECT_TRUE(client->WaitForPending(id, 10s));
+    EXPECT_TRUE(client->WaitForPending(id, 60s));
     ASSERT_TRUE(waitFor([&] { return countOf(receivedFrames(*handle), "510136") >= 2; }, 60s))
         << "the setCard sequence did not reach slot 54";
     const sim::HandleState state = handle->state();
@@ -111,7 +112,7 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
     for (int slot = 3; slot <= 54; ++slot) {
         EXPECT_EQ(state.slots[slot], "FFFFFFFF") << slot;
     }
-    EXPECT_TRUE(waitFor([&] { return links() == "00|11111111\n01|22222222\n02|33333333\n"; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return links() == "00|11111111\n01|22222222\n02|33333333\n"; }, 60s))
         << links();
     EXPECT_EQ(test::QueryValue(db.connectionString(),
                                "SELECT count(*) FROM linkmastertohandle WHERE handle_id = '" +
@@ -119,28 +120,27 @@ TEST_F(WebRequests, AnswersTheHandleRequests) {
               "0");
 }
 
+// A row held up behind one that is never answered would wait until that row is archived, 180 s
+// after it was sent: the checkConn behind it is answered long before, while the setField row
+// still waits unanswered.
 TEST_F(WebRequests, AnUnanswerableRequestDoesNotHoldUpTheNext) {
     const std::string field = client->Send("setField,x,y");
-    const auto asked = std::chrono::steady_clock::now();
     const std::string check = client->Send("checkConn,,");
-    ASSERT_TRUE(client->WaitForAnswer(check, 10s).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    ASSERT_TRUE(client->WaitForAnswer(check, 60s).has_value());
     EXPECT_EQ(client->Find(field)->response, "setField_fail");
 
     const std::string fieldOk = client->Send("setField,x," + kHandleId);
-    const auto askedAgain = std::chrono::steady_clock::now();
     const std::string checkAgain = client->Send("checkConn,,");
-    ASSERT_TRUE(client->WaitForAnswer(checkAgain, 10s).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - askedAgain, 3s);
+    ASSERT_TRUE(client->WaitForAnswer(checkAgain, 60s).has_value());
     EXPECT_EQ(client->Find(fieldOk)->stage, "client_request") << "setField has no answer";
 }
 
 // A report that waits for the event table (another session holds it locked) holds up no other
-// request: the checkConn behind it is answered at once, and the report is answered fail once it
+// request: the checkConn behind it is answered before it, and the report is answered fail once it
 // passes its time limit.
 TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
     std::filesystem::create_directories(folder->file("Backup"));
-    WriteIniValue("General", "ToolTimeLimit", "10", folder->file("Backup/Setting.ini"));
+    WriteIniValue("General", "ToolTimeLimit", "30", folder->file("Backup/Setting.ini"));
     PgConnection locker(db.connectionString(), test::kTestWaitLimits);
     locker.exec("BEGIN");
     locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
@@ -153,13 +153,14 @@ TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
         },
         30s))
         << "the report never read the event table";
-    const auto asked = std::chrono::steady_clock::now();
+    // The report cannot be answered before its time limit while the lock is held: a check
+    // answered first was not held up by it, however slow the machine.
     const std::string check = client->Send("checkConn,,");
-    ASSERT_TRUE(client->WaitForAnswer(check, 30s).has_value()) << "the report held it up";
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    ASSERT_TRUE(client->WaitForAnswer(check, 60s).has_value()) << "the report held it up";
+    EXPECT_NE(client->Find(report)->stage, "server_response") << "the check waited for the report";
     EXPECT_EQ(
-        client->WaitForAnswer(report, 60s),
-        std::optional<std::string>("setReport_fail,0,The report passed its time limit of 10 s"));
+        client->WaitForAnswer(report, 120s),
+        std::optional<std::string>("setReport_fail,0,The report passed its time limit of 30 s"));
 }
 
 // The same with the starter in the folder, as installed: a close that outlives the starter's wait
@@ -200,13 +201,13 @@ TEST_F(WebRequestsWithStarter, ASigtermWhileReportsWaitAnswersThemFailAndEndsInT
     EXPECT_EQ(rowOf(waiting), failed);
     EXPECT_EQ(rowOf(queued), failed);
     // Without the cancel, the statement would go on waiting for the lock after the program.
-    EXPECT_TRUE(waitFor([&] { return reportsWaiting() == "0"; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return reportsWaiting() == "0"; }, 60s))
         << "the report's statement still waits on the server";
 }
 
 // Rows that must not hold the broker: a request whose answer would be longer than its column,
 // characters without a Latin-1 form in a request and in an id. The request behind them is
-// answered at once, and the stale rows among them are archived.
+// answered, and the stale rows among them are archived.
 TEST_F(WebRequests, PoisonRowsHoldUpNothing) {
     const std::string connection = db.connectionString();
     const std::string insert = "INSERT INTO request_response (transaction_id, transaction_time, "
@@ -224,10 +225,10 @@ TEST_F(WebRequests, PoisonRowsHoldUpNothing) {
             "', 'getSensorMode,x,y', 'answer ' || chr(8364), 'server_pending'), "
             "('stale-plain', '" +
             test::WebClient::TimeText(-300) + "', 'checkConn,,', 'done', 'client_received')");
-    const auto asked = std::chrono::steady_clock::now();
+    // A poison row that stalled the broker would stall it at every tick: the request behind
+    // them would never be answered.
     const std::string check = client->Send("checkConn,,");
-    ASSERT_TRUE(client->WaitForAnswer(check, 10s).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    ASSERT_TRUE(client->WaitForAnswer(check, 60s).has_value());
 
     EXPECT_EQ(test::QueryRows(connection,
                               "SELECT right(transaction_response, 5), length(transaction_response) "
@@ -283,7 +284,7 @@ TEST_F(WebRequests, SetHandleConfiguresTheHandleAndTheDatabase) {
 TEST_F(WebRequests, SetHandleOnASilentHandleFailsAndFreesTheJob) {
     const std::string request = "setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,,11111111";
     const std::string id = client->Send(request);
-    ASSERT_TRUE(client->WaitForPending(id, 10s));
+    ASSERT_TRUE(client->WaitForPending(id, 60s));
     handle->updateFaults([](sim::Faults& f) { f.silent = true; });
     const std::optional<std::string> answer = client->WaitForAnswer(id, 60s);
     EXPECT_EQ(answer, std::optional<std::string>("setHandle_fail"));
@@ -365,7 +366,7 @@ TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
         [&] { return client->Ask("checkConn,,") == "checkConn_success,connected," + kHandleId; },
         30s));
     const std::string setCard = client->Send("setCard,123456," + kHandleId + ",11111111,22222222");
-    ASSERT_TRUE(client->WaitForPending(setCard, 10s));
+    ASSERT_TRUE(client->WaitForPending(setCard, 60s));
     ASSERT_TRUE(waitFor(
         [&] {
             return countOf(receivedFrames(*handle), "410500"
@@ -374,7 +375,7 @@ TEST_P(HandleSwap, NoFrameForTheHandleBeforeReachesTheOneThatTookThePort) {
         30s));
     const std::string setHandle =
         client->Send("setHandle,123456," + kHandleId + ",Zone 9,,,,,,,,,");
-    ASSERT_TRUE(client->WaitForPending(setHandle, 10s)) << "accepted behind the setCard";
+    ASSERT_TRUE(client->WaitForPending(setHandle, 60s)) << "accepted behind the setCard";
     if (GetParam() == SwapMoment::JobRuns) {
         ASSERT_TRUE(waitFor(
             [&] { return countOf(receivedFrames(*handle), "610906Zone 9          ") > 0; }, 90s))

@@ -30,7 +30,8 @@ TEST(HandleSimProgram, AnswersOnItsPortUntilTerminated) {
         ::posix_spawn(&pid, HANDLE_SIM_PATH, nullptr, nullptr, const_cast<char**>(argv), environ),
         0);
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // A process start and a reply on a loaded machine may take far longer than on a quiet one.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!std::filesystem::is_symlink(dosdevices / "com7") &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

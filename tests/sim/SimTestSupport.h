@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace lokmar::sim {
 
@@ -36,10 +37,11 @@ protected:
     }
 
     // Everything that arrives until the predicate holds or the time is up; polled like the
-    // link timer polls.
+    // link timer polls. The time is only there to end a read that never completes: a loaded
+    // machine may hold up the handle's thread for long.
     template <typename Done>
-    std::string readUntil(Done done, std::chrono::milliseconds timeout = 2000ms) {
-        std::string got;
+    std::string readUntil(Done done, std::chrono::milliseconds timeout = 30000ms) {
+        std::string got = std::exchange(late_, {});
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done(got) && std::chrono::steady_clock::now() < deadline) {
             if (port_.InBufferCount() > 0) {
@@ -50,10 +52,10 @@ protected:
         }
         return got;
     }
-    std::string readBytes(std::size_t count, std::chrono::milliseconds timeout = 2000ms) {
+    std::string readBytes(std::size_t count, std::chrono::milliseconds timeout = 30000ms) {
         return readUntil([&](const std::string& got) { return got.size() >= count; }, timeout);
     }
-    std::string readLines(std::size_t lines, std::chrono::milliseconds timeout = 2000ms) {
+    std::string readLines(std::size_t lines, std::chrono::milliseconds timeout = 30000ms) {
         return readUntil(
             [&](const std::string& got) {
                 std::size_t seen = 0;
@@ -65,6 +67,23 @@ protected:
             },
             timeout);
     }
+    // The bytes that surely reached the port before `until`: read while the clock, looked at after
+    // each read, is still short of it. A read that finds the clock past it keeps its bytes for
+    // the next read, for they may have come later; so a thread held up on a loaded machine sees
+    // fewer early bytes, never bytes that came late.
+    std::string readBefore(SimClock::time_point until) {
+        std::string early;
+        while (SimClock::now() < until) {
+            std::string bytes = port_.InBufferCount() > 0 ? port_.Input() : std::string();
+            if (SimClock::now() >= until) {
+                late_ = std::move(bytes);
+                break;
+            }
+            early += bytes;
+            std::this_thread::sleep_for(2ms);
+        }
+        return early;
+    }
     std::string ask(const std::string& body, std::size_t lines = 1) {
         port_.Output(commandFrame(body));
         return readLines(lines);
@@ -73,6 +92,9 @@ protected:
     test::TempFolder folder_;
     SimulatedHandle handle_{folder_ / "dosdevices", 3};
     CommControl port_{folder_.path()};
+
+private:
+    std::string late_; // read by readBefore past its time, for the next read
 };
 
 } // namespace lokmar::sim

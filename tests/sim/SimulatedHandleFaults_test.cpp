@@ -9,9 +9,8 @@ const std::string idReply = "\x02\x11"
 TEST_F(SimOnPort, LatencyHoldsTheReplyBack) {
     handle_.updateFaults([](Faults& f) { f.latency = 300ms; });
     port_.Output(commandFrame("710100"));
-    ASSERT_TRUE(handle_.waitForReceived(1, 1s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(port_.InBufferCount(), 0);
+    ASSERT_TRUE(handle_.waitForReceived(1, 30s));
+    EXPECT_EQ(readBefore(handle_.received()[0].at + 300ms), "") << "the reply came early";
     EXPECT_EQ(readLines(1), idReply);
     ASSERT_EQ(handle_.sent().size(), 1u);
     EXPECT_GE(handle_.sent()[0].at - handle_.received()[0].at, 300ms);
@@ -22,12 +21,12 @@ TEST_F(SimOnPort, SilenceForAllOrForChosenCommandCodes) {
     port_.Output(commandFrame("710100"));
     port_.Output(commandFrame("510100"));
     EXPECT_EQ(showBytes(readLines(1)), "<02><11>515108FFFFFFFF<03><0D><0A>");
-    ASSERT_TRUE(handle_.waitForReceived(2, 1s));
+    ASSERT_TRUE(handle_.waitForReceived(2, 30s));
     EXPECT_FALSE(handle_.received()[0].answered);
 
     handle_.updateFaults([](Faults& f) { f.silent = true; });
     port_.Output(commandFrame("510100"));
-    ASSERT_TRUE(handle_.waitForReceived(3, 1s));
+    ASSERT_TRUE(handle_.waitForReceived(3, 30s));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(port_.InBufferCount(), 0);
     EXPECT_FALSE(handle_.received()[2].answered);
@@ -43,12 +42,14 @@ TEST_F(SimOnPort, ASplitReplyArrivesInTwoWrites) {
         f.splitGap = 200ms;
     });
     port_.Output(commandFrame("710100"));
-    const std::string first = readBytes(10);
-    EXPECT_EQ(first, idReply.substr(0, 10));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(port_.InBufferCount(), 0);
+    ASSERT_TRUE(handle_.waitForReceived(1, 30s));
+    // Up to the gap, at most the first part has reached the port.
+    const std::string first = readBefore(handle_.received()[0].at + 200ms);
+    EXPECT_EQ(first, idReply.substr(0, first.size()));
+    EXPECT_LE(first.size(), 10u) << "the second part came early";
     EXPECT_EQ(first + readLines(1), idReply);
-    ASSERT_TRUE(handle_.waitForSent(2, 1s));
+    ASSERT_TRUE(handle_.waitForSent(2, 30s));
+    EXPECT_EQ(handle_.sent()[0].bytes, idReply.substr(0, 10));
     const auto sent = handle_.sent();
     // Both halves are scheduled from one instant; a late first write on a loaded machine can
     // shorten the measured gap, so only its order of size is checked.
@@ -73,7 +74,7 @@ TEST_F(SimOnPort, NoiseAndASecondLineShareTheReplysWrite) {
         f.noiseAfter = "zz";
     });
     port_.Output(commandFrame("710100"));
-    ASSERT_TRUE(handle_.waitForSent(1, 1s));
+    ASSERT_TRUE(handle_.waitForSent(1, 30s));
     const std::string all = readBytes(2 + 27 + 17 + 2);
     EXPECT_EQ(all, std::string("\xFF\x00", 2) + idReply +
                        "\x02\x11"

@@ -14,7 +14,7 @@ TEST_F(SimOnPort, ReadOfFieldZeroIsElevenBytesAndDrawsTheIdReply) {
     const std::string reply = readLines(1);
     const auto after = SimClock::now();
 
-    ASSERT_TRUE(handle_.waitForReceived(1, 1s));
+    ASSERT_TRUE(handle_.waitForReceived(1, 30s));
     const auto frames = handle_.received();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bytes, std::string("\x11\x02\x37\x31\x30\x31\x30\x30\x03\x0D\x0A", 11));
@@ -54,7 +54,7 @@ TEST_F(SimOnPort, ClosingAndReopeningThePortKeepsTheHandle) {
     other.setCommPort(3);
     other.setPortOpen(true);
     other.Output(commandFrame("8100"));
-    ASSERT_TRUE(handle_.waitForSent(3, 2s));
+    ASSERT_TRUE(handle_.waitForSent(3, 30s));
     EXPECT_EQ(handle_.received().size(), 3u);
     EXPECT_TRUE(handle_.running());
 }
@@ -95,7 +95,7 @@ TEST_F(SimOnPort, GarbageIsLoggedButNotAnsweredAndNoiseBeforeAFrameIsSkipped) {
     port_.Output("xx" + commandFrame("510100"));
     const std::string reply = readLines(1);
     EXPECT_EQ(showBytes(reply), "<02><11>515108FFFFFFFF<03><0D><0A>");
-    ASSERT_TRUE(handle_.waitForReceived(4, 1s));
+    ASSERT_TRUE(handle_.waitForReceived(4, 30s));
     const auto frames = handle_.received();
     EXPECT_FALSE(frames[0].answered);
     EXPECT_FALSE(frames[1].answered);

@@ -164,7 +164,14 @@ void FormDBControl::Command4_Click() {
                      "WHERE transaction_id = $4",
                      {box(2), box(3), box(4), box(0)}};
     }
-    ExecuteSQLNow({statement}, dbConnectSettings().ConnectionString);
+    if (ExecuteSQLNow({statement}, dbConnectSettings().ConnectionString) == 0) {
+        // Without a word the engineer would take the row for written and wait for its answer.
+        const std::string text = "The test row " + S(txtdbPar(0)->text()) +
+                                 " was not written to request_response: the database refused it "
+                                 "or did not answer in time.";
+        TrapError("FormDBControl", "Command4_ClickError", text);
+        ShowMessage(text);
+    }
 }
 
 } // namespace lokmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramFolderFixture.h"
+#include "ProgramTables.h"
 #include "ProtectedDbConnect.h"
 #include "TestServer.h"
 #include "db/DBConnectSettings.h"
@@ -16,7 +17,7 @@ protected:
 
     void SetUp() override {
         ProgramFolderFixture::SetUp();
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         ASSERT_NO_FATAL_FAILURE(WriteProtectedDbConnect(folder, db));
         dbConnectSettings() = {};
     }

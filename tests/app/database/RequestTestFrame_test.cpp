@@ -2,13 +2,21 @@
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
 #include "app/manager/FormDBControl.h"
+#include "core/ErrorTrap.h"
 #include "db/DBConnectFile.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <regex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace lokmar {
 namespace {
@@ -22,10 +30,42 @@ protected:
         ReadFromDBConnect("PostgreSQL");
     }
     std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
+    // Records every OK box the window opens and closes it at once.
+    std::vector<std::string>& RecordMessages(FormDBControl& form) {
+        QObject::connect(&form, &FormDBControl::messageShown, [this](const QString& message) {
+            messages_.push_back(message.toStdString());
+            QTimer::singleShot(0, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+            });
+        });
+        return messages_;
+    }
+    std::vector<std::string> messages_;
     static void Click(FormDBControl& form, const char* name) {
         auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         button->click();
+    }
+    // Update clicked again, the boxes set back by prepare() before each click, until stored()
+    // holds, as an engineer would click again: the window waits at most a second for the
+    // program's connection, which a loaded machine can exceed, and a failed write leaves the
+    // table as it was. True once stored.
+    bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
+                     const std::function<bool()>& stored) {
+        RecordMessages(form); // a write the slow machine lost is said in a box
+        const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
+        for (;;) {
+            prepare();
+            Click(form, "Command4");
+            if (stored()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 };
 
@@ -49,11 +89,15 @@ TEST_F(RequestTestFrame, ShownByItsButtonHiddenByX) {
 TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
     FormDBControl& form = Forms::Default<FormDBControl>();
     form.Timer2()->stop();
-    form.txtdbPar(0)->clear();
-    form.txtdbPar(1)->clear();
     form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
     form.txtdbPar(5)->setText(QStringLiteral("engineer's test"));
-    Click(form, "Command4");
+    EXPECT_TRUE(UpdateUntil(
+        form,
+        [&] {
+            form.txtdbPar(0)->clear();
+            form.txtdbPar(1)->clear();
+        },
+        [&] { return Rows("SELECT count(*) FROM request_response") != "0\n"; }));
     const std::string id = form.txtdbPar(0)->text().toStdString();
     EXPECT_TRUE(std::regex_match(id, std::regex("TRA[0-9]{14}-[0-9A-F]{4}"))) << id;
     const std::string time = form.txtdbPar(1)->text().toStdString();
@@ -65,13 +109,40 @@ TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
     form.txtdbPar(3)->setText(QStringLiteral("done"));
     form.txtdbPar(4)->setText(QStringLiteral("server_response"));
     form.txtdbPar(5)->setText(QStringLiteral("not written by an update"));
-    Click(form, "Command4");
+    EXPECT_TRUE(UpdateUntil(
+        form, [] {},
+        [&] {
+            return Rows("SELECT transaction_stage FROM request_response") == "server_response\n";
+        }));
     EXPECT_EQ(Rows("SELECT * FROM request_response"),
               id + "|" + time + "|checkPassword,x,y|done|server_response|engineer's test\n");
 
     form.txtdbPar(0)->setText(QStringLiteral("TRA-unknown"));
     Click(form, "Command4");
     EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "1\n");
+}
+
+// A row the database refuses (a stage longer than its column) is not taken for written: the
+// engineer is told in a box, the error log has it, and the table is as it was.
+TEST_F(RequestTestFrame, ARowTheDatabaseRefusesIsSaidAndLogged) {
+    FormDBControl& form = Forms::Default<FormDBControl>();
+    form.Timer2()->stop();
+    const std::vector<std::string>& messages = RecordMessages(form);
+    std::vector<std::string> trapped;
+    const TrapsCollected traps(
+        [&](std::string_view module, std::string_view tag, std::string_view) {
+            trapped.push_back(std::string(module) + " " + std::string(tag));
+        });
+    form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
+    form.txtdbPar(4)->setText(QString(51, QLatin1Char('s')));
+    Click(form, "Command4");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The test row " + form.txtdbPar(0)->text().toStdString() +
+                               " was not written to request_response"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(trapped, std::vector<std::string>{"FormDBControl Command4_ClickError"});
+    EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "0\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 #include "LeftClick.h"
 #include "ProgramFolderFixture.h"
+#include "ProgramTables.h"
 #include "ProtectedDbConnect.h"
 #include "TestServer.h"
 #include "app/setup/FormDBInitialization.h"
@@ -352,7 +353,7 @@ TEST_F(SetupPage, TheWizardRefusesACharacterOutsideLatin1AndCreatesNothing) {
 
 TEST_F(SetupPage, OkThatCannotSaveSaysSoAndThePageStays) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
     Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "1"}, {"optShowInSysTray", "0"}});
     auto& form = Forms::Default<FormScreenSizeSelection>();
@@ -376,7 +377,7 @@ TEST_F(SetupPage, OkThatCannotSaveSaysSoAndThePageStays) {
 
 TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
     test::RunSql(db.connectionString(), "DROP TABLE tbcomlog");
     Configure({{"optLiteModeNoDB", "0"}, {"optFirstTimeStart", "0"}, {"optShowInSysTray", "0"}});
@@ -401,7 +402,7 @@ TEST_F(SetupPage, MissingTablesOpenThePageWhoseChecksDecideOkAndCancel) {
 
     // Cancel after a good check of the page, with the stored settings still lacking a table:
     // the program ends.
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     LeftClick(form.buConnectionTest);
     EXPECT_TRUE(form.Command2->isEnabled());
     test::RunSql(db.connectionString(), "DROP TABLE tbcomlog");

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 #include "ProgramFolderFixture.h"
+#include "ProgramTables.h"
 #include "ProtectedDbConnect.h"
 #include "TestServer.h"
 #include "app/setup/FormScreenSizeSelection.h"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         ProgramFolderFixture::SetUp();
         test::MakeManagerFolderComplete(folder.path());
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         ASSERT_NO_FATAL_FAILURE(test::WriteProtectedDbConnect(folder, db));
         dbConnectSettings() = {};
         StartupProgramFolder() = folder.path().string();

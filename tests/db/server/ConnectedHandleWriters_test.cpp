@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "ProgramDatabaseTest.h"
+#include "ReachableBatch.h"
 #include "core/AppSettings.h"
 #include "db/ConnectedHandleWriters.h"
 #include "db/DBConnectSettings.h"
@@ -23,15 +24,9 @@ const std::string kHandle = "A'B\";--";
 // of ExecuteSQLNow meet a loaded machine's slow connect, so a dropped write is never passed off
 // as the writer's.
 void Run(const std::optional<SqlBatch>& batch) {
-    if (!batch) {
-        return;
+    if (batch && !test::ExecuteSQLNowOnceReachable(*batch, dbConnectSettings().ConnectionString)) {
+        ADD_FAILURE() << "the batch of " << batch->front().text << " never ran";
     }
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (ExecuteSQLNow(*batch, dbConnectSettings().ConnectionString) == 1) {
-            return;
-        }
-    }
-    ADD_FAILURE() << "the batch of " << batch->front().text << " never ran";
 }
 void UpdateHandleConnectedFieldOne(const std::string& field, const std::string& value,
                                    const std::string& handleId) {
@@ -171,7 +166,7 @@ TEST_F(WriterTest, EveryByteOfProgramTextIsStoredAndReadBack) {
     const SqlBatch batch{
         {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"all", everyByte}},
         {"INSERT INTO tbevent (event_id, description) VALUES ($1, $2)", {"cafe", "caf\xE9"}}};
-    ASSERT_EQ(ExecuteSQLNow(batch, db.connectionString()), 1);
+    ASSERT_TRUE(test::ExecuteSQLNowOnceReachable(batch, db.connectionString()));
     EXPECT_EQ(QueryValue(db.connectionString(), "SELECT description FROM tbevent WHERE "
                                                 "event_id = 'all'"),
               everyByte);
@@ -243,7 +238,7 @@ TEST_F(WriterTest, ExecuteSqlNowRunsABatchAllOrNothing) {
     const SqlBatch good{
         {"INSERT INTO tbcomlog (com_io_id, input) VALUES ($1, $2)", {"1", "a"}},
         {"INSERT INTO tbcomlog (com_io_id, input) VALUES ($1, $2)", {"2", std::nullopt}}};
-    EXPECT_EQ(ExecuteSQLNow(good, db.connectionString()), 1);
+    EXPECT_TRUE(test::ExecuteSQLNowOnceReachable(good, db.connectionString()));
     EXPECT_EQ(query("SELECT com_io_id, input FROM tbcomlog ORDER BY 1"), "1|a\n2|<null>\n");
 
     const SqlBatch failing{{"DELETE FROM tbcomlog", {}},

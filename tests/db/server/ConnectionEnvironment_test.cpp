@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "ReachableBatch.h"
 #include "TestServer.h"
 #include "core/AppSettings.h"
 #include "db/DbGate.h"
@@ -81,7 +82,7 @@ TEST_F(ConnectionEnvironmentTest, StringWithoutServerDatabaseOrUidIsRefused) {
     }
     // The same environment leaves a complete string working.
     tryAtOnce();
-    EXPECT_EQ(ExecuteSQLNow(select1, server.connectionString("postgres")), 1);
+    EXPECT_TRUE(test::ExecuteSQLNowOnceReachable(select1, server.connectionString("postgres")));
 }
 
 TEST_F(ConnectionEnvironmentTest, EnvironmentAndPasswordFilesSupplyNothing) {

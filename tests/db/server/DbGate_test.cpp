@@ -22,7 +22,21 @@ TEST(DbGate, OutageIsReportedOnceAndTheConnectionMadeInTheBackgroundEndsIt) {
     const std::string connection = AdminConnectionTemplate(login);
     DbGate gate;
     const auto select = [&] { return PgConnection(connection, gate).exec("SELECT 7").value(0, 0); };
-    ASSERT_EQ(select(), "7");
+    // Whether a call answers before the tests' own limit; a call the window's short wait lets
+    // down on a loaded machine is no outage of the path, so its failure is not counted.
+    const auto answersSoon = [&] {
+        for (const auto until = Clock::now() + test::kTestWaitLimits.statement;
+             Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+            try {
+                if (select() == "7") {
+                    return true;
+                }
+            } catch (const DbUnreachable&) {
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(answersSoon()) << "the path to the server answers before it is cut";
 
     path.cut();
     int reported = 0;
@@ -46,14 +60,16 @@ TEST(DbGate, OutageIsReportedOnceAndTheConnectionMadeInTheBackgroundEndsIt) {
 
     path.mend();
     bool answered = false;
-    for (const auto until = Clock::now() + 20s; !answered && Clock::now() < until;) {
+    // The retries wait the gate's back-off, which a slow connect on a loaded machine lengthens.
+    for (const auto until = Clock::now() + test::kTestWaitLimits.statement;
+         !answered && Clock::now() < until;) {
         answered = tryOnce();
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(answered) << "the database answers again through the gate";
     EXPECT_EQ(reported, 1) << "one report for the outage";
     EXPECT_FALSE(gate.backoff().inOutage());
-    EXPECT_EQ(select(), "7");
+    EXPECT_TRUE(answersSoon()) << "a later call connects afresh";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "core/AppSettings.h"
 #include "db/DBConnectSettings.h"
@@ -15,7 +16,7 @@ class ProgramDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         appSettings() = {};
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         dbConnectSettings() = {};
         dbConnectSettings().ConnectionString = db.connectionString();
     }

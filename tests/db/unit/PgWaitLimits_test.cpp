@@ -66,10 +66,13 @@ TEST(PgWaitLimits, GateWaitsOnceThenRetriesInTheBackgroundAndRefusesAtOnce) {
     EXPECT_LT(first.took, 1900ms) << "the window waits less than the connect limit";
 
     // Until the connect limit has passed the connection is waited for in the background; then
-    // the back-off's wait refuses. No call waits and none connects again.
+    // the back-off's wait refuses. No call waits and none connects again. The calls go on until
+    // one has found the background connection out of time, however late a loaded machine lets
+    // this thread make it.
     const auto until = Clock::now() + 3s;
+    const auto giveUp = Clock::now() + 60s;
     std::set<std::string> refusals;
-    while (Clock::now() < until) {
+    while ((Clock::now() < until || gate.retrying()) && Clock::now() < giveUp) {
         const Attempt repeat = attempt([&] { PgConnection c(connection, gate); });
         ASSERT_TRUE(repeat.error);
         EXPECT_TRUE(IsRepeatedDbOutage(*repeat.error));

@@ -7,6 +7,7 @@
 #include "../LockedRequest.h"
 #include "../ManagerFolder.h"
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "WebClient.h"
 #include "db/DBConnectSettings.h"
 #include "db/SchemaAdmin.h"
@@ -122,7 +123,7 @@ struct RowClaim : ::testing::Test {
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         AuditRequestRows(db.connectionString());
         client = std::make_unique<test::WebClient>(db.connectionString());
     }

@@ -50,8 +50,9 @@ protected:
         port.setPortOpen(true);
     }
 
-    // Runs the timer as its form would, until done() holds or the time is up.
-    template <typename Done> bool runUntil(Done done, Ms timeout = 5000ms) {
+    // Runs the timer as its form would, until done() holds or the time is up; the time only
+    // ends a run that never gets there, so it leaves room for a loaded machine.
+    template <typename Done> bool runUntil(Done done, Ms timeout = 30000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -130,7 +131,7 @@ TEST_F(LinkOnPty, SilentHandleGetsFiveIdenticalWritesThenOneLossReport) {
 
     // The heartbeat keeps asking the silent handle; its loss is not reported a second time.
     window.values["Check1"] = 1;
-    ASSERT_TRUE(runUntil([&] { return handle.received().size() >= 5 + 11; }, 10000ms));
+    ASSERT_TRUE(runUntil([&] { return handle.received().size() >= 5 + 11; }));
     EXPECT_EQ(handle.received().back().bytes, frameBytes("710100"));
     EXPECT_EQ(traffic.countContaining("No response from handle!"), 1);
     EXPECT_EQ(window.clearUtilityDataCalls, 1);

@@ -84,8 +84,8 @@ TEST_F(ComApiOnPty, OpensAtTheGivenSpeedAndWritesOnlyTheBytesGiven) {
     const std::string frame("\x11\x02"
                             "710100\x03\r\n");
     port_.Writing(frame);
-    ASSERT_TRUE(handle_.waitForReceived(1, 2s));
-    ASSERT_TRUE(handle_.waitForSent(1, 2s));
+    ASSERT_TRUE(handle_.waitForReceived(1, 30s));
+    ASSERT_TRUE(handle_.waitForSent(1, 30s));
 
     // A shorter BufferLen cuts the bytes given.
     port_.setBufferLen(4);
@@ -94,7 +94,7 @@ TEST_F(ComApiOnPty, OpensAtTheGivenSpeedAndWritesOnlyTheBytesGiven) {
     port_.setBufferLen(1024);
     port_.Writing("00\x03\r\n");
     // Had the first call sent all its bytes, a third line "00<03><0D><0A>" would follow.
-    ASSERT_TRUE(handle_.waitForSent(2, 2s));
+    ASSERT_TRUE(handle_.waitForSent(2, 30s));
     std::this_thread::sleep_for(50ms);
     const auto frames = handle_.received();
     ASSERT_EQ(frames.size(), 2u);

@@ -33,9 +33,10 @@ public:
     // Waits for stage "server_pending".
     bool WaitForPending(const std::string& id, std::chrono::milliseconds within);
     void MarkReceived(const std::string& id);
-    // Send, wait for the answer, mark it received: the answer or "<no answer>".
+    // Send, wait for the answer, mark it received: the answer or "<no answer>". The wait only
+    // ends a request never answered: a loaded machine may make the program slow to get to it.
     std::string Ask(const std::string& request,
-                    std::chrono::milliseconds within = std::chrono::seconds(10));
+                    std::chrono::milliseconds within = std::chrono::seconds(60));
 
     // The local time as the web application stamps its rows, seconds added.
     static std::string TimeText(int offsetSeconds = 0);

@@ -1,6 +1,7 @@
 // The backup engine against the private PostgreSQL: pg_dump in custom format, pg_restore in one
 // transaction, the password only in a file of mode 0600, and the hand-over file.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "core/Ini.h"
 #include "db/SchemaAdmin.h"
@@ -26,7 +27,7 @@ struct Engine : ::testing::Test {
     BackupEngineRun engine{folder.file("Setting.ini"), folder.file("backup_restore"),
                            db.connectionString()};
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         RunSql(db.connectionString(),
                "INSERT INTO tbuser (card_id, first_name, last_name) VALUES ('00000001', 'Ann', "
                "'Lee')");

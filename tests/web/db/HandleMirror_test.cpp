@@ -1,5 +1,6 @@
 // The handle mirror of the manager identity against a real PostgreSQL with the twelve tables.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "db/DbWorker.h"
 #include "db/SchemaAdmin.h"
@@ -62,7 +63,7 @@ struct Mirror : ::testing::Test {
                     }};
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         settings.MaxCardAddress = 54;
         words.handle = polledHandle();
     }
@@ -140,8 +141,12 @@ TEST_F(Mirror, AnUnreachableDatabaseIsRetriedUntilItAnswers) {
     EXPECT_EQ(errors.size(), 1u) << "one log line for the outage";
 
     // After the wait the retry is made in the background; a later tick takes its connection.
+    // A slow connect on a loaded machine fails the retry and lengthens the wait, so the ticks go
+    // on for as long as the tests' own limit.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    for (int tick = 0; tick < 100 && words.link.UpdateHandleConnectedFlag != kStateIdle; ++tick) {
+    for (const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
+         words.link.UpdateHandleConnectedFlag != kStateIdle &&
+         std::chrono::steady_clock::now() < until;) {
         sync.Timer1_Timer();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -218,7 +223,7 @@ TEST_F(Mirror, DiscoveryAsksTheConnectedTableAndEmptiesItForANewHandle) {
 // refusal is worth a line again.
 TEST(QueuedMirror, ARowTheServerKeepsRefusingIsLoggedOncePerRefusal) {
     test::TestDatabase db;
-    ASSERT_EQ(myDBCreate(db.login()), "");
+    ASSERT_EQ(test::MadeProgramTables(db.login()), "");
     test::GiverThread giver;
     DbWorker worker{[&] { return db.connectionString(); }, giver.post(), RetryBackoff(),
                     PgWaitLimits{std::chrono::seconds(10), std::chrono::seconds(60)}};

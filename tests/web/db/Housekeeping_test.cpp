@@ -2,10 +2,11 @@
 // status the web application reads, backup and restore completion, the browser and the restart
 // requests.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "WebClient.h"
 #include "core/Ini.h"
-#include "db/ExecuteSQLNow.h"
+#include "db/PgConnection.h"
 #include "db/SchemaAdmin.h"
 #include "support/ForeignIniLock.h"
 #include "support/ReadOnlyFolder.h"
@@ -49,8 +50,11 @@ struct HousekeepingTest : ::testing::Test {
             backup, folder.file("www/cache"), WebWorkerAccount(folder.path().string()),
             folder.file("temp/cache.ini"), folder.file("Restart/Restart.ini"),
             RunJobsHere([this] { return db.connectionString(); }), [this] { return port; },
+            // The program hands the answer to its database thread; the test writes it with a
+            // connection of its own, which a loaded machine may make slow.
             [this](const std::string& id, const std::string& text) {
-                return ExecuteSQLNow({AnswerStatement(id, text)}, db.connectionString()) == 1;
+                PgConnection(db.connectionString(), test::kTestWaitLimits)
+                    .exec(AnswerStatement(id, text));
             },
             [this](const std::string& url) {
                 opened.push_back(url);
@@ -62,7 +66,7 @@ struct HousekeepingTest : ::testing::Test {
             }}};
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         for (const char* sub : {"Backup", "temp", "Restart", "Data/backup_restore"}) {
             std::filesystem::create_directories(folder.file(sub));
         }
@@ -161,7 +165,9 @@ TEST_F(HousekeepingTest, AHeldHandOverLockHoldsUpNoTick) {
     words.jobs.Proc_setBackupFlag = 1;
     words.jobs.Proc_setBackupRequest = {"backup-held", "x"};
 
-    test::ForeignIniLock engineHolds(settingIni, std::chrono::seconds(20));
+    // The holder's own time is longer than a loaded machine needs for the ticks, and shorter
+    // than two of the program's 30 s waits for the lock, which a waiting tick would make.
+    test::ForeignIniLock engineHolds(settingIni, std::chrono::seconds(60));
     constexpr int kLinkTicksWhileHeld = 100;
     int housekeepingTicks = 0;
     for (int linkTick = 0; linkTick < kLinkTicksWhileHeld; ++linkTick) {

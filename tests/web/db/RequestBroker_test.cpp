@@ -1,6 +1,7 @@
 // The request broker against a real PostgreSQL: the rows it moves, the request it serves, the
 // answers the web application finds and the frames it queues for the handle.
 #include "Catalogue.h"
+#include "ProgramTables.h"
 #include "TestServer.h"
 #include "WebClient.h"
 #include "core/Clock.h"
@@ -89,7 +90,7 @@ struct Broker : ::testing::Test {
     std::unique_ptr<test::WebClient> client;
 
     void SetUp() override {
-        ASSERT_EQ(myDBCreate(db.login()), "");
+        ASSERT_EQ(test::MadeProgramTables(db.login()), "");
         table.SetProblemLog([this](const std::string& e) { errors.push_back(e); });
         client = std::make_unique<test::WebClient>(db.connectionString());
         settings.MaxCardAddress = 54;

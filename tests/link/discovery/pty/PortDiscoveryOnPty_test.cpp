@@ -113,7 +113,7 @@ TEST(PortDiscoveryOnPty, SilentRememberedPortIsProbedTwiceAndTheHandleIsFoundOnT
     // The link port carries the handle's traffic from here on.
     link.Output("\x11\x02"
                 "710100\x03\r\n");
-    ASSERT_TRUE(handle.waitForSent(2, 2s));
+    ASSERT_TRUE(handle.waitForSent(2, 30s));
 }
 
 TEST(PortDiscoveryOnPty, APortThatCannotBeOpenedShowsMessage7AndLogsWhy) {
