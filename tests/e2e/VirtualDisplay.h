@@ -26,10 +26,12 @@ public:
         if (::pipe(fds) != 0) {
             throw std::runtime_error("pipe");
         }
-        // Xvfb writes its display number to the pipe once it accepts clients.
+        // Xvfb writes its display number to the pipe once it accepts clients. Without -noreset
+        // it resets whenever its last client leaves, and a client connecting in that moment
+        // (the program after a probe such as xdotool) is refused.
         const std::string writeEnd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd",  writeEnd,    "-screen",
-                                      "0",    "1280x800x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"Xvfb",        "-displayfd", writeEnd, "-screen", "0",
+                                      "1280x800x24", "-nolisten",  "tcp",    "-noreset"};
         pid_ = spawn("/usr/bin/Xvfb", args, {});
         ::close(fds[1]);
         std::string number;

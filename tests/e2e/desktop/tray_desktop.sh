@@ -63,7 +63,9 @@ within() {
 
 # A display of this test's own: the X server takes a free number itself and writes it to the
 # descriptor once it accepts clients, so a test or suite beside this one never gets the same.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$folder/display" \
+# -noreset: a server that resets whenever its last client leaves refuses a client connecting in
+# that moment (the program after a probe of xprop).
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$folder/display" \
     >"$folder/xserver.log" 2>&1 &
 xserver=$!
 display_named() { grep -qx '[0-9][0-9]*' "$folder/display"; }
