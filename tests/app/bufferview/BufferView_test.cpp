@@ -1,3 +1,4 @@
+#include "app/bufferview/RecordedMessages.h"
 #include "app/manager/FormDBControl.h"
 #include "app/window/DebugFramePanel.h"
 #include "core/AppSettings.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,14 +103,7 @@ protected:
 
     // Records every OK box the window opens and closes it at once.
     std::vector<std::string>& RecordMessages() {
-        QObject::connect(&View(), &FormDBControl::messageShown, [this](const QString& message) {
-            messages_.push_back(message.toStdString());
-            QTimer::singleShot(0, [] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    box->close();
-                }
-            });
-        });
+        test::RecordMessages(View(), messages_);
         return messages_;
     }
 
@@ -275,15 +268,7 @@ TEST_F(BufferViewWindow, EngineeringButtonsQueueAndRefuseWithAMessage) {
     ASSERT_EQ(queue_.size(), 1u);
     EXPECT_EQ(queue_.items().back(), "T0400:<11><02>510136<03><0D><0A>");
 
-    std::vector<std::string> messages;
-    QObject::connect(&View(), &FormDBControl::messageShown, [&](const QString& message) {
-        messages.push_back(message.toStdString());
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->close();
-            }
-        });
-    });
+    const auto& messages = RecordMessages();
     View().Command5_Click(13); // Write All of an image never read
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(queue_.size(), 1u);

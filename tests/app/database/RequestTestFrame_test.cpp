@@ -1,15 +1,14 @@
 // The buffer view's request test frame: the engineer writes a request_response row by hand.
 #include "Catalogue.h"
 #include "ProgramFolderWithDatabase.h"
+#include "app/bufferview/RecordedMessages.h"
 #include "app/manager/FormDBControl.h"
 #include "core/ErrorTrap.h"
 #include "db/DBConnectFile.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -30,16 +29,13 @@ protected:
         ReadFromDBConnect("PostgreSQL");
     }
     std::string Rows(const std::string& sql) { return test::QueryRows(db.connectionString(), sql); }
-    // Records every OK box the window opens and closes it at once.
-    std::vector<std::string>& RecordMessages(FormDBControl& form) {
-        QObject::connect(&form, &FormDBControl::messageShown, [this](const QString& message) {
-            messages_.push_back(message.toStdString());
-            QTimer::singleShot(0, [] {
-                if (QWidget* box = QApplication::activeModalWidget())
-                    box->close();
-            });
-        });
-        return messages_;
+    // The form with its broker stopped (it would serve the rows written here), every OK box it
+    // opens recorded in messages_ and closed at once.
+    FormDBControl& Form() {
+        FormDBControl& form = Forms::Default<FormDBControl>();
+        form.Timer2()->stop();
+        test::RecordMessages(form, messages_);
+        return form;
     }
     std::vector<std::string> messages_;
     static void Click(FormDBControl& form, const char* name) {
@@ -51,9 +47,8 @@ protected:
     // holds, as an engineer would click again: the window waits at most a second for the
     // program's connection, which a loaded machine can exceed, and a failed write leaves the
     // table as it was. True once stored.
-    bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
-                     const std::function<bool()>& stored) {
-        RecordMessages(form); // a write the slow machine lost is said in a box
+    static bool UpdateUntil(FormDBControl& form, const std::function<void()>& prepare,
+                            const std::function<bool()>& stored) {
         const auto until = std::chrono::steady_clock::now() + test::kTestWaitLimits.statement;
         for (;;) {
             prepare();
@@ -70,8 +65,7 @@ protected:
 };
 
 TEST_F(RequestTestFrame, ShownByItsButtonHiddenByX) {
-    FormDBControl& form = Forms::Default<FormDBControl>();
-    form.Timer2()->stop(); // the broker would serve the rows written here
+    FormDBControl& form = Form();
     form.show();
     EXPECT_FALSE(form.Frame10()->isVisible());
     Click(form, "Command7");
@@ -87,8 +81,7 @@ TEST_F(RequestTestFrame, ShownByItsButtonHiddenByX) {
 // With an id: the request, response and stage of that row are updated; an unknown id changes
 // nothing.
 TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
-    FormDBControl& form = Forms::Default<FormDBControl>();
-    form.Timer2()->stop();
+    FormDBControl& form = Form();
     form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
     form.txtdbPar(5)->setText(QStringLiteral("engineer's test"));
     EXPECT_TRUE(UpdateUntil(
@@ -125,9 +118,7 @@ TEST_F(RequestTestFrame, UpdateInsertsANewRowThenUpdatesIt) {
 // A row the database refuses (a stage longer than its column) is not taken for written: the
 // engineer is told in a box, the error log has it, and the table is as it was.
 TEST_F(RequestTestFrame, ARowTheDatabaseRefusesIsSaidAndLogged) {
-    FormDBControl& form = Forms::Default<FormDBControl>();
-    form.Timer2()->stop();
-    const std::vector<std::string>& messages = RecordMessages(form);
+    FormDBControl& form = Form();
     std::vector<std::string> trapped;
     const TrapsCollected traps(
         [&](std::string_view module, std::string_view tag, std::string_view) {
@@ -136,11 +127,11 @@ TEST_F(RequestTestFrame, ARowTheDatabaseRefusesIsSaidAndLogged) {
     form.txtdbPar(2)->setText(QStringLiteral("checkConn,x,y"));
     form.txtdbPar(4)->setText(QString(51, QLatin1Char('s')));
     Click(form, "Command4");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("The test row " + form.txtdbPar(0)->text().toStdString() +
-                               " was not written to request_response"),
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("The test row " + form.txtdbPar(0)->text().toStdString() +
+                                " was not written to request_response"),
               std::string::npos)
-        << messages[0];
+        << messages_[0];
     EXPECT_EQ(trapped, std::vector<std::string>{"FormDBControl Command4_ClickError"});
     EXPECT_EQ(Rows("SELECT count(*) FROM request_response"), "0\n");
 }
