@@ -146,11 +146,7 @@ TEST_F(WebRequests, AReportWaitingForTheEventTableHoldsUpNoOtherRequest) {
     locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
     const std::string report = client->Send("setReport,cardholder,,2013,04");
     ASSERT_TRUE(waitFor(
-        [&] {
-            return test::QueryValue(db.connectionString(),
-                                    "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type "
-                                    "= 'Lock' AND query LIKE '%tbevent%'") != "0";
-        },
+        [&] { return test::StatementsWaitingForALock(db.connectionString(), "tbevent") != "0"; },
         30s))
         << "the report never read the event table";
     // The report cannot be answered before its time limit while the lock is held: a check
@@ -176,12 +172,8 @@ TEST_F(WebRequestsWithStarter, ASigtermWhileReportsWaitAnswersThemFailAndEndsInT
     PgConnection locker(db.connectionString(), test::kTestWaitLimits);
     locker.exec("BEGIN");
     locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
-    // Of this test's database only: other tests share the server.
     const auto reportsWaiting = [&] {
-        return test::QueryValue(db.connectionString(),
-                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
-                                "'Lock' AND query LIKE '%tbevent%' AND datname = "
-                                "current_database()");
+        return test::StatementsWaitingForALock(db.connectionString(), "tbevent");
     };
     const std::string waiting = client->Send("setReport,cardholder,,2013,04");
     const std::string queued = client->Send("setReport,handle,,2013,04");

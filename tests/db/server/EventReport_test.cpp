@@ -385,10 +385,7 @@ TEST_F(EventReportTest, AStopCancelsTheStatementAndFailsTheReportWithItsReason) 
     locker.exec("BEGIN");
     locker.exec("LOCK TABLE tbevent IN ACCESS EXCLUSIVE MODE");
     const auto waiting = [&] {
-        return test::QueryValue(db.connectionString(),
-                                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
-                                "'Lock' AND query LIKE '%event_report%' AND datname = "
-                                "current_database()");
+        return test::StatementsWaitingForALock(db.connectionString(), "event_report");
     };
     StatementStop stop;
     std::string result;

@@ -66,6 +66,16 @@ std::string QueryValue(const std::string& connectionString, const std::string& s
     return result.isNull(0, 0) ? "<null>" : result.value(0, 0);
 }
 
+std::string StatementsWaitingForALock(const std::string& connectionString,
+                                      const std::string& fragment) {
+    PgConnection connection(connectionString, kTestWaitLimits);
+    return connection
+        .exec({"SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname "
+               "= current_database() AND strpos(query, $1) > 0",
+               {fragment}})
+        .value(0, 0);
+}
+
 std::string QueryRows(const std::string& connectionString, const std::string& sql) {
     PgConnection connection(connectionString, kTestWaitLimits);
     const PgResult result = connection.exec(sql);

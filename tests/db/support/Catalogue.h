@@ -15,5 +15,10 @@ void RunSql(const std::string& connectionString, const std::string& sql);
 std::string QueryValue(const std::string& connectionString, const std::string& sql);
 // All rows, fields joined by "|", rows by "\n", in the statement's order.
 std::string QueryRows(const std::string& connectionString, const std::string& sql);
+// How many statements of this database wait for a lock another session holds, of those whose
+// text holds fragment (all when empty), as text ("0", "1", ...). Other tests share the server:
+// their statements are never counted.
+std::string StatementsWaitingForALock(const std::string& connectionString,
+                                      const std::string& fragment = "");
 
 } // namespace lokmar::test

@@ -772,8 +772,7 @@ TEST_F(Broker, OnADatabaseThreadATickNeverWaitsForTheDatabase) {
     broker.DoRequest_ResponseDB();
     EXPECT_TRUE(broker.ticking());
     const auto waitingOnTheLock = [&] {
-        return QueryValue(connection(), "SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                        "current_database() AND wait_event_type = 'Lock'") == "1";
+        return test::StatementsWaitingForALock(connection()) == "1";
     };
     ASSERT_TRUE(giver.runUntil(waitingOnTheLock))
         << "the tick's statement never reached the server";
